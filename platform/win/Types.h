@@ -21,8 +21,7 @@ using COLORREF = std::uint32_t; // 0x00BBGGRR: attention, red in the low byte
 constexpr BOOL FALSE = 0;
 constexpr BOOL TRUE = 1;
 
-template <class Tag>
-struct Handle {
+template <class Tag> struct Handle {
     std::uint32_t value = 0;
 
     constexpr Handle() = default;
@@ -56,8 +55,7 @@ using HINSTANCE = Handle<InstanceTag>;
 // GDI objects share one handle space; the typed handles below convert to HGDIOBJ.
 using HGDIOBJ = Handle<GdiTag>;
 
-template <class Tag>
-struct GdiHandle : HGDIOBJ {
+template <class Tag> struct GdiHandle : HGDIOBJ {
     constexpr GdiHandle() = default;
     constexpr explicit GdiHandle(std::uint32_t v)
         : HGDIOBJ(v)
@@ -81,7 +79,8 @@ using HPALETTE = GdiHandle<PaletteTag>;
 
 constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue)
 {
-    return static_cast<COLORREF>(red) | (static_cast<COLORREF>(green) << 8) | (static_cast<COLORREF>(blue) << 16);
+    return static_cast<COLORREF>(red) | (static_cast<COLORREF>(green) << 8)
+        | (static_cast<COLORREF>(blue) << 16);
 }
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }

@@ -1,0 +1,21 @@
+#include "platform/win/Tick.h"
+
+#include <chrono>
+
+namespace {
+
+DWORD (*tickSource)() = nullptr;
+
+} // namespace
+
+DWORD GetTickCount()
+{
+    if (tickSource != nullptr)
+        return tickSource();
+    auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count();
+    // Wraps like the original 32-bit counter: callers subtract tick values modulo 2^32.
+    return static_cast<DWORD>(static_cast<std::uint64_t>(milliseconds));
+}
+
+void SetTickSource(DWORD (*source)()) { tickSource = source; }
