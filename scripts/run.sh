@@ -7,12 +7,12 @@ scripts/deps.sh
 model=${1:-examples/caffeine.MOL}
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)"
-if [ ! -x build/release/tools/orbitrax ]; then
+if [ ! -x build/release/app/main/orbitrax ]; then
     echo "The viewer is not built yet; the test command is: scripts/test.sh"
     exit 1
 fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec build/release/tools/orbitrax "$model"
+    exec build/release/app/main/orbitrax "$model"
 fi
 out=build/$(basename "${model%.*}").png
 build/release/tools/orbitrax-render "$model" "$out" --size 640x480 --lines
