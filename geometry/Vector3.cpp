@@ -1,0 +1,13 @@
+#include "geometry/Vector3.h"
+
+#include <cmath>
+
+Vector3 Unit(Vector3 a)
+{
+    using detail::Wide;
+    // The original stored the sum of squares and the root in floats; keep both roundings.
+    const float sumOfSquares
+        = ToFiniteFloat(Wide(a.x) * Wide(a.x) + Wide(a.y) * Wide(a.y) + Wide(a.z) * Wide(a.z));
+    const float length = ToFiniteFloat(std::sqrt(Wide(sumOfSquares)));
+    return a / length;
+}
