@@ -693,7 +693,7 @@ bool ReadDibFormat(const BITMAPINFO* info, UINT colourUse, DibFormat* format)
     if (info == nullptr || colourUse != DIB_RGB_COLORS)
         return false;
     BITMAPINFOHEADER header;
-    std::memcpy(static_cast<void*>(&header), info, sizeof header);
+    std::memcpy(&header, info, sizeof header);
     if (header.biSize < sizeof header || header.biSize > 1024 || header.biPlanes != 1
         || header.biCompression != BI_RGB)
         return false;
@@ -714,7 +714,7 @@ bool ReadDibFormat(const BITMAPINFO* info, UINT colourUse, DibFormat* format)
         const auto* table = reinterpret_cast<const unsigned char*>(info) + header.biSize;
         for (DWORD i = 0; i < used; ++i) {
             RGBQUAD entry; // attention: blue, green, red, reserved
-            std::memcpy(static_cast<void*>(&entry), table + 4 * i, sizeof entry);
+            std::memcpy(&entry, table + 4 * i, sizeof entry);
             format->colours[i] = 0xFF000000u | (static_cast<std::uint32_t>(entry.rgbRed) << 16)
                 | (static_cast<std::uint32_t>(entry.rgbGreen) << 8) | entry.rgbBlue;
         }

@@ -89,13 +89,13 @@ template <class Tag> GdiHandle<Tag> SelectObject(HDC dc, GdiHandle<Tag> object)
 BOOL DeleteObject(HGDIOBJ object);
 
 struct BITMAP {
-    int bmType = 0;
-    int bmWidth = 0;
-    int bmHeight = 0;
-    int bmWidthBytes = 0;
-    BYTE bmPlanes = 0;
-    BYTE bmBitsPixel = 0;
-    void* bmBits = nullptr;
+    int bmType;
+    int bmWidth;
+    int bmHeight;
+    int bmWidthBytes;
+    BYTE bmPlanes;
+    BYTE bmBitsPixel;
+    void* bmBits;
 };
 struct LOGPEN {
     UINT lopnStyle = 0;
@@ -106,9 +106,9 @@ constexpr UINT BS_SOLID = 0;
 constexpr UINT BS_NULL = 1;
 constexpr UINT BS_HOLLOW = BS_NULL;
 struct LOGBRUSH {
-    UINT lbStyle = 0;
-    COLORREF lbColor = 0;
-    int lbHatch = 0;
+    UINT lbStyle;
+    COLORREF lbColor;
+    int lbHatch;
 };
 // Copies the object's description (BITMAP, LOGPEN, LOGBRUSH, or a WORD entry count for a
 // palette) into buffer, at most size bytes; returns the bytes copied, 0 on failure.
@@ -159,6 +159,9 @@ BOOL DeleteDC(HDC dc);
 [[nodiscard]] HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 
 // ---- Device-independent bitmaps ----
+//
+// The records below are plain (trivial) structs, like the memory they describe: value-initialise
+// them ({}) or fill them with memset.
 
 constexpr DWORD BI_RGB = 0;
 constexpr UINT DIB_RGB_COLORS = 0;
@@ -166,25 +169,25 @@ constexpr UINT DIB_RGB_COLORS = 0;
 // Packed DIB layout: this header, the colour table, then the pixel rows, bottom row first, each
 // padded to a multiple of 4 bytes. Attention: the colour table is blue, green, red, reserved.
 struct BITMAPINFOHEADER {
-    DWORD biSize = 0;
-    LONG biWidth = 0;
-    LONG biHeight = 0;
-    WORD biPlanes = 0;
-    WORD biBitCount = 0;
-    DWORD biCompression = 0;
-    DWORD biSizeImage = 0;
-    LONG biXPelsPerMeter = 0;
-    LONG biYPelsPerMeter = 0;
-    DWORD biClrUsed = 0;
-    DWORD biClrImportant = 0;
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "the header is written into packed bitmaps");
 
 struct RGBQUAD {
-    BYTE rgbBlue = 0;
-    BYTE rgbGreen = 0;
-    BYTE rgbRed = 0;
-    BYTE rgbReserved = 0;
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
 };
 static_assert(sizeof(RGBQUAD) == 4, "colour-table entries are 4 bytes");
 
@@ -212,17 +215,17 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void
 // ---- Palettes ----
 
 struct PALETTEENTRY {
-    BYTE peRed = 0;
-    BYTE peGreen = 0;
-    BYTE peBlue = 0;
-    BYTE peFlags = 0;
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
 };
 static_assert(sizeof(PALETTEENTRY) == 4, "palette records are laid out as in memory blocks");
 
 // The version, the count and the first entry; the rest of the entries follow in memory.
 struct LOGPALETTE {
-    WORD palVersion = 0;
-    WORD palNumEntries = 0;
+    WORD palVersion;
+    WORD palNumEntries;
     PALETTEENTRY palPalEntry[1];
 };
 static_assert(sizeof(LOGPALETTE) == 8, "a 256-entry record is sizeof(LOGPALETTE) + 255 entries");
