@@ -1,0 +1,142 @@
+// The boundary between the window layer and the desktop.
+//
+// The window layer (platform/win) keeps every window's state itself: class, style, text,
+// rectangle, backing image, menu, scroll state, timers, capture, cursor, clipboard. A Host does
+// only what a desktop can: show that state, deliver input, run loops, answer the modal services
+// (message boxes, the file dialog, the colour chooser), show help, publish the clipboard and keep
+// time. It reads the state it shows through User.h and UserMenu.h.
+//
+// Two halves:
+//   - Host, the desktop side, called by the window layer. Its defaults are those of a desktop
+//     without a screen: nothing is shown, loops dispatch until nothing is left to do, message
+//     boxes answer IDOK, the file dialog and the colour chooser are cancelled. That is what runs
+//     when no host is installed, so everything below the host works in plain unit tests.
+//   - The Host* functions below, the window layer's side, called by a host when something
+//     happens on the desktop. Coordinates and sizes are device pixels.
+#pragma once
+
+#include "platform/win/Commdlg.h"
+#include "platform/win/Resource.h"
+#include "platform/win/Surface.h"
+#include "platform/win/Types.h"
+
+#include <string>
+#include <vector>
+
+struct FileDialogFilter {
+    std::string description;
+    std::string patterns; // separated by ';', as in the record
+};
+
+struct FileDialogRequest {
+    HWND owner;
+    // The dialog window made for the hook: controls the host shows may be added to it as child
+    // windows, so that the hook can colour and frame them. 0 when there is no hook.
+    HWND hookDialog;
+    std::string title;
+    std::vector<FileDialogFilter> filters;
+    int filterIndex = 0; // 0-based
+    std::string initialDirectory; // the current directory when the record names none
+    DWORD flags = 0;
+};
+
+struct FileDialogAnswer {
+    enum class Outcome { Chosen, Cancelled, Failed } outcome = Outcome::Cancelled;
+    std::string path;
+};
+
+class Host {
+public:
+    virtual ~Host();
+
+    // ---- Windows (state read through User.h) ----
+    virtual void WindowCreated(HWND window);
+    virtual void WindowDestroyed(HWND window);
+    virtual void WindowShown(HWND window, int showCommand);
+    // Rectangle, text, enabled state or control state (scroll range and position) changed.
+    virtual void WindowChanged(HWND window);
+    // The backing image was drawn on; show it.
+    virtual void SurfaceChanged(HWND window);
+    // The window's menu bar was attached, replaced or changed its states.
+    virtual void MenuChanged(HWND window);
+    // The screen position of a top-level window's client origin.
+    virtual POINT ClientOrigin(HWND topLevel);
+    // The whole window on the screen (frame, caption and menu bar included).
+    virtual RECT FrameRect(HWND topLevel);
+    // The client size given to a top-level window made with CW_USEDEFAULT.
+    virtual POINT DefaultClientSize();
+
+    // ---- Loops ----
+    // The window layer has work queued: call HostDispatchStep soon, from the event loop.
+    virtual void RequestDispatch();
+    // Runs until QuitRequested().
+    virtual void RunLoop();
+    // Runs until DialogEnded(dialog); the dialog is shown and its owner disabled already.
+    virtual void RunModal(HWND dialog);
+    // EndDialog or PostQuitMessage happened: a loop may want to wake up.
+    virtual void LoopStateChanged();
+
+    // ---- Time ----
+    // A periodic timer; each elapse calls HostTimerElapsed(key). false when refused.
+    virtual bool StartTimer(DWORD key, UINT milliseconds);
+    virtual void StopTimer(DWORD key);
+
+    // ---- Input ----
+    virtual void CaptureChanged(HWND window);
+    // Show the cursor at once (0: the class cursors of the windows), without dispatching.
+    virtual void CursorChanged(HCURSOR cursor);
+
+    // ---- Modal services ----
+    virtual int MessageBox(HWND owner, const char* text, const char* title, UINT flags);
+    virtual FileDialogAnswer ChooseOpenFile(const FileDialogRequest& request);
+    // 1 on OK (colour in record->rgbResult), 0 on cancel, -1 when it cannot be shown.
+    virtual int ChooseColour(CHOOSECOLOR* record);
+
+    // ---- Help and clipboard ----
+    // file is null when no help file of that name is registered.
+    virtual void ShowHelp(const char* fileName, const HelpFile* file, DWORD context);
+    virtual void CloseHelp();
+    // picture: the CF_BITMAP picture or null; bmpFile: CF_DIB as a BMP file, or empty.
+    virtual void PublishClipboard(const Surface* picture, const std::vector<BYTE>& bmpFile);
+};
+
+// The host in use; nullptr restores the built-in screenless one. Not owned.
+void SetHost(Host* host);
+Host& GetHost();
+
+// ---- Called by a host ----
+
+// Delivers one unit of queued work: a posted message, else a paint, else a timer tick.
+// Returns true when more work is left.
+bool HostDispatchStep();
+bool HostHasWork();
+// Dispatches until nothing is left or limit steps were taken.
+void HostDispatchAll(int limit = 100000);
+
+// A top-level window's client area got a new size (also on restore after a minimise).
+void HostResized(HWND topLevel, int width, int height);
+void HostMinimized(HWND topLevel);
+// A mouse message for window at client point (x, y); the capture, if any, takes it instead.
+void HostMouse(HWND window, UINT message, int x, int y, WPARAM keys);
+// The close box.
+void HostCloseRequested(HWND window);
+// A menu item was chosen; ignored when the item is grayed or gone.
+void HostMenuCommand(HWND window, UINT id);
+// A key that the window layer understands (VK_RETURN, VK_ESCAPE in dialogs).
+void HostKey(HWND window, WPARAM virtualKey);
+void HostTimerElapsed(DWORD key);
+// A push button was clicked: WM_COMMAND to its parent.
+void HostButtonClicked(HWND button);
+// A scroll bar control notification: WM_HSCROLL (or WM_VSCROLL) to its parent.
+void HostScroll(HWND scrollBar, WPARAM code, int position);
+// A top-level window is being activated: WM_QUERYNEWPALETTE.
+void HostActivated(HWND topLevel);
+
+// What the parent answered to WM_CTLCOLOR for a control about to be drawn.
+struct ControlColours {
+    bool hasBrush = false;
+    COLORREF brush = 0; // the answered brush's colour
+    COLORREF textBackground = 0; // the DC's background colour after the answer
+    bool textBackgroundSet = false; // the answer changed it
+};
+ControlColours HostControlColours(HWND control, WORD kind);

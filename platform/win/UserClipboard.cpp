@@ -1,0 +1,223 @@
+// The clipboard. See UserClipboard.h for the contract.
+#include "platform/win/UserClipboard.h"
+
+#include "platform/host.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Memory.h"
+
+#include <cstring>
+
+namespace {
+
+struct ClipboardEntry {
+    UINT format = 0;
+    HGLOBAL block;
+    HGDIOBJ object;
+};
+
+struct ClipboardState {
+    bool open = false;
+    std::vector<ClipboardEntry> entries;
+    std::size_t publications = 0;
+};
+
+ClipboardState& State()
+{
+    static ClipboardState state;
+    return state;
+}
+
+void Release(ClipboardEntry& e)
+{
+    if (e.block) {
+        while (GlobalUnlock(e.block)) { }
+        (void)GlobalFree(e.block);
+    }
+    if (e.object)
+        DeleteObject(e.object);
+    e.block = HGLOBAL();
+    e.object = HGDIOBJ();
+}
+
+ClipboardEntry* Slot(UINT format)
+{
+    for (ClipboardEntry& e : State().entries)
+        if (e.format == format)
+            return &e;
+    State().entries.push_back(ClipboardEntry { format, HGLOBAL(), HGDIOBJ() });
+    return &State().entries.back();
+}
+
+std::uint32_t ReadDword(const BYTE* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void WriteDword(BYTE* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+} // namespace
+
+BOOL OpenClipboard(HWND)
+{
+    State().open = true;
+    return TRUE;
+}
+
+BOOL EmptyClipboard()
+{
+    for (ClipboardEntry& e : State().entries)
+        Release(e);
+    State().entries.clear();
+    return TRUE;
+}
+
+HGLOBAL SetClipboardData(UINT format, HGLOBAL data)
+{
+    if (!State().open || !data || format == CF_BITMAP || format == CF_PALETTE || GlobalSize(data) == 0)
+        return {};
+    ClipboardEntry* e = Slot(format);
+    if (!(e->block == data))
+        Release(*e);
+    e->block = data;
+    return data;
+}
+
+HGDIOBJ SetClipboardData(UINT format, HGDIOBJ object)
+{
+    if (!State().open || !object)
+        return {};
+    if (format == CF_BITMAP && !GetBitmapSurface(HBITMAP(object)))
+        return {};
+    WORD entries = 0;
+    if (format == CF_PALETTE && GetObject(object, static_cast<int>(sizeof entries), &entries) == 0)
+        return {};
+    if (format != CF_BITMAP && format != CF_PALETTE)
+        return {};
+    ClipboardEntry* e = Slot(format);
+    if (!(e->object == object))
+        Release(*e);
+    e->object = object;
+    return object;
+}
+
+HBITMAP SetClipboardData(UINT format, HBITMAP bitmap)
+{
+    return HBITMAP(SetClipboardData(format, static_cast<HGDIOBJ>(bitmap)));
+}
+
+HPALETTE SetClipboardData(UINT format, HPALETTE palette)
+{
+    return HPALETTE(SetClipboardData(format, static_cast<HGDIOBJ>(palette)));
+}
+
+BOOL CloseClipboard()
+{
+    ClipboardState& s = State();
+    if (!s.open)
+        return FALSE;
+    s.open = false;
+    const Surface* picture = GetBitmapSurface(HBITMAP(GetClipboardObject(CF_BITMAP)));
+    std::vector<BYTE> dib = ClipboardBytes(CF_DIB);
+    std::vector<BYTE> bmp = BmpFileFromPackedDib(dib.data(), dib.size());
+    if (picture || !bmp.empty()) {
+        ++s.publications;
+        GetHost().PublishClipboard(picture, bmp);
+    }
+    return TRUE;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format)
+{
+    for (const ClipboardEntry& e : State().entries)
+        if (e.format == format)
+            return TRUE;
+    return FALSE;
+}
+
+int CountClipboardFormats() { return static_cast<int>(State().entries.size()); }
+
+HGLOBAL GetClipboardGlobal(UINT format)
+{
+    for (const ClipboardEntry& e : State().entries)
+        if (e.format == format)
+            return e.block;
+    return {};
+}
+
+HGDIOBJ GetClipboardObject(UINT format)
+{
+    for (const ClipboardEntry& e : State().entries)
+        if (e.format == format)
+            return e.object;
+    return {};
+}
+
+std::vector<UINT> ClipboardFormats()
+{
+    std::vector<UINT> formats;
+    for (const ClipboardEntry& e : State().entries)
+        formats.push_back(e.format);
+    return formats;
+}
+
+std::vector<BYTE> ClipboardBytes(UINT format)
+{
+    HGLOBAL block = GetClipboardGlobal(format);
+    DWORD size = GlobalSize(block);
+    if (!block || size == 0)
+        return {};
+    const void* data = GlobalLock(block);
+    if (!data)
+        return {};
+    std::vector<BYTE> bytes(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+    GlobalUnlock(block);
+    return bytes;
+}
+
+std::vector<BYTE> BmpFileFromPackedDib(const BYTE* dib, std::size_t size)
+{
+    // The file header says where the pixels start: after the info header and the colour table,
+    // whose length follows from the header (biClrUsed, or 2^bits for 8 bits or fewer).
+    constexpr std::size_t fileHeaderSize = 14;
+    if (!dib || size < 40 || size > 0xFFFFFFFFu - fileHeaderSize)
+        return {};
+    std::uint32_t headerSize = ReadDword(dib);
+    if (headerSize < 40 || headerSize > size)
+        return {};
+    std::uint32_t bitCount = static_cast<std::uint32_t>(dib[14]) | (static_cast<std::uint32_t>(dib[15]) << 8);
+    std::uint32_t compression = ReadDword(dib + 16);
+    std::uint32_t coloursUsed = ReadDword(dib + 32);
+    if (bitCount == 0 || bitCount > 32)
+        return {};
+    std::uint64_t tableEntries = coloursUsed;
+    if (tableEntries == 0 && bitCount <= 8)
+        tableEntries = 1u << bitCount;
+    if (tableEntries > 256 && bitCount <= 8)
+        return {};
+    std::uint64_t masks = (compression == 3 && headerSize == 40) ? 12 : 0; // BI_BITFIELDS
+    std::uint64_t pixelOffset = fileHeaderSize + headerSize + masks + tableEntries * 4;
+    if (pixelOffset > fileHeaderSize + size)
+        return {};
+    std::vector<BYTE> file(fileHeaderSize + size);
+    file[0] = 'B';
+    file[1] = 'M';
+    WriteDword(&file[2], static_cast<std::uint32_t>(file.size()));
+    WriteDword(&file[6], 0);
+    WriteDword(&file[10], static_cast<std::uint32_t>(pixelOffset));
+    std::memcpy(file.data() + fileHeaderSize, dib, size);
+    return file;
+}
+
+std::size_t ClipboardPublications() { return State().publications; }
+
+void ResetClipboard()
+{
+    EmptyClipboard();
+    State().open = false;
+    State().publications = 0;
+}
