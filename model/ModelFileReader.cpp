@@ -1,0 +1,249 @@
+#include "model/ModelFileReader.h"
+
+#include "geometry/Numeric.h"
+#include "model/ModelMessages.h"
+#include "model/ModelTokens.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double ModelReach = 1.8; // the radius of the sphere every model is scaled into
+constexpr int AtomTokenCount = 7;
+constexpr int LineTokenCount = 3;
+
+double SumOfSquares(Vector3 v)
+{
+    const double x = static_cast<double>(v.x);
+    const double y = static_cast<double>(v.y);
+    const double z = static_cast<double>(v.z);
+    return x * x + y * y + z * z;
+}
+
+// |position| + radius as the original compared it: the length rounded to float, the sum rounded to
+// float. Where a float would overflow (numbers near FLT_MAX) the value is kept in double instead.
+double AtomExtent(Vector3 position, float radius)
+{
+    double length = std::sqrt(SumOfSquares(position));
+    if (FitsFloat(length))
+        length = static_cast<double>(static_cast<float>(length));
+    const double extent = length + static_cast<double>(radius);
+    return FitsFloat(extent) ? static_cast<double>(static_cast<float>(extent)) : extent;
+}
+
+// p / reach * 1.8 and radius / reach * 1.8, in double, rounded once.
+void ScaleInDouble(MoleculeModel& model, double reach)
+{
+    for (int i = 0; i < model.placeCount; ++i) {
+        if (!model.HasAtom(i))
+            continue;
+        const Vector3 p = model.positions[i];
+        model.positions[i] = { ToFiniteFloat(static_cast<double>(p.x) / reach * ModelReach),
+            ToFiniteFloat(static_cast<double>(p.y) / reach * ModelReach),
+            ToFiniteFloat(static_cast<double>(p.z) / reach * ModelReach) };
+        model.radii[i] = ToFiniteFloat(static_cast<double>(model.radii[i]) / reach * ModelReach);
+    }
+}
+
+void Normalise(MoleculeModel& model, double largestExtent)
+{
+    if (largestExtent > 0) {
+        const double scale = ModelReach / largestExtent;
+        if (!FitsFloat(largestExtent) || !FitsFloat(scale)) {
+            ScaleInDouble(model, largestExtent);
+            return;
+        }
+        // The original's arithmetic: the position scale is a float, the radius is divided by E.
+        const float positionScale = static_cast<float>(scale);
+        for (int i = 0; i < model.placeCount; ++i) {
+            if (!model.HasAtom(i))
+                continue;
+            model.positions[i] = model.positions[i] * positionScale;
+            model.radii[i] = ToFiniteFloat(static_cast<double>(model.radii[i]) / largestExtent * ModelReach);
+        }
+        return;
+    }
+    // E <= 0: 1.8 / E is undefined. Scale by the largest distance from the origin instead, so that
+    // the lines stay within the bound; with every atom at the origin there is nothing to scale.
+    double farthest = 0;
+    for (int i = 0; i < model.placeCount; ++i) {
+        if (model.HasAtom(i))
+            farthest = std::max(farthest, std::sqrt(SumOfSquares(model.positions[i])));
+    }
+    if (farthest > 0)
+        ScaleInDouble(model, farthest);
+}
+
+// A chain through the defined places in ascending order: n atoms give n - 1 lines.
+void AddAutomaticLines(MoleculeModel& model)
+{
+    int previous = -1;
+    for (int i = 0; i < model.placeCount; ++i) {
+        if (!model.HasAtom(i))
+            continue;
+        if (previous >= 0)
+            model.lines[model.lineCount++]
+                = { static_cast<std::int16_t>(i), static_cast<std::int16_t>(previous) };
+        previous = i;
+    }
+}
+
+bool IsPlaceInRange(std::int32_t place) { return place >= 1 && place <= MaxPlaces; }
+
+class RecordReader {
+public:
+    RecordReader(ModelLineReader& lines, MoleculeModel& model, ModelReaderHost& host)
+        : lines_(lines)
+        , model_(model)
+        , host_(host)
+    {
+    }
+
+    std::int16_t Read()
+    {
+        model_.Clear();
+        for (std::int16_t count = lines_.ReadTokens(); count >= 0; count = lines_.ReadTokens()) {
+            // Saturates rather than wraps for files of more than 2^31 lines.
+            lineNumber_
+                = std::min(lineNumber_ + 1, std::int64_t { std::numeric_limits<std::int32_t>::max() });
+            if (count == 0)
+                continue;
+            const std::string_view keyword = lines_.Token(0);
+            if (keyword.front() == ';')
+                continue;
+            bool good = true;
+            if (keyword == "ATOM")
+                good = ReadAtom(count);
+            else if (keyword == "LINE")
+                good = ReadLine(count);
+            if (!good)
+                return 1;
+        }
+        Normalise(model_, largestExtent_);
+        if (model_.lineCount == 0)
+            AddAutomaticLines(model_);
+        if (model_.lineCount > 0 && model_.placeCount > 0) {
+            host_.EnableModelCommands(ModelCommandsEnabled);
+            host_.ShowTip(RotateTipBit);
+        } else {
+            host_.EnableModelCommands(ModelCommandsGrayed);
+        }
+        return 0;
+    }
+
+private:
+    bool ReadAtom(std::int16_t count)
+    {
+        if (count != AtomTokenCount)
+            return Fail(AtomOperandsMessage, { lineNumber_ });
+        const std::int32_t place = ParsePlaceNumber(lines_.Token(1));
+        if (!IsPlaceInRange(place))
+            return Fail(AtomPlaceRangeMessage, { lineNumber_, place, MaxPlaces });
+        model_.placeCount = std::max(model_.placeCount, static_cast<std::int16_t>(place));
+        const int index = place - 1;
+        if (model_.HasAtom(index))
+            return Fail(AtomPlaceInUseMessage, { lineNumber_, place });
+        const std::int16_t colour = FindColour(lines_.Token(6));
+        if (colour < 0)
+            return Fail(ColourUnknownMessage, { lineNumber_, lines_.Token(6) });
+        model_.colours[index] = colour;
+        model_.positions[index] = { ParseCoordinate(lines_.Token(2)), ParseCoordinate(lines_.Token(3)),
+            ParseCoordinate(lines_.Token(4)) };
+        model_.radii[index] = ParseCoordinate(lines_.Token(5));
+        largestExtent_ = std::max(largestExtent_, AtomExtent(model_.positions[index], model_.radii[index]));
+        return true;
+    }
+
+    bool ReadLine(std::int16_t count)
+    {
+        if (count != LineTokenCount)
+            return Fail(LineOperandsMessage, { lineNumber_ });
+        const std::int32_t first = ParsePlaceNumber(lines_.Token(1));
+        if (!IsPlaceInRange(first))
+            return Fail(LinePlaceRangeMessage, { lineNumber_, first, MaxPlaces });
+        const std::int32_t second = ParsePlaceNumber(lines_.Token(2));
+        if (!IsPlaceInRange(second))
+            return Fail(LinePlaceRangeMessage, { lineNumber_, second, MaxPlaces });
+        if (!model_.HasAtom(first - 1))
+            return Fail(NoAtomMessage, { lineNumber_, first });
+        if (!model_.HasAtom(second - 1))
+            return Fail(NoAtomMessage, { lineNumber_, second });
+        if (model_.lineCount >= MaxLines)
+            return Fail(LineListFullMessage, { lineNumber_, MaxLines });
+        model_.lines[model_.lineCount++]
+            = { static_cast<std::int16_t>(second - 1), static_cast<std::int16_t>(first - 1) };
+        return true;
+    }
+
+    bool Fail(const char* format, std::initializer_list<MessageArgument> arguments)
+    {
+        const MessageText message = FormatMessageText(format, arguments);
+        host_.ShowMessage(message.text, ModelMessageCaption, ModelMessageStyle);
+        model_.lineCount = 0;
+        model_.placeCount = 0;
+        return false;
+    }
+
+    ModelLineReader& lines_;
+    MoleculeModel& model_;
+    ModelReaderHost& host_;
+    std::int64_t lineNumber_ = 0;
+    double largestExtent_ = 0; // E: starts at 0, so it is never negative
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens path for reading only if it names a regular file. On Linux fopen succeeds on a directory
+// (whose first read then fails, which would look like an empty model), and a device such as the
+// zero device would never end; both are refused. O_NONBLOCK keeps the open of a FIFO from waiting.
+FileHandle OpenRegularFile(const char* path)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    FileHandle file(::fdopen(descriptor, "r"));
+    if (!file)
+        ::close(descriptor);
+    return file;
+}
+
+} // namespace
+
+float VectorLength(Vector3 v) { return ToFiniteFloat(std::sqrt(SumOfSquares(v))); }
+
+std::int16_t ReadModelFile(const char* path, MoleculeModel& model, ModelReaderHost& host)
+{
+    host.ResetRenderStatistics();
+    const char* shownPath = path != nullptr ? path : "";
+    FileHandle file = OpenRegularFile(shownPath);
+    if (!file) {
+        const MessageText message = FormatMessageText(CouldNotOpenMessage, { shownPath });
+        host.ShowMessage(message.text, ModelMessageCaption, ModelMessageStyle);
+        return 1;
+    }
+    ModelLineReader lines(file.get());
+    return RecordReader(lines, model, host).Read();
+}
+
+std::int16_t ReadModelText(std::string_view text, MoleculeModel& model, ModelReaderHost& host)
+{
+    host.ResetRenderStatistics();
+    ModelLineReader lines(text);
+    return RecordReader(lines, model, host).Read();
+}

@@ -1,0 +1,45 @@
+// The model file reader: fills a MoleculeModel from the ATOM and LINE records of a .MOL file.
+//
+// File format, one record per line (see ModelTokens.h for how lines and tokens are read):
+//   ATOM PLACE X Y Z RADIUS COLOUR   an atom at place 1..256, centre, radius, one of ColourNames
+//   LINE ATOMPLACE ATOMPLACE         a line joining two atoms defined on earlier lines
+//   ; ...                            a comment: the first token begins with ';'
+// Keywords and colour names are case-insensitive. Lines without tokens and lines whose first token
+// is another word are skipped; a line number counts every line (and every piece of an over-long one).
+//
+// A read first resets the render statistics, then empties the model and reads the records. The
+// first bad record shows its message (ModelMessages.h; title "OrbiTrax", exclamation icon), leaves
+// the model empty (placeCount and lineCount 0) and returns 1; the menu and tips are not touched.
+// At the end of a good file the model is scaled to fit a sphere of radius 1.8 about the file's
+// origin (for every atom |position| + radius <= 1.8, with equality for the one reaching furthest),
+// a file without LINE records gets a chain of lines joining the atoms in place order, the model
+// commands are enabled (with lines and atoms present; the rotate tip follows) or grayed, and the
+// read returns 0, also for a file without atoms.
+//
+// Scaling never hands on a non-finite value. With E the largest extent |position| + radius:
+// - E > 0: positions are multiplied by float(1.8 / E) and radii become radius / E * 1.8; where
+//   1.8 / E or E is beyond the float range (E below about 5e-39, or numbers near FLT_MAX) the
+//   scaling is done in double, p / E * 1.8, and rounded to float;
+// - E <= 0 (only atoms with |position| + radius <= 0, such as one atom at the origin of radius 0):
+//   positions and radii are scaled by 1.8 / (the largest |position|) when that is above 0, and are
+//   otherwise left as read. No sphere is drawn for such atoms (their radii stay <= 0).
+// Every stored value saturates to the float range.
+#pragma once
+
+#include "model/ModelReaderHost.h"
+#include "model/MoleculeModel.h"
+
+#include <cstdint>
+#include <string_view>
+
+// Reads the file at path, as passed (the open dialog's result or the whole command line). Only a
+// regular file is read: anything that cannot be opened as one (missing, a directory, a device)
+// shows "Could not open %s" and returns 1 with the model exactly as it was.
+std::int16_t ReadModelFile(const char* path, MoleculeModel& model, ModelReaderHost& host);
+
+// The same read from the file's text in memory (the text is the file's bytes, without any decoding).
+std::int16_t ReadModelText(std::string_view text, MoleculeModel& model, ModelReaderHost& host);
+
+// The length of v: the square root of x^2 + y^2 + z^2 taken in double, rounded to float
+// (saturating to FLT_MAX for the longest vectors).
+float VectorLength(Vector3 v);

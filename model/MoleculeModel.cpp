@@ -1,0 +1,48 @@
+#include "model/MoleculeModel.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+template <class T> T* ArrayAt(void* block, std::size_t offset)
+{
+    return static_cast<T*>(static_cast<void*>(static_cast<unsigned char*>(block) + offset));
+}
+
+void* CheckedBlock(void* block)
+{
+    assert(block != nullptr && "MoleculeModel needs its 10240-byte block; did the owner allocate it?");
+    assert(reinterpret_cast<std::uintptr_t>(block) % alignof(float) == 0
+        && "the model block must be aligned for float");
+    return block;
+}
+
+} // namespace
+
+std::int16_t FindColour(std::string_view name)
+{
+    for (const ColourName* row = ColourNames; row->name != nullptr; ++row) {
+        if (name == row->name)
+            return row->index;
+    }
+    return -1;
+}
+
+MoleculeModel::MoleculeModel(void* block)
+    : positions(ArrayAt<Vector3>(CheckedBlock(block), PositionsOffset))
+    , previewPositions(ArrayAt<Vector3>(block, PreviewPositionsOffset))
+    , lines(ArrayAt<AtomLine>(block, LinesOffset))
+    , radii(ArrayAt<float>(block, RadiiOffset))
+    , colours(ArrayAt<std::int16_t>(block, ColoursOffset))
+{
+}
+
+void MoleculeModel::Clear()
+{
+    for (int i = 0; i < MaxPlaces; ++i)
+        colours[i] = EmptyPlace;
+    std::memset(static_cast<void*>(lines), 0, MaxLines * sizeof(AtomLine));
+    placeCount = 0;
+    lineCount = 0;
+}
