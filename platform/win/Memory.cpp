@@ -42,9 +42,8 @@ template <class Table> std::uint32_t Reallocate(Table& table, std::uint32_t hand
     if (block == nullptr || bytes == 0 || block->locks > 0)
         return 0;
     if (bytes <= block->size) {
-        // Shrink in place: keeping the buffer cannot fail; the tail is cleared so a later growth
-        // still reads zeros.
-        std::memset(block->data + bytes, 0, block->size - bytes);
+        // Shrink in place: keeping the buffer cannot fail. A later growth zero-fills from the new
+        // size, so the old tail never shows again.
         RefundAllocation(block->size - bytes);
         block->size = bytes;
         return handle;

@@ -180,6 +180,15 @@ TEST_F(ProfileTest, WritingKeepsEveryOtherLine)
         "LINEON=1\n");
 }
 
+TEST_F(ProfileTest, FilesWithCrLfLineEndsKeepThem)
+{
+    Store("[A]\r\nK = 5 \r\n");
+    EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "TEST.INI"), 5u);
+    EXPECT_EQ(WritePrivateProfileString("A", "J", "1", "TEST.INI"), TRUE);
+    EXPECT_EQ(WritePrivateProfileString("B", "K", "2", "TEST.INI"), TRUE);
+    EXPECT_EQ(Load(), "[A]\r\nK = 5 \r\nJ=1\r\n\r\n[B]\r\nK=2\r\n");
+}
+
 TEST_F(ProfileTest, WritingRefusesLineBreaksThatWouldForgeEntries)
 {
     Store("[A]\nK=1\n");
