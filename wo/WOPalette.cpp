@@ -43,12 +43,20 @@ void WOPalette::release()
 
 UINT WOPalette::colourCount(HDC dc)
 {
+    // Without a DC, measure the screen: its DC, or a memory DC compatible with it when the window
+    // system hands out no DC for the screen itself.
     HDC screen;
-    if (!dc)
+    HDC memory;
+    if (!dc) {
         dc = screen = GetDC(HWND());
+        if (!dc)
+            dc = memory = CreateCompatibleDC(HDC());
+    }
     long bits = long { GetDeviceCaps(dc, PLANES) } * GetDeviceCaps(dc, BITSPIXEL);
     if (screen)
         (void)ReleaseDC(HWND(), screen);
+    if (memory)
+        (void)DeleteDC(memory);
     // 2^16 and more do not fit 16 bits: saturate rather than give 0.
     if (bits >= 16)
         return 0xFFFF;
