@@ -1,8 +1,7 @@
 // The helper library's failure messages: owner-less message boxes with an OK button only.
 //
 // The texts and titles are kept here together so that tests can compare them. The title of every
-// delete message is "WOBrush", for pens, bitmaps and cursors too: the library has always said so,
-// and people who search for the box by its title expect it.
+// delete message is "WOBrush", for pens, bitmaps and cursors too; it has always read so and is kept.
 #pragma once
 
 #include "platform/win/Types.h"

@@ -53,6 +53,9 @@ HDC WODC::attach(HWND window)
 
 void WODC::attach(HDC dc)
 {
+    // Releasing the DC it already holds would leave it holding a DC given back.
+    if (dc == context && !memory)
+        return;
     release();
     context = dc;
 }

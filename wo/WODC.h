@@ -4,6 +4,8 @@
 //   - attach(HWND): the window's client-area DC from GetDC, given back with ReleaseDC(window, dc);
 //   - the constructor or attach(HDC): a DC from elsewhere, given back with ReleaseDC(0, dc);
 //   - createCompatible(HDC): a memory DC made here, deleted with DeleteDC.
+// So a DC handed over is given away: hand over no DC that is still needed afterwards (a paint DC
+// before EndPaint, say).
 // The first brush, pen and bitmap selection through selectBrush/selectPen/selectBitmap keeps the
 // object it displaced; release() selects those back before giving the DC back. A WODC destroyed
 // while such a selection is outstanding warns once per kind ("Pen still selected in DC", title
@@ -34,7 +36,8 @@ public:
     // Releases what it holds and takes a DC for the window's client area; returns it (0 when
     // the window system gives none).
     HDC attach(HWND window);
-    // Releases what it holds and holds dc, to be given back with ReleaseDC(0, dc).
+    // Releases what it holds and holds dc, to be given back with ReleaseDC(0, dc); the DC it
+    // already holds is kept as it is.
     void attach(HDC dc);
     // Releases what it holds and makes a memory DC compatible with dc; returns it (0 on failure).
     HDC createCompatible(HDC dc);
