@@ -1,0 +1,265 @@
+#include "render/Scene.h"
+
+#include "platform/win/Gdi.h"
+#include "platform/win/Memory.h"
+#include "platform/win/Resource.h"
+#include "platform/win/Tick.h"
+#include "platform/win/User.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double Lowest16 = std::numeric_limits<std::int16_t>::min();
+constexpr double Highest16 = std::numeric_limits<std::int16_t>::max();
+
+// Clips the segment p0-p1 to the 16-bit square (Liang-Barsky) and rounds the ends to whole
+// pixels. False when no part of it lies inside. Exact integers up to 2^53 survive the doubles,
+// and the result depends only on the two ends, so a line drawn twice lands on the same pixels.
+bool ClipToScreenRange(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int (&out)[4])
+{
+    const double startX = static_cast<double>(x0);
+    const double startY = static_cast<double>(y0);
+    const double dx = static_cast<double>(x1 - x0);
+    const double dy = static_cast<double>(y1 - y0);
+    double enter = 0.0;
+    double leave = 1.0;
+    // For each edge: p * t <= q keeps the point start + t * (dx, dy) on the inner side.
+    const double p[4] = { -dx, dx, -dy, dy };
+    const double q[4] = { startX - Lowest16, Highest16 - startX, startY - Lowest16, Highest16 - startY };
+    for (int edge = 0; edge < 4; ++edge) {
+        if (p[edge] == 0.0) {
+            if (q[edge] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[edge] / p[edge];
+        if (p[edge] < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+    }
+    if (enter > leave)
+        return false;
+    const auto clamp
+        = [](double v) { return static_cast<int>(std::clamp(std::round(v), Lowest16, Highest16)); };
+    // Unclipped ends are kept exactly, not recomputed through t.
+    out[0] = enter > 0.0 ? clamp(startX + enter * dx) : static_cast<int>(x0);
+    out[1] = enter > 0.0 ? clamp(startY + enter * dy) : static_cast<int>(y0);
+    out[2] = leave < 1.0 ? clamp(startX + leave * dx) : static_cast<int>(x1);
+    out[3] = leave < 1.0 ? clamp(startY + leave * dy) : static_cast<int>(y1);
+    return true;
+}
+
+// Shows the hourglass for the life of the object and restores the previous cursor, unless the
+// animation runs (it renders ten times a second and must not flicker the cursor).
+class WaitCursor {
+public:
+    explicit WaitCursor(bool show)
+        : shown(show)
+    {
+        if (shown)
+            previous = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
+    }
+    ~WaitCursor()
+    {
+        if (shown)
+            SetCursor(previous);
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool shown;
+    HCURSOR previous;
+};
+
+} // namespace
+
+Scene::~Scene()
+{
+    if (palette)
+        DeleteObject(palette);
+}
+
+void Scene::SetUpCanvas(std::int16_t lightX, std::int16_t lightY, std::int16_t lightZ, std::int16_t ambient,
+    std::int16_t reflect, std::int16_t specular, std::int16_t highlight, COLORREF background)
+{
+    canvas.DepthBuffer::Enabled(1);
+    canvas.DibBitmap::Enabled(1);
+    canvas.SetLightDirection(lightX, lightY, lightZ);
+    canvas.BuildShadeTables(ambient, reflect, specular, highlight, background);
+}
+
+bool Scene::CreateScenePalette()
+{
+    constexpr UINT recordBytes = 4 + 256 * sizeof(PALETTEENTRY);
+    const HLOCAL block = LocalAlloc(LHND, recordBytes);
+    auto* record = static_cast<LOGPALETTE*>(LocalLock(block));
+    if (record == nullptr) {
+        LocalFree(block);
+        return false;
+    }
+    record->palVersion = 0x300;
+    record->palNumEntries = 256;
+    const RGBQUAD* table = canvas.ColourTable();
+    for (int i = 0; i < 256; ++i) {
+        // Attention: the colour table is blue, green, red; the palette red, green, blue.
+        PALETTEENTRY& entry = record->palPalEntry[i];
+        entry.peRed = static_cast<BYTE>(table[i].rgbRed | 3);
+        entry.peGreen = static_cast<BYTE>(table[i].rgbGreen | 3);
+        entry.peBlue = static_cast<BYTE>(table[i].rgbBlue | 3);
+        entry.peFlags = 0;
+    }
+    palette = CreatePalette(record);
+    LocalUnlock(block);
+    LocalFree(block);
+    return static_cast<bool>(palette);
+}
+
+void Scene::RenderScene()
+{
+    const WaitCursor wait(animating == 0);
+    const DWORD start = GetTickCount();
+    const std::int16_t placeCount = model != nullptr ? model->placeCount : 0;
+    const std::int64_t pictureHeight = camera.pictureHeight;
+    for (int i = 0; i < placeCount; ++i) {
+        if (model->colours[i] == EmptyPlace)
+            continue;
+        const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
+        const ProjectedPoint image = camera.ProjectPoint(view);
+        if (!image.inFront)
+            continue;
+        const std::int64_t row = pictureHeight - image.y;
+        const std::int64_t depth = TruncToInt64(static_cast<double>(image.z));
+        const std::int64_t radius = camera.ProjectedRadius(model->radii[i], image.z);
+        // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
+        if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(depth) || !FitsInt16(radius))
+            continue;
+        canvas.DrawSphere(static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row),
+            static_cast<std::int16_t>(depth), static_cast<std::int16_t>(radius), model->colours[i]);
+    }
+    renderTimeTotal += GetTickCount() - start;
+    ++renderCount;
+    canvas.UnlockBuffers();
+}
+
+void Scene::Paint(HDC dc)
+{
+    if (colourMode == ColourMode::Palette256) {
+        SelectPalette(dc, palette, FALSE);
+        RealizePalette(dc);
+    }
+    (void)canvas.Draw(dc, 0, 0, HBITMAP());
+    canvas.UnlockBuffers();
+
+    const std::int16_t placeCount = model != nullptr ? model->placeCount : 0;
+    if (lineOn != 0 && model != nullptr) {
+        Vector3 view[MaxPlaces];
+        for (int i = 0; i < placeCount; ++i)
+            view[i] = Transform(model->positions[i], camera.viewMatrix);
+        SelectObject(dc, GetStockObject(WHITE_PEN));
+        for (int j = 0; j < model->lineCount; ++j)
+            DrawAtomLine(dc, view[model->lines[j].first], view[model->lines[j].second]);
+    }
+
+    RECT box { 0, 0, camera.pictureWidth, camera.pictureHeight };
+    if (noPicture != 0) {
+        const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &box, red);
+        DeleteObject(red);
+        DrawText(dc, NoPictureText, -1, &box, PaintTextFormat);
+    } else if (placeCount == 0) {
+        DrawText(dc, EmptyModelText, -1, &box, PaintTextFormat);
+    }
+}
+
+void Scene::DrawAtomLine(HDC dc, Vector3 a, Vector3 b) const
+{
+    const ProjectedPoint from = camera.ProjectPoint(a);
+    const ProjectedPoint to = camera.ProjectPoint(b);
+    // An end at or behind the eye has no image; a line through the eye plane would be mirrored.
+    if (!from.inFront || !to.inFront)
+        return;
+    int ends[4] = {};
+    if (!ClipToScreenRange(from.x, from.y, to.x, to.y, ends))
+        return;
+    MoveTo(dc, ends[0], ends[1]);
+    LineTo(dc, ends[2], ends[3]);
+}
+
+SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF background, std::int16_t& solid)
+{
+    renderTimeTotal = 0;
+    renderCount = 0;
+    camera.SetPictureSize(clientWidth, clientHeight);
+    noPicture = 0;
+    const ColourModeSetUp setUp
+        = SetUpColourMode(canvas, colourMode, camera.pictureWidth, camera.pictureHeight, palette, background);
+    SizeOutcome outcome = SizeOutcome::Rendered;
+    if (setUp.failures != 0) {
+        if (camera.pictureWidth > 1 && camera.pictureHeight > 1) {
+            noPicture = 1;
+            outcome = SizeOutcome::OutOfMemory;
+        } else {
+            outcome = SizeOutcome::NoArea;
+        }
+    } else {
+        solid = static_cast<std::int16_t>(setUp.backgroundIndex);
+        // A new 8-bit picture is already clear (Resize); a 4-bit one is cleared to the
+        // background's solid colour.
+        if (colourMode == ColourMode::Dither)
+            canvas.Clear(solid);
+        RenderScene();
+    }
+    canvas.UnlockBuffers();
+    return outcome;
+}
+
+void Scene::Redraw(std::int16_t solid)
+{
+    canvas.Clear(solid);
+    RenderScene();
+}
+
+void Scene::ViewFrom(ViewSide side, std::int16_t solid)
+{
+    camera.ViewFrom(side);
+    Redraw(solid);
+}
+
+bool Scene::Zoom(ZoomStep step, std::int16_t solid)
+{
+    if (noPicture != 0)
+        return false;
+    std::int16_t changed = 0;
+    switch (step) {
+    case ZoomStep::In:
+        changed = camera.ZoomIn();
+        break;
+    case ZoomStep::Out:
+        changed = camera.ZoomOut();
+        break;
+    case ZoomStep::Normal:
+        changed = camera.ZoomNormal();
+        break;
+    }
+    if (changed == 0)
+        return false;
+    Redraw(solid);
+    return true;
+}
+
+void Scene::TurnBySpin()
+{
+    // Float products, as the angles always were.
+    const Matrix4 aboutX = Matrix4::RotationX(spinY * camera.radiansPerPixel);
+    const Matrix4 aboutY = Matrix4::RotationY(spinX * camera.radiansPerPixel);
+    // Signed comparison, not of the sizes: (5, 5) turns about Y first, (6, 5) about X first.
+    if (spinX > spinY)
+        camera.SetRotation(Product(Product(camera.rotation, aboutX), aboutY));
+    else
+        camera.SetRotation(Product(Product(camera.rotation, aboutY), aboutX));
+}

@@ -1,0 +1,108 @@
+// Scene: what the picture of the molecule is made from, and the code that makes and paints it.
+//
+// The main window owns one Scene (the command-line renderer owns one too, so both run the same
+// code): the model it shows, the camera, the off-screen SphereCanvas, the window flags the
+// renderer reads (lineOn, noPicture, animating), the colour mode and palette, the spin step of the
+// mouse rotation and the render statistics.
+//
+// A frame is two stages. RenderScene draws every atom as a shaded sphere into the canvas; hidden
+// surfaces go by the canvas's depth buffer, nothing is sorted, and on equal depths the lower place
+// (drawn first) keeps the pixel. Paint copies the picture to a device context and draws the lines
+// and texts on top; it never renders.
+//
+// Screen values near the eye can leave 16 bits; they are never wrapped:
+// - an atom whose centre is at or behind the eye (d <= 0), or whose column, row, depth or radius
+//   does not fit 16 bits, is skipped;
+// - a connecting line with either end at or behind the eye draws nothing; otherwise it is clipped
+//   to the 16-bit square before it is drawn. Both depend only on the two end points, so drawing a
+//   line twice with R2_NOT restores the pixels exactly.
+//
+// Row order: the picture's rows count up from its bottom edge and screen rows down from the top.
+// A sphere centre goes to picture row H - Y (not H - 1 - Y) while DrawAtomLine puts the same point
+// on screen row Y: spheres sit one row above their lines, as they always have.
+#pragma once
+
+#include "geometry/Camera.h"
+#include "imaging/ColourMode.h"
+#include "imaging/SphereCanvas.h"
+#include "model/MoleculeModel.h"
+#include "platform/win/Types.h"
+
+#include <cstdint>
+
+inline constexpr char PictureTitle[] = "OrbiTrax";
+// Shown (exclamation icon) when the picture buffers cannot be made for a new size.
+inline constexpr char NoPictureMemoryMessage[] = "Not enough memory\nTry a smaller windows.";
+// Painted on red while there is no picture, and over an empty model.
+inline constexpr char NoPictureText[] = "Try a smaller Window.";
+inline constexpr char EmptyModelText[] = "Use File|Open to load a molecule.";
+// DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP
+inline constexpr UINT PaintTextFormat = 0x125;
+
+enum class SizeOutcome {
+    Rendered, // the picture was made and rendered
+    OutOfMemory, // no picture for an area of at least 1 x 1 pixel: noPicture is set, tell the user
+    NoArea, // no picture for an area 0 pixels wide or high: nothing to report
+};
+
+enum class ZoomStep { In, Out, Normal };
+
+struct Scene {
+    Scene() = default;
+    // Deletes the palette.
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    MoleculeModel* model = nullptr; // the owner's model; none draws as an empty model
+    Camera camera;
+    SphereCanvas canvas;
+    std::int16_t lineOn = 0; // Draw Lines
+    std::int16_t noPicture = 1; // no picture could be made for the current size
+    std::int16_t animating = 0; // the animation timer runs: the cursor is left alone
+    ColourMode colourMode = ColourMode::Palette256;
+    HPALETTE palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette; owned
+    float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal
+    float spinY = 0.0f; // and vertical
+    DWORD renderTimeTotal = 0; // milliseconds in RenderScene since the last reset
+    DWORD renderCount = 0; // RenderScene calls since the last reset
+
+    // Switches the depth test and the bitmap on and gives the shader its light and tables.
+    void SetUpCanvas(std::int16_t lightX, std::int16_t lightY, std::int16_t lightZ, std::int16_t ambient,
+        std::int16_t reflect, std::int16_t specular, std::int16_t highlight, COLORREF background);
+
+    // Makes `palette` from the shader's colour table, each component OR 3. False when the
+    // temporary record or the palette cannot be had (`palette` is then 0).
+    [[nodiscard]] bool CreateScenePalette();
+
+    // Draws every atom into the canvas; the caller has cleared it. Counts the time and the call,
+    // shows the hourglass meanwhile unless animating, and leaves the buffers unlocked.
+    void RenderScene();
+
+    // The picture at (0, 0), then the lines when lineOn is set, then the red screen or the empty
+    // model's prompt.
+    void Paint(HDC dc);
+
+    // Projects both view-space points and draws the line from a's image to b's with the DC's pen
+    // and raster operation, the end pixel left out.
+    void DrawAtomLine(HDC dc, Vector3 a, Vector3 b) const;
+
+    // Rebuilds the picture for a new client size in the current colour mode and renders it, as the
+    // size message does. solid becomes the background index of the mode. The render statistics
+    // restart.
+    [[nodiscard]] SizeOutcome SetSize(
+        int clientWidth, int clientHeight, COLORREF background, std::int16_t& solid);
+
+    // Clears the picture to solid and renders.
+    void Redraw(std::int16_t solid);
+
+    // A view-direction command: the new orientation, then Redraw. The caller invalidates.
+    void ViewFrom(ViewSide side, std::int16_t solid);
+
+    // A zoom command. Does nothing without a picture or when the step is at its limit; otherwise
+    // Redraw. True when it redrew (the caller then invalidates).
+    [[nodiscard]] bool Zoom(ZoomStep step, std::int16_t solid);
+
+    // Turns the rotation by the spin step about the screen axes and rebuilds the view matrix.
+    void TurnBySpin();
+};

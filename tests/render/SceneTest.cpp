@@ -1,0 +1,375 @@
+// The scene renderer on a memory picture: what RenderScene draws, what Paint shows, the size
+// sequence and the commands built on them.
+#include "render/Scene.h"
+
+#include "platform/win/Faults.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Resource.h"
+#include "platform/win/Tick.h"
+#include "platform/win/User.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::int16_t Red = 1;
+constexpr std::int16_t Green = 2;
+constexpr std::uint32_t White = 0xFFFFFFFFu;
+constexpr std::uint32_t PureRed = 0xFFFF0000u;
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetFaults();
+        model.Clear();
+        scene = std::make_unique<Scene>();
+        scene->model = &model;
+        scene->SetUpCanvas(1, 1, 1, 128, 255, 0, 16, RGB(0, 0, 0));
+        ASSERT_TRUE(scene->CreateScenePalette());
+    }
+    void TearDown() override
+    {
+        SetTickSource(nullptr);
+        ResetFaults();
+    }
+
+    // 400 x 300 gives a 401 x 301 picture with m = 301, centre (200, 150) and s = 150.
+    void Size(int width = 400, int height = 300)
+    {
+        ASSERT_EQ(scene->SetSize(width, height, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
+    }
+    void AddAtom(int place, Vector3 position, float radius, std::int16_t colour)
+    {
+        model.positions[place - 1] = position;
+        model.radii[place - 1] = radius;
+        model.colours[place - 1] = colour;
+        model.placeCount = std::max<std::int16_t>(model.placeCount, static_cast<std::int16_t>(place));
+    }
+    void AddLine(int first, int second)
+    {
+        model.lines[model.lineCount].first = static_cast<std::int16_t>(first - 1);
+        model.lines[model.lineCount].second = static_cast<std::int16_t>(second - 1);
+        ++model.lineCount;
+    }
+    // Clears and renders; the pixel bytes of the picture.
+    std::vector<BYTE> Render()
+    {
+        scene->Redraw(solid);
+        SphereCanvas& canvas = scene->canvas;
+        const BYTE* bits = canvas.Bits();
+        std::vector<BYTE> picture(bits, bits + canvas.ImageBytes());
+        canvas.UnlockBuffers();
+        return picture;
+    }
+    // The index at column x of picture row y (rows count up from the bottom).
+    BYTE At(const std::vector<BYTE>& picture, int x, int y) const
+    {
+        return picture[static_cast<std::size_t>(y) * scene->canvas.Stride() + static_cast<std::size_t>(x)];
+    }
+    Surface Painted()
+    {
+        Surface client;
+        client.Resize(scene->camera.pictureWidth, scene->camera.pictureHeight, 0xFF123456u);
+        const HDC dc = CreateSurfaceDC(&client, HWND());
+        scene->Paint(dc);
+        DeleteSurfaceDC(dc);
+        return client;
+    }
+
+    alignas(float) unsigned char block[ModelBlockSize] = {};
+    MoleculeModel model { block };
+    std::unique_ptr<Scene> scene;
+    std::int16_t solid = 0;
+};
+
+TEST_F(SceneTest, EmptyModelDrawsNothingAndPaintsThePrompt)
+{
+    Size();
+    const std::vector<BYTE> picture = Render();
+    EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](BYTE b) { return b == 0; }));
+
+    const Surface client = Painted();
+    EXPECT_EQ(client.At(0, 0), PixelFromColour(RGB(3, 3, 3))) << "the background shows";
+    // Without glyphs the text is its opaque box: white (the default background colour), centred.
+    EXPECT_EQ(client.At(200, 150), White);
+    EXPECT_EQ(client.At(200, 130), PixelFromColour(RGB(3, 3, 3)));
+
+    scene->model = nullptr;
+    EXPECT_EQ(Painted().At(200, 150), White) << "no model paints as an empty one";
+}
+
+TEST_F(SceneTest, NearerSurfaceWinsWhateverThePlaceOrder)
+{
+    Size();
+    AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.3f, Red);
+    const std::vector<BYTE> farAlone = Render();
+    model.Clear();
+    AddAtom(1, { 0.1f, 0.0f, 0.9f }, 0.2f, Green);
+    const std::vector<BYTE> nearAlone = Render();
+
+    AddAtom(2, { 0.0f, 0.0f, 0.0f }, 0.3f, Red);
+    const std::vector<BYTE> nearFirst = Render();
+    model.Clear();
+    AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.3f, Red);
+    AddAtom(2, { 0.1f, 0.0f, 0.9f }, 0.2f, Green);
+    const std::vector<BYTE> farFirst = Render();
+
+    EXPECT_EQ(nearFirst, farFirst);
+    // The near sphere's centre: view x = 15, depth 135, d = 467, X = 200 + 15 * 301 / 467 = 209.
+    EXPECT_EQ(At(farFirst, 209, 151), At(nearAlone, 209, 151));
+    EXPECT_NE(At(farFirst, 209, 151), At(farAlone, 209, 151));
+}
+
+TEST_F(SceneTest, EqualDepthsGoToTheLowerPlace)
+{
+    Size();
+    AddAtom(1, { 0.2f, 0.1f, 0.0f }, 0.4f, Red);
+    const std::vector<BYTE> redAlone = Render();
+    AddAtom(2, { 0.2f, 0.1f, 0.0f }, 0.4f, Green);
+    EXPECT_EQ(Render(), redAlone);
+
+    model.Clear();
+    AddAtom(1, { 0.2f, 0.1f, 0.0f }, 0.4f, Green);
+    const std::vector<BYTE> greenAlone = Render();
+    AddAtom(2, { 0.2f, 0.1f, 0.0f }, 0.4f, Red);
+    EXPECT_EQ(Render(), greenAlone);
+    EXPECT_NE(redAlone, greenAlone);
+}
+
+TEST_F(SceneTest, SpheresAreCutAtThePictureEdge)
+{
+    Size();
+    // X = 200 - 2.8 * 75 = -10 with radius 37: the left part lies outside.
+    AddAtom(1, { -2.8f, 0.0f, 0.0f }, 0.5f, Red);
+    const std::vector<BYTE> cut = Render();
+    EXPECT_NE(At(cut, 0, 151), 0);
+    EXPECT_NE(At(cut, 26, 151), 0);
+    EXPECT_EQ(At(cut, 28, 151), 0);
+
+    model.Clear();
+    AddAtom(1, { -10.0f, 0.0f, 0.0f }, 0.5f, Red);
+    AddAtom(2, { 0.0f, 9.0f, 0.0f }, 0.5f, Red);
+    const std::vector<BYTE> outside = Render();
+    EXPECT_TRUE(std::all_of(outside.begin(), outside.end(), [](BYTE b) { return b == 0; }));
+}
+
+TEST_F(SceneTest, LinesArePaintedOverSpheresWithoutRendering)
+{
+    Size();
+    AddAtom(1, { -1.0f, 0.0f, 0.0f }, 0.2f, Red);
+    AddAtom(2, { 1.0f, 0.0f, 0.0f }, 0.2f, Red);
+    AddAtom(3, { 0.0f, 0.0f, 1.0f }, 0.4f, Green); // in front of the line's middle
+    AddLine(1, 2);
+    (void)Render();
+    const DWORD renders = scene->renderCount;
+
+    const std::uint32_t sphere = Painted().At(200, 150);
+    EXPECT_NE(sphere, White);
+    scene->lineOn = 1;
+    const Surface withLines = Painted();
+    // Screen row 150, from column 200 - 75 to 200 + 75, the end pixel left out.
+    EXPECT_EQ(withLines.At(200, 150), White);
+    EXPECT_EQ(withLines.At(125, 150), White);
+    EXPECT_NE(withLines.At(275, 150), White);
+    EXPECT_NE(withLines.At(200, 149), White);
+    scene->lineOn = 0;
+    EXPECT_EQ(Painted().At(200, 150), sphere);
+    EXPECT_EQ(scene->renderCount, renders) << "painting never renders";
+}
+
+TEST_F(SceneTest, NoPictureMemoryGivesTheRedScreenUntilASmallerSize)
+{
+    AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.5f, Red);
+    SetGlobalCapacity(4000);
+    EXPECT_EQ(scene->SetSize(400, 300, RGB(0, 0, 0), solid), SizeOutcome::OutOfMemory);
+    EXPECT_EQ(scene->noPicture, 1);
+    EXPECT_EQ(scene->renderCount, 0u);
+
+    const Surface client = Painted();
+    EXPECT_EQ(client.At(0, 0), PureRed);
+    EXPECT_EQ(client.At(400, 300), PureRed);
+    EXPECT_EQ(client.At(200, 150), White) << "the text box";
+
+    // An area 0 pixels high has nothing to report and no red screen.
+    SetGlobalCapacity(1000);
+    EXPECT_EQ(scene->SetSize(400, 0, RGB(0, 0, 0), solid), SizeOutcome::NoArea);
+    EXPECT_EQ(scene->noPicture, 0);
+
+    ResetFaults();
+    EXPECT_EQ(scene->SetSize(20, 20, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
+    EXPECT_EQ(scene->noPicture, 0);
+    EXPECT_EQ(scene->renderCount, 1u);
+}
+
+TEST_F(SceneTest, SizeSequenceInDitherClearsToTheSolidIndex)
+{
+    scene->colourMode = ColourMode::Dither;
+    solid = 0;
+    ASSERT_EQ(scene->SetSize(400, 300, RGB(200, 30, 100), solid), SizeOutcome::Rendered);
+    EXPECT_EQ(solid, 13);
+    EXPECT_EQ(scene->canvas.BitsPerPixel(), 4);
+    EXPECT_EQ(scene->camera.pictureWidth, 401);
+    EXPECT_EQ(scene->camera.pictureHeight, 301);
+    const BYTE* bits = scene->canvas.Bits();
+    EXPECT_TRUE(std::all_of(bits, bits + scene->canvas.ImageBytes(), [](BYTE b) { return b == 0xDD; }));
+    scene->canvas.UnlockBuffers();
+}
+
+// Each GetTickCount returns the next value and notes the cursor shown at that moment.
+struct TickScript {
+    static inline std::vector<DWORD> ticks;
+    static inline std::size_t next = 0;
+    static inline std::vector<HCURSOR> cursors;
+    static DWORD Tick()
+    {
+        cursors.push_back(GetCursor());
+        return next < ticks.size() ? ticks[next++] : 0;
+    }
+    static void Start(std::vector<DWORD> values)
+    {
+        ticks = std::move(values);
+        next = 0;
+        cursors.clear();
+        SetTickSource(&Tick);
+    }
+};
+
+TEST_F(SceneTest, StatisticsCountEveryRenderAndRestartWithTheSize)
+{
+    TickScript::Start({ 10, 30, 0xFFFFFFFEu, 3, 100, 150 });
+    Size();
+    EXPECT_EQ(scene->renderCount, 1u);
+    EXPECT_EQ(scene->renderTimeTotal, 20u);
+    scene->RenderScene();
+    EXPECT_EQ(scene->renderTimeTotal, 25u) << "the tick counter wraps modulo 2^32";
+    scene->RenderScene();
+    EXPECT_EQ(scene->renderCount, 3u);
+    EXPECT_EQ(scene->renderTimeTotal, 75u);
+
+    TickScript::Start({ 5, 5 });
+    Size(100, 100);
+    EXPECT_EQ(scene->renderCount, 1u);
+    EXPECT_EQ(scene->renderTimeTotal, 0u);
+}
+
+TEST_F(SceneTest, HourglassShowsDuringARenderUnlessAnimating)
+{
+    Size();
+    const HCURSOR arrow = LoadCursor(HINSTANCE(), IDC_ARROW);
+    const HCURSOR wait = LoadCursor(HINSTANCE(), IDC_WAIT);
+    ASSERT_TRUE(arrow);
+    ASSERT_NE(arrow, wait);
+    SetCursor(arrow);
+
+    TickScript::Start({ 0, 0 });
+    scene->RenderScene(); // an empty model: the cursor is restored all the same
+    EXPECT_EQ(TickScript::cursors, (std::vector<HCURSOR> { wait, wait }));
+    EXPECT_EQ(GetCursor(), arrow);
+
+    scene->animating = 1;
+    TickScript::Start({ 0, 0 });
+    scene->RenderScene();
+    EXPECT_EQ(TickScript::cursors, (std::vector<HCURSOR> { arrow, arrow }));
+    EXPECT_EQ(GetCursor(), arrow);
+}
+
+TEST_F(SceneTest, ZoomDoesNothingWithoutPictureOrAtItsLimit)
+{
+    Size();
+    for (int step = 0; step < 4; ++step)
+        EXPECT_TRUE(scene->Zoom(ZoomStep::In, solid));
+    const DWORD renders = scene->renderCount;
+    EXPECT_FALSE(scene->Zoom(ZoomStep::In, solid));
+    EXPECT_EQ(scene->renderCount, renders) << "a zoom at its limit does not redraw";
+    EXPECT_EQ(scene->camera.zoomLevel, 4);
+
+    scene->noPicture = 1;
+    EXPECT_FALSE(scene->Zoom(ZoomStep::Normal, solid));
+    EXPECT_EQ(scene->camera.zoomLevel, 4);
+}
+
+TEST_F(SceneTest, TurnBySpinCarriesTheNearSideWithTheMouse)
+{
+    Size();
+    const Vector3 nearSide { 0.0f, 0.0f, 1.0f };
+    scene->spinX = 10.0f;
+    scene->spinY = 0.0f;
+    scene->TurnBySpin();
+    EXPECT_GT(Transform(nearSide, scene->camera.rotation).x, 0.1f)
+        << "moving right turns the near side right";
+
+    scene->camera.ViewFrom(ViewSide::Front);
+    scene->spinX = 0.0f;
+    scene->spinY = 10.0f;
+    scene->TurnBySpin();
+    EXPECT_LT(Transform(nearSide, scene->camera.rotation).y, -0.1f) << "moving down turns the near side down";
+
+    // The view matrix follows the rotation at the current scale.
+    const Vector3 view = Transform(nearSide, scene->camera.viewMatrix);
+    const Vector3 turned = Transform(nearSide, scene->camera.rotation);
+    EXPECT_FLOAT_EQ(view.y, turned.y * 150.0f);
+}
+
+// The fault's own numbers: zoom 2 (s = 451) from the right puts atom 2 at view z = 602.085, so
+// d = trunc(602 - 602.085) = 0; projecting it would divide by zero.
+TEST_F(SceneTest, LineWithAnEndAtTheEyeDrawsNothing)
+{
+    Size();
+    AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.3f, Red);
+    AddAtom(2, { 1.335f, 0.0f, 0.0f }, 0.465f, 4);
+    AddLine(1, 2);
+    ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
+    ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
+    scene->ViewFrom(ViewSide::Right, solid);
+    ASSERT_EQ(scene->camera.DepthDivisor(Transform(model.positions[1], scene->camera.viewMatrix).z), 0);
+
+    const Surface without = Painted();
+    scene->lineOn = 1;
+    EXPECT_EQ(Painted().pixels, without.pixels);
+}
+
+// At zoom 4 (s = 752) an atom at d = 1 would have a radius of 752 * 0.3 * 301 = 67905 pixels,
+// which 16 bits would wrap to 2369: a large sphere out of nowhere. It is skipped instead.
+TEST_F(SceneTest, AtomTooCloseForSixteenBitsIsSkipped)
+{
+    Size();
+    for (int step = 0; step < 4; ++step)
+        ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
+    AddAtom(1, { 0.0f, 0.0f, 601.0f / 752.0f }, 0.3f, Red);
+    ASSERT_EQ(scene->camera.DepthDivisor(Transform(model.positions[0], scene->camera.viewMatrix).z), 1);
+    const std::vector<BYTE> picture = Render();
+    EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](BYTE b) { return b == 0; }));
+}
+
+// A line end just in front of the eye lands far outside 16 bits; the line is clipped, still
+// crosses the picture, and drawing it again with R2_NOT gives back every pixel.
+TEST_F(SceneTest, LineFarOutsideIsClippedAndErasesExactly)
+{
+    Size();
+    Surface client;
+    client.Resize(401, 301, 0xFF000000u);
+    const HDC dc = CreateSurfaceDC(&client, HWND());
+    SetROP2(dc, R2_NOT);
+    const Vector3 nearEye { 5000.0f, -3000.0f, 600.5f }; // d = 1: X = 200 + 5000 * 301
+    const Vector3 inside { -10.0f, 20.0f, 0.0f };
+    const std::vector<std::uint32_t> before = client.pixels;
+
+    scene->DrawAtomLine(dc, inside, nearEye);
+    const auto changed = std::count_if(
+        client.pixels.begin(), client.pixels.end(), [](std::uint32_t p) { return p != 0xFF000000u; });
+    EXPECT_GT(changed, 100);
+    scene->DrawAtomLine(dc, inside, nearEye);
+    EXPECT_EQ(client.pixels, before);
+
+    scene->DrawAtomLine(dc, inside, { 0.0f, 0.0f, 700.0f }); // behind the eye
+    EXPECT_EQ(client.pixels, before);
+    DeleteSurfaceDC(dc);
+}
+
+} // namespace
