@@ -23,10 +23,13 @@ std::vector<std::string> ReadAll(ModelLineReader& reader)
             return reads;
         }
         std::string joined;
-        for (int i = 0; i < reader.StoredTokenCount(); ++i)
-            joined += (i ? "|" : "") + std::string(reader.Token(i));
+        for (int i = 0; i < reader.StoredTokenCount(); ++i) {
+            if (i > 0)
+                joined += '|';
+            joined += reader.Token(i);
+        }
         if (count != reader.StoredTokenCount())
-            joined += "(" + std::to_string(count) + " tokens)";
+            joined.append("(").append(std::to_string(count)).append(" tokens)");
         reads.push_back(joined);
     }
 }
