@@ -1,0 +1,86 @@
+#include "imaging/CircleHeights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// floor(sqrt(n)) for 0 <= n < 2^52, where the double square root is off by at most one.
+std::int64_t FloorSqrt(std::int64_t n)
+{
+    auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+    while (s * s > n)
+        --s;
+    while ((s + 1) * (s + 1) <= n)
+        ++s;
+    return s;
+}
+
+std::int64_t CeilSqrt(std::int64_t n)
+{
+    const std::int64_t s = FloorSqrt(n);
+    return s * s == n ? s : s + 1;
+}
+
+void WalkCircle(int r, std::int16_t* heights)
+{
+    int i = 0;
+    int j = r;
+    int d = 3 - 2 * r;
+    while (i < j) {
+        heights[i] = static_cast<std::int16_t>(j);
+        if (d < 0) {
+            d += 4 * i + 6;
+        } else {
+            d += 4 * (i - j) + 10;
+            heights[j] = static_cast<std::int16_t>(i);
+            --j;
+        }
+        ++i;
+    }
+    if (i == j)
+        heights[i] = static_cast<std::int16_t>(j);
+}
+
+constexpr std::size_t TableStart(int r)
+{
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(r + 1) / 2;
+}
+
+// Zero-initialised static storage: the pages are only touched for the radii in use.
+struct HeightCache {
+    std::int16_t heights[TableStart(CachedRadius + 1)];
+    bool filled[CachedRadius + 1];
+};
+HeightCache cache;
+
+} // namespace
+
+int CircleHeight(int r, int u)
+{
+    if (r <= 0)
+        return 0;
+    const std::int64_t rr = static_cast<std::int64_t>(r) * r;
+    const std::int64_t uu = static_cast<std::int64_t>(u) * u;
+    const std::int64_t n = 4 * (rr - uu) - 2;
+    const std::int64_t j = n >= 0 ? std::min<std::int64_t>(r, (FloorSqrt(n) + 1) / 2) : 0;
+    if (u < j)
+        return static_cast<int>(j);
+    if (u == j)
+        return u;
+    const std::int64_t m = 2 * rr - (2 * uu - 2 * u + 1);
+    if (m <= 2)
+        return 0;
+    return static_cast<int>(CeilSqrt((m + 1) / 2) - 1);
+}
+
+const std::int16_t* CircleHeights(int r)
+{
+    std::int16_t* heights = cache.heights + TableStart(r);
+    if (!cache.filled[r]) {
+        WalkCircle(r, heights);
+        cache.filled[r] = true;
+    }
+    return heights;
+}

@@ -1,0 +1,30 @@
+// CircleHeights: the heights the sphere rasteriser's midpoint circle gives, without walking it.
+//
+// The rasteriser walks a circle of radius r (0 .. 32767) with the integer midpoint scheme
+//   i = 0, j = r, d = 3 - 2r; while i < j: give offset i height j; if d < 0, d += 4i + 6;
+//   else d += 4(i - j) + 10, give offset j height i, j -= 1; then i += 1;
+//   finally, if i = j, give offset i height j.
+// It gives every offset u in 0 .. r exactly one height, CircleHeight(r, u) (checked for every r up
+// to 32767). The outer circle of a sphere gives the radius of the slice on row offset a, the inner
+// one the height of the surface at column offset u of that slice, so each pixel of a sphere has one
+// height and can be visited once.
+//
+// The walk keeps d = 2(i + 1)^2 + g(j) - 2r^2 with g(j) = j^2 + (j - 1)^2, and lowers j at the
+// first step i with 2(i + 1)^2 >= 2r^2 - g(j). Hence, with integer square roots:
+//   j at step u   = min(r, (isqrt(4(r^2 - u^2) - 2) + 1) / 2), the height while u < j;
+//   u = j         is the final step, height u;
+//   otherwise     the step at which j left u: ceilsqrt(ceil((2r^2 - g(u)) / 2)) - 1, at least 0.
+//
+// CircleHeights(r) is a table of all r + 1 heights, made by the walk itself on first use for
+// r <= CachedRadius. The cache is filled lazily and is not safe to fill from several threads.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int CachedRadius = 2047;
+
+// The height of offset u (0 <= u <= r) on the circle of radius r (0 <= r <= 32767).
+int CircleHeight(int r, int u);
+
+// All heights of the circle of radius r <= CachedRadius, indexed by offset 0 .. r.
+const std::int16_t* CircleHeights(int r);
