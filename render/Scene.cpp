@@ -146,13 +146,16 @@ void Scene::RenderScene()
     canvas.UnlockBuffers();
 }
 
-void Scene::Paint(HDC dc)
+void Scene::Paint(HDC dc, const RECT* update)
 {
     if (colourMode == ColourMode::Palette256) {
         SelectPalette(dc, palette, FALSE);
         RealizePalette(dc);
     }
-    (void)canvas.Draw(dc, 0, 0, HBITMAP());
+    if (update == nullptr)
+        (void)canvas.Draw(dc, 0, 0, HBITMAP());
+    else
+        DrawPicturePart(dc, *update);
     canvas.UnlockBuffers();
 
     const std::int16_t placeCount = model != nullptr ? model->placeCount : 0;
@@ -174,6 +177,23 @@ void Scene::Paint(HDC dc)
     } else if (placeCount == 0) {
         DrawText(dc, EmptyModelText, -1, &box, PaintTextFormat);
     }
+}
+
+void Scene::DrawPicturePart(HDC dc, const RECT& update)
+{
+    // A repaint converts the indexed picture to the screen's colours pixel by pixel, which for a
+    // large window costs tens of milliseconds; an uncovered strip needs only its own pixels.
+    const int left = std::max(update.left, 0);
+    const int top = std::max(update.top, 0);
+    const int right = std::min(update.right, static_cast<int>(canvas.DibBitmap::Width()));
+    const int bottom = std::min(update.bottom, static_cast<int>(canvas.DibBitmap::Height()));
+    const auto* info = static_cast<const BITMAPINFO*>(canvas.DibBitmap::Memory().Lock());
+    if (info == nullptr || left >= right || top >= bottom)
+        return;
+    // The source rectangle counts its rows up from the picture's bottom edge.
+    const int height = canvas.DibBitmap::Height();
+    SetDIBitsToDevice(dc, left, top, right - left, bottom - top, left, height - bottom, 0,
+        static_cast<UINT>(height), canvas.Bits(), info, DIB_RGB_COLORS);
 }
 
 void Scene::DrawAtomLine(HDC dc, Vector3 a, Vector3 b) const

@@ -80,8 +80,10 @@ struct Scene {
     void RenderScene();
 
     // The picture at (0, 0), then the lines when lineOn is set, then the red screen or the empty
-    // model's prompt.
-    void Paint(HDC dc);
+    // model's prompt. With an update rectangle only that part of the picture is converted and
+    // copied; the rest of the DC must still show it (a partial repaint). Lines and texts are
+    // drawn whole, which leaves the pixels outside the rectangle as they were.
+    void Paint(HDC dc, const RECT* update = nullptr);
 
     // Projects both view-space points and draws the line from a's image to b's with the DC's pen
     // and raster operation, the end pixel left out.
@@ -105,4 +107,7 @@ struct Scene {
 
     // Turns the rotation by the spin step about the screen axes and rebuilds the view matrix.
     void TurnBySpin();
+
+private:
+    void DrawPicturePart(HDC dc, const RECT& update);
 };

@@ -183,6 +183,27 @@ TEST_F(SceneTest, LinesArePaintedOverSpheresWithoutRendering)
     EXPECT_EQ(scene->renderCount, renders) << "painting never renders";
 }
 
+TEST_F(SceneTest, PartialRepaintCopiesOnlyItsRectangle)
+{
+    Size();
+    AddAtom(1, { 0.5f, 0.2f, 0.0f }, 0.6f, Red);
+    (void)Render();
+    const Surface whole = Painted();
+
+    Surface client;
+    client.Resize(401, 301, 0xFF123456u);
+    const HDC dc = CreateSurfaceDC(&client, HWND());
+    RECT update { 180, 100, 300, 171 };
+    scene->Paint(dc, &update);
+    DeleteSurfaceDC(dc);
+    for (int y = 0; y < 301; y += 5) {
+        for (int x = 0; x < 401; x += 3) {
+            const bool inside = x >= update.left && x < update.right && y >= update.top && y < update.bottom;
+            ASSERT_EQ(client.At(x, y), inside ? whole.At(x, y) : 0xFF123456u) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(SceneTest, NoPictureMemoryGivesTheRedScreenUntilASmallerSize)
 {
     AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.5f, Red);

@@ -1,0 +1,131 @@
+// The renderer's speed with a full model (256 atoms, the most a model holds):
+// - RenderToolPng: orbitrax-render as a user runs it, process start to PNG written, 1024 x 768;
+// - RenderScene: one frame (clear and every atom) into the picture, in process;
+// - Paint: one repaint of the picture with the lines, into a client area of that size.
+// The model is a 8 x 8 x 4 block of atoms in four colours, joined in a chain by the reader.
+#include "model/ModelFileReader.h"
+#include "platform/win/Gdi.h"
+#include "render/Scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const ModelPath = "/tmp/orbitrax-bench-256.MOL";
+const char* const ImagePath = "/tmp/orbitrax-bench-256.png";
+
+void WriteModel()
+{
+    static bool written = false;
+    if (written)
+        return;
+    std::FILE* file = std::fopen(ModelPath, "w");
+    if (file == nullptr)
+        return;
+    const char* const colours[] = { "RED", "GREEN", "YELLOW", "CYAN" };
+    int place = 1;
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x, ++place)
+                std::fprintf(file, "ATOM %d %g %g %g 0.7 %s\n", place, x - 3.5, y - 3.5, (z - 1.5) * 1.2,
+                    colours[(x + y + z) % 4]);
+    std::fclose(file);
+    written = true;
+}
+
+struct SilentHost final : ModelReaderHost {
+    void ResetRenderStatistics() override { }
+    void ShowMessage(const char*, const char*, std::uint16_t) override { }
+    void EnableModelCommands(std::uint16_t) override { }
+    void ShowTip(std::uint16_t) override { }
+};
+
+// A scene of the model at 1024 x 768 in Palette256 mode, turned so that atoms overlap.
+struct BenchScene {
+    BenchScene()
+    {
+        WriteModel();
+        scene->model = &model;
+        scene->SetUpCanvas(1, 1, 1, 128, 255, 0, 16, RGB(0, 0, 0));
+        if (!scene->CreateScenePalette() || ReadModelFile(ModelPath, model, host) != 0)
+            return;
+        std::int16_t solid = 0;
+        ready = scene->SetSize(1024, 768, RGB(0, 0, 0), solid) == SizeOutcome::Rendered;
+        scene->spinX = 40.0f;
+        scene->spinY = 25.0f;
+        scene->TurnBySpin();
+    }
+    alignas(float) unsigned char block[ModelBlockSize] = {};
+    MoleculeModel model { block };
+    SilentHost host;
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    bool ready = false;
+};
+
+void RenderToolPng(benchmark::State& state)
+{
+    WriteModel();
+    std::string tool = ORBITRAX_RENDER_TOOL;
+    std::string model = ModelPath;
+    std::string image = ImagePath;
+    std::string sizeOption = "--size";
+    std::string size = "1024x768";
+    char* argv[] = { tool.data(), model.data(), image.data(), sizeOption.data(), size.data(), nullptr };
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = -1;
+        if (posix_spawn(&child, argv[0], &files, nullptr, argv, environ) != 0
+            || waitpid(child, &status, 0) != child || status != 0) {
+            state.SkipWithError("orbitrax-render failed");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&files);
+    std::remove(ImagePath);
+}
+BENCHMARK(RenderToolPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RenderScene(benchmark::State& state)
+{
+    BenchScene bench;
+    if (!bench.ready) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    for (auto _ : state)
+        bench.scene->Redraw(0);
+}
+BENCHMARK(RenderScene)->Unit(benchmark::kMillisecond);
+
+void Paint(benchmark::State& state)
+{
+    BenchScene bench;
+    Surface client;
+    client.Resize(1024, 768, 0xFF000000u);
+    const HDC dc = CreateSurfaceDC(&client, HWND());
+    if (!bench.ready || !dc) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    bench.scene->lineOn = 1;
+    for (auto _ : state)
+        bench.scene->Paint(dc);
+    DeleteSurfaceDC(dc);
+}
+BENCHMARK(Paint)->Unit(benchmark::kMillisecond);
+
+} // namespace
