@@ -1,9 +1,11 @@
 // orbitrax-render as a user runs it: golden pictures byte for byte, its messages and exit codes.
 //
-// The golden files hold what the tool writes for the cases below. After a deliberate change of
-// the picture, write them anew from the repository root with the tool of a release build, e.g.
-//   orbitrax-render examples/caffeine.MOL tests/tools/golden/caffeine-256.bmp --size 160x120
-// (the arguments of each case are in GoldenCases), and look at them before committing.
+// The golden files hold what the tool writes for the cases below, from copies of two example
+// models kept here so that a change to the examples does not look like a change of the picture.
+// After a deliberate change of the picture, write them anew with the tool and the arguments of
+// each case in GoldenCases, e.g.
+//   cd tests/tools && orbitrax-render caffeine.MOL golden/caffeine-256.bmp --size 160x120
+// and look at them before committing.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -106,17 +108,17 @@ struct GoldenCase {
 };
 
 const GoldenCase GoldenCases[] = {
-    { "caffeine-256", { "--size", "160x120" }, "../../examples/caffeine.MOL" },
-    { "caffeine-dither", { "--size", "160x120", "--mode", "dither" }, "../../examples/caffeine.MOL" },
+    { "caffeine-256", { "--size", "160x120" }, "caffeine.MOL" },
+    { "caffeine-dither", { "--size", "160x120", "--mode", "dither" }, "caffeine.MOL" },
     // Settings, and every kind of action in one go.
     { "ethanol-256",
         { "--size", "160x120", "--settings", "golden/shiny.INI", "--view", "top", "--zoom", "out", "--zoom",
             "in", "--turn", "25,-10" },
-        "../../examples/ethanol.MOL" },
+        "ethanol.MOL" },
     { "ethanol-dither",
         { "--size", "160x120", "--mode", "dither", "--settings", "golden/shiny.INI", "--view", "top",
             "--zoom", "out", "--zoom", "in", "--turn", "25,-10" },
-        "../../examples/ethanol.MOL" },
+        "ethanol.MOL" },
 };
 
 TEST_F(RenderTool, PicturesEqualTheGoldenFilesByteForByte)
@@ -155,9 +157,9 @@ TEST_F(RenderTool, PictureFileIsTheMemoryBlockBehindAFileHeader)
 TEST_F(RenderTool, PngHoldsWhatTheWindowShows)
 {
     const std::vector<std::string> common { "--size", "64x48", "--lines", "--view", "right" };
-    std::vector<std::string> png { "../../examples/caffeine.MOL", Temp("out.png") };
+    std::vector<std::string> png { "caffeine.MOL", Temp("out.png") };
     png.insert(png.end(), common.begin(), common.end());
-    std::vector<std::string> bmp { "../../examples/caffeine.MOL", Temp("lines.bmp") };
+    std::vector<std::string> bmp { "caffeine.MOL", Temp("lines.bmp") };
     bmp.insert(bmp.end(), common.begin(), common.end());
     ASSERT_EQ(Tool(png).status, 0);
     ASSERT_EQ(Tool(bmp).status, 0);
@@ -230,8 +232,7 @@ TEST_F(RenderTool, BrokenModelPrintsTheReadersMessageAndWritesNothing)
 
 TEST_F(RenderTool, SettingsWarningsGoToStandardErrorAndTheRenderGoesOn)
 {
-    const ToolRun run
-        = Tool({ "../../examples/water.MOL", Temp("out.bmp"), "--size", "20x20", "--settings", "bad.INI" });
+    const ToolRun run = Tool({ "ethanol.MOL", Temp("out.bmp"), "--size", "20x20", "--settings", "bad.INI" });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "AMBIENT value invalid. / Reset to 128.\nRGB value invalid. / Reset to 00 00 00.\n");
     EXPECT_TRUE(Exists(Temp("out.bmp")));

@@ -1,6 +1,9 @@
 // Reading, validating and writing the settings file, and the tips.
 #include "app/ViewerSettings.h"
 
+#include "platform/host.h"
+#include "platform/win/User.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -243,6 +246,44 @@ TEST(Tips, LightTipKeepsItsLineBreaks)
         "Check on the preview sphere in the Surface dialog box to change the direction of the light.\n"
         "Left - Place light infront of sphere.\nRight - Place light behind sphere.\n\n"
         "CANCEL to stop this message appearing again.");
+}
+
+// The viewer's boxes: no owner (the window does not exist yet when settings are read).
+struct BoxRecorder final : Host {
+    struct Box {
+        HWND owner;
+        std::string text;
+        std::string title;
+        UINT flags;
+    };
+    std::vector<Box> boxes;
+    int answer = IDOK;
+    int MessageBox(HWND owner, const char* text, const char* title, UINT flags) override
+    {
+        boxes.push_back({ owner, text, title, flags });
+        return answer;
+    }
+};
+
+TEST(SettingsBoxes, WarningsAndTipsAreShownInTheirBoxes)
+{
+    BoxRecorder recorder;
+    SetHost(&recorder);
+    MessageBoxSettingsMessages().Warn(SolidWarning);
+    recorder.answer = IDCANCEL;
+    std::uint16_t fyi = 0;
+    ShowTip(TipRotate, fyi);
+    SetHost(nullptr);
+
+    ASSERT_EQ(recorder.boxes.size(), 2u);
+    EXPECT_FALSE(recorder.boxes[0].owner);
+    EXPECT_EQ(recorder.boxes[0].text, SolidWarning);
+    EXPECT_EQ(recorder.boxes[0].title, "INI file error");
+    EXPECT_EQ(recorder.boxes[0].flags, MB_ICONEXCLAMATION | MB_OK);
+    EXPECT_FALSE(recorder.boxes[1].owner);
+    EXPECT_EQ(recorder.boxes[1].title, "For Your Interest");
+    EXPECT_EQ(recorder.boxes[1].flags, MB_ICONINFORMATION | MB_OKCANCEL);
+    EXPECT_EQ(fyi, TipRotate) << "Cancel switches the tip off";
 }
 
 } // namespace
