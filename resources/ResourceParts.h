@@ -1,0 +1,13 @@
+// The pieces of the resource table, each made in its own source: menus, dialog templates, and the
+// icon and cursor pictures. OrbiTraxResources.cpp puts them together.
+#pragma once
+
+#include "platform/win/Resource.h"
+
+MenuResource MoleculeMenuResource();
+MenuResource StopMenuResource();
+DialogResource AboutDialogResource();
+DialogResource SurfaceDialogResource();
+IconResource MoleculeIconResource();
+CursorResource LightBulbCursorResource();
+CursorResource HandCursorResource();
