@@ -252,6 +252,9 @@ TEST(HelpDocument, IsSelfContainedAndItsLinksResolve)
     ASSERT_GT(html.size(), 1000u);
     for (const char* banned : { "<script", "<img", "<link", "src=", "url(", "href=\"http" })
         EXPECT_EQ(html.find(banned), std::string::npos) << banned;
+    // Plain ASCII (other characters as entities), so no reader can decode it wrongly.
+    for (char c : html)
+        ASSERT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "byte " << int(static_cast<unsigned char>(c));
 
     std::set<std::string> anchors;
     const std::regex name("<a name=\"([^\"]+)\">");
