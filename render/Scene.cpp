@@ -95,6 +95,10 @@ void Scene::SetUpCanvas(std::int16_t lightX, std::int16_t lightY, std::int16_t l
 
 bool Scene::CreateScenePalette()
 {
+    if (palette) {
+        DeleteObject(palette);
+        palette = HPALETTE();
+    }
     constexpr UINT recordBytes = 4 + 256 * sizeof(PALETTEENTRY);
     const HLOCAL block = LocalAlloc(LHND, recordBytes);
     auto* record = static_cast<LOGPALETTE*>(LocalLock(block));

@@ -88,6 +88,29 @@ protected:
     std::int16_t solid = 0;
 };
 
+// Made from the colour table with every component OR 3, until the first size copies the table
+// exactly: an entry no shade took reads (3, 3, 3), then (0, 0, 0).
+TEST_F(SceneTest, PaletteFollowsTheColourTable)
+{
+    PALETTEENTRY entries[256];
+    ASSERT_EQ(GetPaletteEntries(scene->palette, 0, 256, entries), 256);
+    const RGBQUAD* table = scene->canvas.ColourTable();
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(entries[i].peRed, table[i].rgbRed | 3) << i;
+        ASSERT_EQ(entries[i].peGreen, table[i].rgbGreen | 3) << i;
+        ASSERT_EQ(entries[i].peBlue, table[i].rgbBlue | 3) << i;
+    }
+    EXPECT_EQ(table[1].rgbRed, 3) << "BLACK's shade";
+    EXPECT_EQ(table[2].rgbRed, 131) << "RED's darkest shade, red in the red byte";
+    EXPECT_EQ(table[2].rgbBlue, 3);
+    EXPECT_EQ(entries[255].peRed, 3) << "untaken";
+
+    Size();
+    ASSERT_EQ(GetPaletteEntries(scene->palette, 0, 256, entries), 256);
+    EXPECT_EQ(entries[255].peRed, 0);
+    EXPECT_EQ(entries[2].peRed, 131);
+}
+
 TEST_F(SceneTest, EmptyModelDrawsNothingAndPaintsThePrompt)
 {
     Size();
