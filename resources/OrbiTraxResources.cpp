@@ -34,7 +34,12 @@ const ResourceTable& OrbiTraxResourceTable()
     return table;
 }
 
-void RegisterOrbiTraxResources() { SetResourceTable(&OrbiTraxResourceTable()); }
+void RegisterOrbiTraxResources()
+{
+    // Registering the table again would make the lookup forget the icons and cursors loaded so far.
+    if (GetResourceTable() != &OrbiTraxResourceTable())
+        SetResourceTable(&OrbiTraxResourceTable());
+}
 
 const char* OrbiTraxHelpDocument() { return OrbiTraxHelpHtml; }
 

@@ -216,6 +216,16 @@ TEST_F(Resources, CursorsHaveTheirHotSpotsOnDrawnPixels)
     }
 }
 
+// The application may register at start and a test fixture again: handles must survive that.
+TEST_F(Resources, RegisteringAgainKeepsLoadedHandles)
+{
+    HCURSOR hand = LoadCursor(Program, MAKEINTRESOURCE(HandCursorId));
+    ASSERT_NE(GetCursorPicture(hand), nullptr);
+    RegisterOrbiTraxResources();
+    EXPECT_NE(GetCursorPicture(hand), nullptr);
+    EXPECT_EQ(LoadCursor(Program, MAKEINTRESOURCE(HandCursorId)), hand);
+}
+
 TEST_F(Resources, IconIsSixteenColoursOnATransparentGround)
 {
     const IconPicture* icon = GetIconPicture(LoadIcon(Program, IDI_MOLECULE));
