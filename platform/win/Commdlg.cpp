@@ -53,6 +53,11 @@ LRESULT HookDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         if (reply != 0)
             return reply;
     }
+    // Cancel (also Esc and the close box) ends the dialog; choosing a file is the host's.
+    if (message == WM_COMMAND && wParam == IDCANCEL) {
+        EndDialog(dialog, 2);
+        return 0;
+    }
     return DefDlgProc(dialog, message, wParam, lParam);
 }
 

@@ -1,0 +1,121 @@
+// The Qt 6 Widgets host: shows the window layer's windows on the desktop.
+//
+// [x] top-level windows with our menu bar and a client surface in device pixels
+// [x] dialogs from templates: Qt's push buttons, statics, scroll bars, edit fields and lists,
+//     and the program's own control classes as surfaces; WM_CTLCOLOR asked before each paint
+// [x] mouse, size, minimise/restore, close box, Enter/Esc in dialogs, menu commands
+// [x] the dispatch of the window layer's queue from Qt's event loop (low priority), modal loops
+// [x] timers (QTimer), cursors (shown at once as Qt's override cursor), window and class icons
+// [x] message boxes (always plain text), the non-native file dialog, the help window, glyphs,
+//     the desktop clipboard (image/png, then image/bmp)
+// [ ] keyboard focus, tabbing, accelerators, drag and drop, several screens of different ratios
+//
+// Device pixels: the client size, mouse positions, surfaces and dialog units are Qt's logical
+// values times the application's device pixel ratio. Qt keeps nothing: its settings (file dialog
+// history and the like) go to a temporary directory that is removed with the host.
+#pragma once
+
+#include "platform/host.h"
+
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QApplication;
+class QEventLoop;
+class QObject;
+class QTemporaryDir;
+class QTimer;
+class QWidget;
+class QtHelpWindow;
+class QtSurfaceWidget;
+class QtTextRenderer;
+class QtTopLevel;
+
+class QtHost : public Host {
+public:
+    // Makes the QApplication when there is none yet, installs the text renderer, the display
+    // format and the dialog base units, and installs itself as the host.
+    QtHost(int& argc, char** argv);
+    ~QtHost() override;
+
+    void WindowCreated(HWND window) override;
+    void WindowDestroyed(HWND window) override;
+    void WindowShown(HWND window, int showCommand) override;
+    void WindowChanged(HWND window) override;
+    void SurfaceChanged(HWND window) override;
+    void MenuChanged(HWND window) override;
+    POINT ClientOrigin(HWND topLevel) override;
+    RECT FrameRect(HWND topLevel) override;
+    POINT DefaultClientSize() override;
+
+    void RequestDispatch() override;
+    void RunLoop() override;
+    void RunModal(HWND dialog) override;
+    void LoopStateChanged() override;
+
+    bool StartTimer(DWORD key, UINT milliseconds) override;
+    void StopTimer(DWORD key) override;
+
+    void CursorChanged(HCURSOR cursor) override;
+
+    int MessageBox(HWND owner, const char* text, const char* title, UINT flags) override;
+    FileDialogAnswer ChooseOpenFile(const FileDialogRequest& request) override;
+    int ChooseColour(CHOOSECOLOR* record) override;
+
+    void ShowHelp(const char* fileName, const HelpFile* file, DWORD context) override;
+    void CloseHelp() override;
+    void PublishClipboard(const Surface* picture, const std::vector<BYTE>& bmpFile) override;
+
+    // ---- For the file dialog and for tests ----
+    QWidget* WidgetOf(HWND window) const;
+    QtTopLevel* FrameOf(HWND window) const;
+    QtSurfaceWidget* SurfaceOf(HWND window) const;
+    QtHelpWindow* HelpWindow() const;
+    // Makes a child window of dialog for a widget the host made itself, so that the dialog's
+    // hook can colour and frame it; its rectangle follows the widget (UpdateAdopted).
+    HWND Adopt(HWND dialog, QWidget* widget, const char* className, int id);
+    void UpdateAdopted(HWND dialog);
+    // Runs Qt's event loop for about this long (tests).
+    void ProcessEvents(int milliseconds);
+
+private:
+    struct View {
+        QPointer<QWidget> widget;
+        QtTopLevel* frame = nullptr;
+        QtSurfaceWidget* surface = nullptr;
+        bool adopted = false;
+        int colourKind = -1; // WM_CTLCOLOR kind of a control, -1 for none
+        bool brushApplied = false;
+        COLORREF brush = 0;
+        bool textBackgroundApplied = false;
+        COLORREF textBackground = 0;
+    };
+
+    View* Find(HWND window);
+    const View* Find(HWND window) const;
+    void CreateControl(HWND window, View& view, QWidget* parent);
+    void UpdateControl(HWND window, View& view);
+    void ApplyControlColours(HWND dialog);
+    void Dispatch();
+
+    std::unique_ptr<QApplication> ownApplication;
+    std::unique_ptr<QTemporaryDir> settingsDirectory;
+    std::unique_ptr<QtTextRenderer> textRenderer;
+    std::unique_ptr<QtHelpWindow> helpWindow;
+    std::unique_ptr<QObject> dispatcher;
+    std::map<std::uint32_t, View> views;
+    std::map<DWORD, std::unique_ptr<QTimer>> timers;
+    struct ModalLoop {
+        HWND dialog;
+        QEventLoop* loop;
+    };
+    std::vector<ModalLoop> modalLoops;
+    QEventLoop* mainLoop = nullptr;
+    bool dispatchPending = false;
+    HWND painting; // the dialog whose control colours are being asked
+    QWidget* adopting = nullptr;
+    bool cursorOverridden = false;
+    friend class QtDispatcher;
+};

@@ -1,0 +1,89 @@
+// The widget that shows a backing image. See QtSurfaceWidget.h for the contract.
+#include "platform/qt/QtSurfaceWidget.h"
+
+#include "platform/host.h"
+#include "platform/win/User.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+qreal DevicePixelRatio()
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return application ? application->devicePixelRatio() : 1.0;
+}
+
+int ToDevice(qreal logical) { return static_cast<int>(std::lround(logical * DevicePixelRatio())); }
+
+int ToLogical(int device) { return static_cast<int>(std::lround(device / DevicePixelRatio())); }
+
+QtSurfaceWidget::QtSurfaceWidget(HWND handle, bool topLevelClient, QWidget* parent)
+    : QWidget(parent)
+    , window(handle)
+    , clientOfTopLevel(topLevelClient)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void QtSurfaceWidget::paintEvent(QPaintEvent*)
+{
+    if (beforePaint)
+        beforePaint();
+    const Surface* surface = GetWindowSurface(window);
+    QPainter painter(this);
+    if (!surface || surface->width == 0 || surface->height == 0) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    // Attention: the surface's 0xFFRRGGBB pixels are exactly QImage::Format_RGB32.
+    QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width, surface->height,
+        static_cast<qsizetype>(surface->width) * 4, QImage::Format_RGB32);
+    image.setDevicePixelRatio(DevicePixelRatio());
+    painter.drawImage(QPointF(0, 0), image);
+}
+
+void QtSurfaceWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (clientOfTopLevel && !isMinimized())
+        HostResized(window, ToDevice(width()), ToDevice(height()));
+}
+
+void QtSurfaceWidget::Mouse(UINT message, QMouseEvent* event)
+{
+    WPARAM keys = 0;
+    Qt::MouseButtons buttons = event->buttons();
+    if (buttons & Qt::LeftButton)
+        keys |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        keys |= MK_RBUTTON;
+    if (event->modifiers() & Qt::ShiftModifier)
+        keys |= MK_SHIFT;
+    if (event->modifiers() & Qt::ControlModifier)
+        keys |= MK_CONTROL;
+    QPointF p = event->position();
+    HostMouse(window, message, static_cast<int>(std::floor(p.x() * DevicePixelRatio())),
+        static_cast<int>(std::floor(p.y() * DevicePixelRatio())), keys);
+}
+
+void QtSurfaceWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Mouse(WM_LBUTTONDOWN, event);
+    else if (event->button() == Qt::RightButton)
+        Mouse(WM_RBUTTONDOWN, event);
+}
+
+void QtSurfaceWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Mouse(WM_LBUTTONUP, event);
+    else if (event->button() == Qt::RightButton)
+        Mouse(WM_RBUTTONUP, event);
+}
+
+void QtSurfaceWidget::mouseMoveEvent(QMouseEvent* event) { Mouse(WM_MOUSEMOVE, event); }

@@ -1,0 +1,38 @@
+// The widget that shows a window's backing image and turns the mouse into messages.
+//
+// The image is the window layer's surface in device pixels, drawn at the device pixel ratio so
+// that one surface pixel is one screen pixel. Mouse positions go to the window layer in device
+// pixels. For a top-level window it is the client area: its size changes become WM_SIZE.
+#pragma once
+
+#include "platform/win/Types.h"
+
+#include <QWidget>
+#include <functional>
+
+class QtSurfaceWidget : public QWidget {
+public:
+    QtSurfaceWidget(HWND window, bool clientOfTopLevel, QWidget* parent);
+
+    HWND Window() const { return window; }
+    // Called before the image is drawn, for the dialog's control colours.
+    std::function<void()> beforePaint;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void Mouse(UINT message, QMouseEvent* event);
+
+    HWND window;
+    bool clientOfTopLevel;
+};
+
+// Device pixels from logical ones, and back, at the application's device pixel ratio.
+int ToDevice(qreal logical);
+int ToLogical(int device);
+qreal DevicePixelRatio();
