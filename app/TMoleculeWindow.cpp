@@ -1,0 +1,342 @@
+// The main window's frame: construction, set-up, shut-down, the response table, the model
+// reader's host, sizing, the palette messages and the clipboard. See TMoleculeWindow.h.
+//
+// Sections: construction and set-up; shut-down; response table and paint; the reader's host;
+// WM_SIZE; palette messages; Copy.
+#include "app/TMoleculeWindow.h"
+
+#include "model/ModelFileReader.h"
+#include "platform/owl/TApplication.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Memory.h"
+#include "platform/win/UserClipboard.h"
+#include "platform/win/UserMenu.h"
+#include "resources/ResourceIds.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+HINSTANCE ProgramInstance()
+{
+    const TApplication* application = GetApplicationObject();
+    return application ? application->hInstance : HINSTANCE();
+}
+
+// 1 << (planes x bits per pixel) as a count of colours. A display of 31 bits or more would
+// overflow the signed 32-bit count, so it saturates: it has plenty of colours either way.
+std::int32_t DisplayColours(int planes, int bitsPerPixel)
+{
+    const std::int64_t bits = static_cast<std::int64_t>(planes) * bitsPerPixel;
+    if (bits <= 0)
+        return 1;
+    if (bits >= 31)
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::int64_t { 1 } << bits);
+}
+
+} // namespace
+
+// ---- Construction and set-up ----
+
+TMoleculeWindow::TMoleculeWindow(TWindow* parent, const char* title)
+    : TWindow(parent, title)
+{
+    AssignMenu(IDM_MOLECULE);
+    LoadSettings(settings, scene.lineOn, SettingsFileName, MessageBoxSettingsMessages());
+    linePen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    scene.noPicture = 1;
+}
+
+void TMoleculeWindow::GetWindowClass(WNDCLASS& windowClass)
+{
+    TWindow::GetWindowClass(windowClass);
+    windowClass.hIcon = LoadIcon(ProgramInstance(), IDI_MOLECULE);
+    windowClass.hCursor = LoadCursor(ProgramInstance(), HandCursorId);
+    windowClass.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+}
+
+void TMoleculeWindow::SetupWindow()
+{
+    TWindow::SetupWindow();
+
+    mainMenu = GetMenu(HWindow);
+    stopMenu = LoadMenu(ProgramInstance(), IDM_STOP);
+    EnableModelCommands(mainMenu, ModelCommandsGrayed);
+
+    const HDC dc = GetDC(HWindow);
+    scene.SetUpCanvas(settings.lightX, settings.lightY, settings.lightZ, settings.ambient, settings.reflect,
+        settings.specular, settings.highlight, settings.background);
+    CheckMenuItem(mainMenu, MenuCommand::DrawLines, scene.lineOn == 1 ? MF_CHECKED : MF_UNCHECKED);
+    deviceColours = DisplayColours(GetDeviceCaps(dc, PLANES), GetDeviceCaps(dc, BITSPIXEL));
+    ReleaseDC(HWindow, dc);
+
+    if (deviceColours >= 256) {
+        scene.colourMode = ColourMode::Palette256;
+        CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_CHECKED);
+        if (!scene.CreateScenePalette()) {
+            MessageBox(HWindow, LocalMemoryMessage, MemoryTitle, MB_OK);
+            DestroyWindow(HWindow);
+            return;
+        }
+    } else {
+        scene.colourMode = ColourMode::Dither;
+        EnableMenuItem(mainMenu, MenuCommand::Colour256, MF_GRAYED);
+        CheckMenuItem(mainMenu, MenuCommand::Dither, MF_CHECKED);
+    }
+
+    // Zero-filled, so that no place the reader leaves alone holds stale bytes.
+    modelBlock = GlobalAlloc(GHND, static_cast<DWORD>(ModelBlockSize));
+    void* block = GlobalLock(modelBlock);
+    if (block == nullptr) {
+        FreeModelBlock();
+        MessageBox(HWindow, ModelMemoryMessage, MemoryTitle, MB_OK);
+        DestroyWindow(HWindow);
+        return;
+    }
+    model.emplace(block);
+    scene.model = &*model;
+
+    const TApplication* application = GetApplicationObject();
+    const char* commandLine = application ? application->GetCommandLine() : "";
+    if (commandLine[0] != '\0')
+        (void)ReadModelFile(commandLine, *model, *this);
+    scene.canvas.UnlockBuffers();
+}
+
+bool TMoleculeWindow::CanClose() { return true; }
+
+// ---- Shut-down ----
+
+void TMoleculeWindow::WMDestroy(TMessage& message)
+{
+    SaveSettings(settings, scene.lineOn, SettingsFileName);
+    WinHelp(HWindow, HelpFileName, HELP_QUIT, 0);
+    DefWndProc(message);
+}
+
+TMoleculeWindow::~TMoleculeWindow()
+{
+    FreeModelBlock();
+    // The window destroys the bar attached to it; while animating that is the stop bar.
+    DestroyMenu(scene.animating != 0 ? mainMenu : stopMenu);
+    if (linePen)
+        DeleteObject(linePen);
+    // The scene deletes the palette, then the canvas gives back its bitmap and depth buffer.
+}
+
+void TMoleculeWindow::FreeModelBlock()
+{
+    if (model) {
+        if (scene.model == &*model)
+            scene.model = nullptr;
+        model.reset();
+    }
+    if (modelBlock) {
+        GlobalUnlock(modelBlock);
+        GlobalFree(modelBlock);
+        modelBlock = HGLOBAL();
+    }
+}
+
+// ---- Response table and paint ----
+
+const TResponseTable& TMoleculeWindow::GetResponseTable() const
+{
+    using namespace MenuCommand;
+    static const TResponseTable table(&TWindow::GetResponseTable(),
+        {
+            OnCommand<&TMoleculeWindow::CMOpen>(Open),
+            OnCommand<&TMoleculeWindow::CMExit>(Exit),
+            OnCommand<&TMoleculeWindow::CMAbout>(About),
+            OnCommand<&TMoleculeWindow::CMCopy>(Copy),
+            OnCommand<&TMoleculeWindow::CMViewRight>(ViewRight),
+            OnCommand<&TMoleculeWindow::CMViewLeft>(ViewLeft),
+            OnCommand<&TMoleculeWindow::CMViewTop>(ViewTop),
+            OnCommand<&TMoleculeWindow::CMViewBottom>(ViewBottom),
+            OnCommand<&TMoleculeWindow::CMViewFront>(ViewFront),
+            OnCommand<&TMoleculeWindow::CMViewBack>(ViewBack),
+            OnCommand<&TMoleculeWindow::CMDrawLines>(DrawLines),
+            OnCommand<&TMoleculeWindow::CMAnimate>(Animate),
+            OnCommand<&TMoleculeWindow::CMZoomOut>(ZoomOut),
+            OnCommand<&TMoleculeWindow::CMZoomIn>(ZoomIn),
+            OnCommand<&TMoleculeWindow::CMZoomNormal>(ZoomNormal),
+            OnCommand<&TMoleculeWindow::CMDither>(Dither),
+            OnCommand<&TMoleculeWindow::CM256Colour>(Colour256),
+            OnCommand<&TMoleculeWindow::CMStop>(Stop),
+            OnCommand<&TMoleculeWindow::CMHelp>(Help),
+            OnCommand<&TMoleculeWindow::CMFileFormat>(FileFormat),
+            OnMessage<&TMoleculeWindow::WMSize>(WM_SIZE),
+            OnMessage<&TMoleculeWindow::WMQueryNewPalette>(WM_QUERYNEWPALETTE),
+            OnMessage<&TMoleculeWindow::WMPaletteChanged>(WM_PALETTECHANGED),
+            OnMessage<&TMoleculeWindow::WMTimer>(WM_TIMER),
+            OnMessage<&TMoleculeWindow::WMLButtonDown>(WM_LBUTTONDOWN),
+            OnMessage<&TMoleculeWindow::WMMouseMove>(WM_MOUSEMOVE),
+            OnMessage<&TMoleculeWindow::WMLButtonUp>(WM_LBUTTONUP),
+            OnMessage<&TMoleculeWindow::WMDestroy>(WM_DESTROY),
+        });
+    return table;
+}
+
+void TMoleculeWindow::Paint(HDC dc, PAINTSTRUCT&) { scene.Paint(dc); }
+
+// ---- The model reader's host ----
+
+void TMoleculeWindow::ResetRenderStatistics()
+{
+    scene.renderTimeTotal = 0;
+    scene.renderCount = 0;
+}
+
+void TMoleculeWindow::ShowMessage(const char* text, const char* caption, std::uint16_t style)
+{
+    MessageBox(HWindow, text, caption, style);
+}
+
+void TMoleculeWindow::EnableModelCommands(std::uint16_t flag) { EnableModelCommands(mainMenu, flag); }
+
+void TMoleculeWindow::ShowTip(std::uint16_t bit) { ::ShowTip(bit, settings.fyi); }
+
+void TMoleculeWindow::EnableModelCommands(HMENU menu, UINT flag)
+{
+    for (const UINT* id = ModelCommandIds; *id != 0; ++id)
+        EnableMenuItem(menu, *id, flag);
+    if (deviceColours < 255)
+        EnableMenuItem(menu, MenuCommand::Colour256, MF_GRAYED);
+}
+
+// ---- WM_SIZE ----
+
+void TMoleculeWindow::WMSize(TMessage& message)
+{
+    const SizeOutcome outcome
+        = scene.SetSize(message.Lo(), message.Hi(), settings.background, settings.solid);
+    if (outcome == SizeOutcome::OutOfMemory)
+        MessageBox(HWindow, NoPictureMemoryMessage, PictureTitle, MB_ICONEXCLAMATION);
+}
+
+// ---- Palette messages ----
+
+bool TMoleculeWindow::RealizeWindowPalette()
+{
+    const HDC dc = GetDC(HWindow);
+    SelectPalette(dc, scene.palette, FALSE);
+    const bool changed = RealizePalette(dc) != 0;
+    if (changed)
+        InvalidateRect(HWindow, nullptr, FALSE);
+    ReleaseDC(HWindow, dc);
+    return changed;
+}
+
+void TMoleculeWindow::WMQueryNewPalette(TMessage& message)
+{
+    if (scene.colourMode == ColourMode::Palette256)
+        message.Result = RealizeWindowPalette() ? 1 : 0;
+}
+
+void TMoleculeWindow::WMPaletteChanged(TMessage& message)
+{
+    // Realising again after our own realisation would start an endless exchange of messages.
+    if (scene.colourMode == ColourMode::Palette256 && HWND(message.WParam) != HWindow)
+        (void)RealizeWindowPalette();
+}
+
+// ---- Copy ----
+
+namespace {
+
+// The clipboard's own palette from the shader's colour table, each component OR 3. The record
+// lives in movable local memory; false when that cannot be had.
+bool MakeClipboardPalette(const RGBQUAD* table, HPALETTE& palette)
+{
+    // The record as it was always sized: the whole LOGPALETTE (with its first entry) and 256 more.
+    constexpr UINT recordBytes = sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY);
+    static_assert(recordBytes == 1032);
+    const HLOCAL block = LocalAlloc(LMEM_MOVEABLE, recordBytes);
+    auto* record = static_cast<LOGPALETTE*>(LocalLock(block));
+    if (record == nullptr) {
+        LocalFree(block);
+        return false;
+    }
+    record->palVersion = 0x300;
+    record->palNumEntries = 256;
+    PALETTEENTRY* entries = record->palPalEntry;
+    for (int i = 0; i < 256; ++i) {
+        // Attention: the colour table is blue, green, red; the palette red, green, blue.
+        entries[i].peRed = static_cast<BYTE>(table[i].rgbRed | 3);
+        entries[i].peGreen = static_cast<BYTE>(table[i].rgbGreen | 3);
+        entries[i].peBlue = static_cast<BYTE>(table[i].rgbBlue | 3);
+        entries[i].peFlags = 0;
+    }
+    palette = CreatePalette(record);
+    LocalUnlock(block);
+    LocalFree(block);
+    return true;
+}
+
+} // namespace
+
+void TMoleculeWindow::CMCopy(TMessage&)
+{
+    SphereCanvas& canvas = scene.canvas;
+    GlobalBuffer& picture = canvas.DibBitmap::Memory();
+    const DWORD size = GlobalSize(picture.Handle());
+    if (size == 0)
+        return;
+    GlobalBuffer copy;
+    if (!copy.Allocate(size, 1)) {
+        MessageBox(HWindow, ClipboardMemoryMessage, MemoryTitle, MB_ICONHAND);
+        return;
+    }
+
+    // From here on the clipboard's earlier contents are gone, whatever happens next.
+    OpenClipboard(HWindow);
+    EmptyClipboard();
+
+    const HDC windowDC = GetDC(HWindow);
+    const HDC memoryDC = CreateCompatibleDC(windowDC);
+    const HBITMAP bitmap
+        = CreateCompatibleBitmap(windowDC, scene.camera.pictureWidth, scene.camera.pictureHeight);
+    if (!bitmap) {
+        MessageBox(HWND(), ClipboardBitmapMessage, PictureTitle, MB_ICONEXCLAMATION);
+        CloseClipboard();
+        DeleteDC(memoryDC);
+        ReleaseDC(HWindow, windowDC);
+        copy.Free(false);
+        return;
+    }
+    const HGDIOBJ previousBitmap = SelectObject(memoryDC, static_cast<HGDIOBJ>(bitmap));
+    // The conversion matches the picture's colours against the window's palette.
+    if (scene.colourMode == ColourMode::Palette256)
+        SelectPalette(memoryDC, scene.palette, FALSE);
+    (void)canvas.Draw(memoryDC, 0, 0, bitmap);
+    SetClipboardData(CF_BITMAP, bitmap);
+    SelectObject(memoryDC, previousBitmap);
+    DeleteDC(memoryDC);
+    ReleaseDC(HWindow, windowDC);
+
+    const void* source = picture.Lock();
+    void* target = copy.Lock();
+    if (source != nullptr && target != nullptr)
+        std::memcpy(target, source, size);
+    // The clipboard frees the block later, which a pinned block would refuse.
+    copy.Unlock();
+    SetClipboardData(CF_DIB, copy.Handle());
+    copy.Free(true);
+
+    if (scene.colourMode == ColourMode::Palette256) {
+        HPALETTE clipboardPalette;
+        if (!MakeClipboardPalette(canvas.ColourTable(), clipboardPalette)) {
+            MessageBox(HWindow, ClipboardMemoryMessage, MemoryTitle, MB_ICONHAND);
+            CloseClipboard();
+            canvas.UnlockBuffers();
+            return;
+        }
+        canvas.UnlockBuffers();
+        if (clipboardPalette)
+            SetClipboardData(CF_PALETTE, clipboardPalette);
+    }
+    CloseClipboard();
+    canvas.UnlockBuffers();
+}

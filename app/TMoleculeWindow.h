@@ -1,0 +1,163 @@
+// TMoleculeWindow: the viewer's one main window, owner of everything the viewer has.
+//
+// It owns the molecule (one ModelBlockSize block made at set-up), the Scene (camera, off-screen
+// SphereCanvas, colour mode and palette, spin step, render statistics; render/Scene.h), the
+// persisted settings, the two menu bars (IDM_MOLECULE attached, IDM_STOP loaded for animation)
+// and the black pen of the rotation preview.
+//
+// Life: the constructor reads "ORBITRAX.INI" (its warnings have no owner: no window exists yet);
+// SetupWindow, before the window is shown, loads the menus, grays the model commands, sets up the
+// shader, chooses the colour mode from the display (Palette256 from 256 colours on, else Dither),
+// builds the palette, makes the model block and reads the model the command line names. The first
+// WM_SIZE makes and renders the picture. WM_DESTROY writes the settings and closes the help
+// window; the destructor frees the block, the menu that is not attached, the palette and the pen.
+// When set-up runs out of memory the window says so and destroys itself; the settings are written
+// all the same.
+//
+// Display colours: 1 << (planes x bits per pixel), computed in 64 bits and saturated to INT32_MAX,
+// so a 32-bit display counts as one with more than 256 colours (Palette256, "&256 colour" enabled).
+//
+// Responses (commands by menu id, messages by number): see GetResponseTable in
+// TMoleculeWindow.cpp. Frame, sizing, palettes and clipboard live in TMoleculeWindow.cpp, the menu
+// commands in TMoleculeWindowCommands.cpp, the mouse rotation and the animation in
+// TMoleculeWindowMouse.cpp.
+#pragma once
+
+#include "app/ViewerSettings.h"
+#include "model/ModelReaderHost.h"
+#include "model/MoleculeModel.h"
+#include "platform/owl/TWindow.h"
+#include "render/Scene.h"
+
+#include <cstdint>
+#include <optional>
+
+// The commands that need a molecule, in the order EnableModelCommands walks them, ended by 0.
+inline constexpr UINT ModelCommandIds[]
+    = { 504, 601, 307, 401, 402, 205, 301, 302, 303, 304, 305, 306, 311, 312, 313, 309, 0 };
+
+inline constexpr UINT AnimationTimerId = 1;
+inline constexpr UINT AnimationPeriod = 100; // milliseconds
+
+// Message texts of the main window; the titles spell the program's name in two ways.
+inline constexpr char MemoryTitle[] = "Orbitrax";
+inline constexpr char LocalMemoryMessage[]
+    = "Not enough local memory.\nClose some other applications and try again.";
+inline constexpr char ModelMemoryMessage[]
+    = "Not enough memory.\nClose some other applications and try again.";
+inline constexpr char ClipboardMemoryMessage[]
+    = "Not Enough memory.\nCould not create Clipboard bitmap!\nClose some other applications and try again";
+inline constexpr char ClipboardBitmapMessage[] = "Could not create Bitmap";
+inline constexpr char OpenDialogErrorTitle[] = "WARNING";
+inline constexpr char OpenDialogErrorFormat[] = "GetOpenFileName returned Error #%lx";
+inline constexpr char SlowAnimationTitle[] = "Animate";
+inline constexpr char SlowAnimationMessage[]
+    = "The window is too large. This may cause the animation to be very slow.\nAre you sure you want to "
+      "continue?";
+inline constexpr char TimerTitle[] = "Sorry!";
+inline constexpr char TimerMessage[] = "Too many clocks or timers!";
+
+// The open dialog's record.
+inline constexpr char OpenFilter[] = "OrbiTrax model (*.mol)\0*.MOL\0"; // the array's own zero ends the list
+inline constexpr char OpenTitle[] = "Open OrbiTrax Model";
+inline constexpr char OpenDefaultExtension[] = "*";
+inline constexpr DWORD OpenFlags = 0x1824; // PATHMUSTEXIST | FILEMUSTEXIST | HIDEREADONLY | ENABLEHOOK
+inline constexpr DWORD OpenFileBufferSize = 256;
+
+class TMoleculeWindow : public TWindow, public ModelReaderHost {
+public:
+    TMoleculeWindow(TWindow* parent, const char* title);
+    ~TMoleculeWindow() override;
+
+    bool CanClose() override;
+    void GetWindowClass(WNDCLASS& windowClass) override;
+    void SetupWindow() override;
+    void Paint(HDC dc, PAINTSTRUCT& paint) override;
+    const TResponseTable& GetResponseTable() const override;
+
+    // ---- Menu commands ----
+    void CMOpen(TMessage& message);
+    void CMExit(TMessage& message);
+    void CMAbout(TMessage& message);
+    void CMCopy(TMessage& message);
+    void CMViewRight(TMessage& message);
+    void CMViewLeft(TMessage& message);
+    void CMViewTop(TMessage& message);
+    void CMViewBottom(TMessage& message);
+    void CMViewFront(TMessage& message);
+    void CMViewBack(TMessage& message);
+    void CMDrawLines(TMessage& message);
+    void CMAnimate(TMessage& message);
+    void CMZoomOut(TMessage& message);
+    void CMZoomIn(TMessage& message);
+    void CMZoomNormal(TMessage& message);
+    void CMDither(TMessage& message);
+    void CM256Colour(TMessage& message);
+    void CMStop(TMessage& message);
+    void CMHelp(TMessage& message);
+    void CMFileFormat(TMessage& message);
+
+    // ---- Messages ----
+    void WMSize(TMessage& message);
+    void WMQueryNewPalette(TMessage& message);
+    void WMPaletteChanged(TMessage& message);
+    void WMTimer(TMessage& message);
+    void WMLButtonDown(TMessage& message);
+    void WMMouseMove(TMessage& message);
+    void WMLButtonUp(TMessage& message);
+    void WMDestroy(TMessage& message);
+
+    // Turns the rotation by the spin step about the screen axes (the mouse and the timer).
+    void TurnBySpin() { scene.TurnBySpin(); }
+
+    // Grays (ModelCommandsGrayed) or enables (ModelCommandsEnabled) every id of ModelCommandIds in
+    // menu; on a display of fewer than 255 colours 402 is grayed again.
+    void EnableModelCommands(HMENU menu, UINT flag);
+
+    // ---- The model reader's host ----
+    void ResetRenderStatistics() override;
+    void ShowMessage(const char* text, const char* caption, std::uint16_t style) override;
+    void EnableModelCommands(std::uint16_t flag) override;
+    void ShowTip(std::uint16_t bit) override;
+
+    // ---- State, for the commands of other modules and for tests ----
+    Scene& GetScene() { return scene; }
+    ViewerSettings& Settings() { return settings; }
+    // Null until set-up has made the model block.
+    MoleculeModel* Model() { return model ? &*model : nullptr; }
+    ColourMode Mode() const { return scene.colourMode; }
+    std::int16_t NoPicture() const { return scene.noPicture; }
+    std::int16_t LineOn() const { return scene.lineOn; }
+    std::int16_t Animating() const { return scene.animating; }
+    std::int16_t DragState() const { return dragState; }
+    float SpinX() const { return scene.spinX; }
+    float SpinY() const { return scene.spinY; }
+    std::int32_t DeviceColours() const { return deviceColours; }
+    HMENU MainMenu() const { return mainMenu; }
+    HMENU StopMenu() const { return stopMenu; }
+    HPALETTE Palette() const { return scene.palette; }
+
+private:
+    // Clears the picture to the background index, renders and repaints with erasing: the end of
+    // every command that changes the view.
+    void RedrawAndInvalidate();
+    void ViewFrom(ViewSide side);
+    void Zoom(ZoomStep step);
+    void SwitchColourMode(TMessage& message);
+    // Realises the palette on a DC of the client area; true when any system entry changed, in
+    // which case the client area is invalidated without erasing.
+    bool RealizeWindowPalette();
+    void FreeModelBlock();
+
+    Scene scene;
+    ViewerSettings settings;
+    std::int16_t dragState = 0;
+    std::int16_t lastMouseX = 0;
+    std::int16_t lastMouseY = 0;
+    HPEN linePen;
+    std::int32_t deviceColours = 0;
+    HMENU mainMenu;
+    HMENU stopMenu;
+    HGLOBAL modelBlock;
+    std::optional<MoleculeModel> model;
+};

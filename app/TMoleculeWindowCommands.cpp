@@ -1,0 +1,144 @@
+// The main window's menu commands: Open, Exit, About, the view directions, the zoom steps, Draw
+// Lines, the two colour modes and the help topics. See TMoleculeWindow.h.
+//
+// Every command that changes the view ends the same way: clear the picture to the background
+// index, render, and invalidate with erasing so that Paint shows it.
+#include "app/TMoleculeWindow.h"
+
+#include "model/ModelFileReader.h"
+#include "platform/owl/TApplication.h"
+#include "platform/owl/TDialog.h"
+#include "platform/win/Commdlg.h"
+#include "platform/win/UserMenu.h"
+#include "resources/ResourceIds.h"
+
+#include <cstdio>
+
+namespace {
+
+// Stands in for the dialog look's hook until that is part of the build: colours nothing.
+UINT OpenDialogLook(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+} // namespace
+
+void TMoleculeWindow::RedrawAndInvalidate()
+{
+    scene.Redraw(settings.solid);
+    InvalidateRect(HWindow, nullptr, TRUE);
+}
+
+void TMoleculeWindow::CMOpen(TMessage&)
+{
+    const TApplication* application = GetApplicationObject();
+    const HINSTANCE instance = application ? application->hInstance : HINSTANCE();
+    const HOOKPROC hook = MakeProcInstance(&OpenDialogLook, instance);
+
+    char fileName[OpenFileBufferSize] = {};
+    OPENFILENAME record;
+    record.hwndOwner = HWindow;
+    record.lpstrFilter = OpenFilter;
+    record.nFilterIndex = 1;
+    record.lpstrFile = fileName;
+    record.nMaxFile = OpenFileBufferSize;
+    record.lpstrTitle = OpenTitle;
+    record.Flags = OpenFlags;
+    record.lpstrDefExt = OpenDefaultExtension;
+    record.lpfnHook = hook;
+
+    if (GetOpenFileName(&record) == 1) {
+        (void)ReadModelFile(fileName, *model, *this);
+        scene.canvas.Clear(settings.solid);
+        scene.camera.FitView();
+        scene.RenderScene();
+        InvalidateRect(HWindow, nullptr, TRUE);
+    } else if (const DWORD error = CommDlgExtendedError(); error != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, OpenDialogErrorFormat, static_cast<unsigned long>(error));
+        MessageBox(HWindow, text, OpenDialogErrorTitle, MB_ICONHAND);
+    }
+    FreeProcInstance(hook);
+}
+
+void TMoleculeWindow::CMExit(TMessage&) { CloseWindow(); }
+
+void TMoleculeWindow::CMAbout(TMessage&)
+{
+    if (TApplication* application = GetApplicationObject())
+        (void)application->ExecDialog(new TDialog(this, AboutDialogId));
+}
+
+// ---- View directions and zoom ----
+
+void TMoleculeWindow::ViewFrom(ViewSide side)
+{
+    scene.ViewFrom(side, settings.solid);
+    InvalidateRect(HWindow, nullptr, TRUE);
+}
+
+void TMoleculeWindow::CMViewRight(TMessage&) { ViewFrom(ViewSide::Right); }
+void TMoleculeWindow::CMViewLeft(TMessage&) { ViewFrom(ViewSide::Left); }
+void TMoleculeWindow::CMViewTop(TMessage&) { ViewFrom(ViewSide::Top); }
+void TMoleculeWindow::CMViewBottom(TMessage&) { ViewFrom(ViewSide::Bottom); }
+void TMoleculeWindow::CMViewFront(TMessage&) { ViewFrom(ViewSide::Front); }
+void TMoleculeWindow::CMViewBack(TMessage&) { ViewFrom(ViewSide::Back); }
+
+// Without a picture, or at the zoom limit, nothing is redrawn.
+void TMoleculeWindow::Zoom(ZoomStep step)
+{
+    if (scene.Zoom(step, settings.solid))
+        InvalidateRect(HWindow, nullptr, TRUE);
+}
+
+void TMoleculeWindow::CMZoomOut(TMessage&) { Zoom(ZoomStep::Out); }
+void TMoleculeWindow::CMZoomIn(TMessage&) { Zoom(ZoomStep::In); }
+void TMoleculeWindow::CMZoomNormal(TMessage&) { Zoom(ZoomStep::Normal); }
+
+// ---- Lines and colour modes ----
+
+// The lines are drawn over the picture when it is painted: no render.
+void TMoleculeWindow::CMDrawLines(TMessage&)
+{
+    if (scene.lineOn == 1) {
+        CheckMenuItem(mainMenu, MenuCommand::DrawLines, MF_UNCHECKED);
+        scene.lineOn = 0;
+    } else {
+        CheckMenuItem(mainMenu, MenuCommand::DrawLines, MF_CHECKED);
+        scene.lineOn = 1;
+    }
+    InvalidateRect(HWindow, nullptr, TRUE);
+}
+
+void TMoleculeWindow::CMDither(TMessage& message)
+{
+    CheckMenuItem(mainMenu, MenuCommand::Dither, MF_CHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_UNCHECKED);
+    scene.colourMode = ColourMode::Dither;
+    SwitchColourMode(message);
+}
+
+void TMoleculeWindow::CM256Colour(TMessage& message)
+{
+    CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_CHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::Dither, MF_UNCHECKED);
+    scene.colourMode = ColourMode::Palette256;
+    SwitchColourMode(message);
+}
+
+// The size response rebuilds the picture in the new mode at the size it has: it adds 1 to each
+// size word, so the words carry the client size.
+void TMoleculeWindow::SwitchColourMode(TMessage& message)
+{
+    message.SetLo(static_cast<WORD>(scene.camera.pictureWidth - 1));
+    message.SetHi(static_cast<WORD>(scene.camera.pictureHeight - 1));
+    (void)CallResponse(WM_SIZE, message);
+    InvalidateRect(HWindow, nullptr, TRUE);
+}
+
+// ---- Help ----
+
+void TMoleculeWindow::CMHelp(TMessage&) { WinHelp(HWindow, HelpFileName, HELP_CONTEXT, HelpContextUsing); }
+
+void TMoleculeWindow::CMFileFormat(TMessage&)
+{
+    WinHelp(HWindow, HelpFileName, HELP_CONTEXT, HelpContextFileFormat);
+}

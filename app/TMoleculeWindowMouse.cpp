@@ -1,0 +1,144 @@
+// The main window's mouse rotation and animation. See TMoleculeWindow.h.
+//
+// A drag turns the model with every move and shows only an inverted wireframe of its lines
+// (R2_NOT: drawing the same lines again restores the pixels), erased from the positions it was
+// drawn at; the spheres are rendered once, on release. While animating, a drag does not turn the
+// model: the mouse's displacement from the press point becomes the spin step that each timer tick
+// applies, limited to the ellipse with half-axes W / 20 and H / 20.
+#include "app/TMoleculeWindow.h"
+
+#include "platform/win/Gdi.h"
+#include "platform/win/UserMenu.h"
+
+#include <cmath>
+
+namespace {
+
+// Client coordinates travel as signed 16-bit values.
+std::int16_t MouseX(const TMessage& message) { return static_cast<std::int16_t>(message.Lo()); }
+std::int16_t MouseY(const TMessage& message) { return static_cast<std::int16_t>(message.Hi()); }
+
+} // namespace
+
+void TMoleculeWindow::WMLButtonDown(TMessage& message)
+{
+    lastMouseX = MouseX(message);
+    lastMouseY = MouseY(message);
+    SetCapture(HWindow);
+    dragState = 1;
+}
+
+void TMoleculeWindow::WMMouseMove(TMessage& message)
+{
+    if (dragState == 0)
+        return;
+    const std::int16_t x = MouseX(message);
+    const std::int16_t y = MouseY(message);
+    // Taken exactly: a 16-bit difference would wrap for points far apart on the two sides of the
+    // window (possible while the mouse is captured) and turn the model the wrong way.
+    scene.spinX = static_cast<float>(x - lastMouseX);
+    scene.spinY = static_cast<float>(y - lastMouseY);
+    if (x == lastMouseX && y == lastMouseY)
+        return;
+    // The timer applies the spin; the press point stays the joystick's centre.
+    if (scene.animating == 1)
+        return;
+    TurnBySpin();
+    lastMouseX = x;
+    lastMouseY = y;
+    if (!model)
+        return;
+
+    const std::int16_t placeCount = model->placeCount;
+    Vector3 view[MaxPlaces];
+    for (int i = 0; i < placeCount; ++i)
+        view[i] = Transform(model->positions[i], scene.camera.viewMatrix);
+
+    const HDC dc = GetDC(HWindow);
+    const HGDIOBJ previousPen = SelectObject(dc, static_cast<HGDIOBJ>(linePen));
+    SetROP2(dc, R2_NOT);
+    if (dragState == 2) {
+        for (int j = 0; j < model->lineCount; ++j)
+            scene.DrawAtomLine(dc, model->previewPositions[model->lines[j].first],
+                model->previewPositions[model->lines[j].second]);
+    } else {
+        dragState = 2;
+    }
+    for (int j = 0; j < model->lineCount; ++j)
+        scene.DrawAtomLine(dc, view[model->lines[j].first], view[model->lines[j].second]);
+    for (int i = 0; i < placeCount; ++i)
+        model->previewPositions[i] = view[i];
+    SelectObject(dc, previousPen);
+    ReleaseDC(HWindow, dc);
+}
+
+void TMoleculeWindow::WMLButtonUp(TMessage&)
+{
+    if (dragState != 0)
+        ReleaseCapture();
+    // The repaint copies the new picture over the preview.
+    if (dragState == 2) {
+        scene.Redraw(settings.solid);
+        InvalidateRect(HWindow, nullptr, FALSE);
+    }
+    dragState = 0;
+}
+
+void TMoleculeWindow::CMAnimate(TMessage&)
+{
+    // Unsigned division, as the statistics are kept: the average render in milliseconds.
+    if (scene.renderCount != 0 && scene.renderTimeTotal / scene.renderCount > 1000) {
+        if (MessageBox(HWindow, SlowAnimationMessage, SlowAnimationTitle, MB_OKCANCEL | MB_ICONHAND)
+            == IDCANCEL)
+            return;
+    }
+    ShowTip(TipSpin);
+    if (SetTimer(HWindow, AnimationTimerId, AnimationPeriod, nullptr) == 0) {
+        MessageBox(HWindow, TimerMessage, TimerTitle, MB_ICONEXCLAMATION);
+        return;
+    }
+    SetMenu(HWindow, stopMenu);
+    scene.animating = 1;
+    scene.spinX = static_cast<float>(scene.camera.pictureWidth / 20);
+    scene.spinY = 0.0f;
+}
+
+// The last frame stays on the screen.
+void TMoleculeWindow::CMStop(TMessage&)
+{
+    scene.animating = 0;
+    KillTimer(HWindow, AnimationTimerId);
+    SetMenu(HWindow, mainMenu);
+}
+
+void TMoleculeWindow::WMTimer(TMessage&)
+{
+    if (scene.noPicture != 0)
+        return;
+    const int width = scene.camera.pictureWidth;
+    const int height = scene.camera.pictureHeight;
+    const int limitX = width / 20;
+    const int limitY = height / 20;
+    float& spinX = scene.spinX;
+    float& spinY = scene.spinY;
+    if (std::fabs(spinX) > static_cast<float>(limitX) || std::fabs(spinY) > static_cast<float>(limitY)) {
+        // L > 0 here: one of the two exceeds a limit that is at least 0.
+        const auto length
+            = static_cast<float>(std::sqrt(static_cast<double>(spinX) * static_cast<double>(spinX)
+                + static_cast<double>(spinY) * static_cast<double>(spinY)));
+        spinX = static_cast<float>(static_cast<double>(static_cast<float>(width) * (spinX / length)) / 20.0);
+        spinY = static_cast<float>(static_cast<double>(static_cast<float>(height) * (spinY / length)) / 20.0);
+    }
+    TurnBySpin();
+    scene.Redraw(settings.solid);
+
+    // The tick paints the picture itself: no erase, no lines, no texts.
+    const HDC dc = GetDC(HWindow);
+    if (scene.colourMode == ColourMode::Palette256) {
+        SelectPalette(dc, scene.palette, FALSE);
+        RealizePalette(dc);
+    }
+    (void)scene.canvas.Draw(dc, 0, 0, HBITMAP());
+    ReleaseDC(HWindow, dc);
+    scene.canvas.UnlockBuffers();
+}
