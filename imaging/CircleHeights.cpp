@@ -43,10 +43,8 @@ void WalkCircle(int r, std::int16_t* heights)
         heights[i] = static_cast<std::int16_t>(j);
 }
 
-constexpr std::size_t TableStart(int r)
-{
-    return static_cast<std::size_t>(r) * static_cast<std::size_t>(r + 1) / 2;
-}
+// Tables of 1, 3, 5, ... entries back to back.
+constexpr std::size_t TableStart(int r) { return static_cast<std::size_t>(r) * static_cast<std::size_t>(r); }
 
 // Zero-initialised static storage: the pages are only touched for the radii in use.
 struct HeightCache {
@@ -77,10 +75,12 @@ int CircleHeight(int r, int u)
 
 const std::int16_t* CircleHeights(int r)
 {
-    std::int16_t* heights = cache.heights + TableStart(r);
+    std::int16_t* centre = cache.heights + TableStart(r) + r;
     if (!cache.filled[r]) {
-        WalkCircle(r, heights);
+        WalkCircle(r, centre);
+        for (int u = 1; u <= r; ++u)
+            centre[-u] = centre[u];
         cache.filled[r] = true;
     }
-    return heights;
+    return centre;
 }

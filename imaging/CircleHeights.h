@@ -15,8 +15,9 @@
 //   u = j         is the final step, height u;
 //   otherwise     the step at which j left u: ceilsqrt(ceil((2r^2 - g(u)) / 2)) - 1, at least 0.
 //
-// CircleHeights(r) is a table of all r + 1 heights, made by the walk itself on first use for
-// r <= CachedRadius. The cache is filled lazily and is not safe to fill from several threads.
+// CircleHeights(r) is a table of the heights of offsets -r .. r, mirrored about 0 so that a row can
+// be read left to right, made by the walk itself on first use for r <= CachedRadius. The cache is
+// filled lazily and is not safe to fill from several threads.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +27,6 @@ inline constexpr int CachedRadius = 2047;
 // The height of offset u (0 <= u <= r) on the circle of radius r (0 <= r <= 32767).
 int CircleHeight(int r, int u);
 
-// All heights of the circle of radius r <= CachedRadius, indexed by offset 0 .. r.
+// The heights of the circle of radius r <= CachedRadius, indexed by offset -r .. r (the result
+// points at offset 0).
 const std::int16_t* CircleHeights(int r);

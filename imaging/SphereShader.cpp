@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -199,58 +200,12 @@ void SphereShader::DrawSphere(
         return;
     }
     const bool tested = store == PixelStore::DirectDepthTested;
-    const int choice
-        = (surfaceBitsPerPixel == 8 ? 8 : 0) | (dithered ? 4 : 0) | (tested ? 2 : 0) | (saturated ? 1 : 0);
-    switch (choice) {
-    case 0:
-        DrawDirect<4, false, false, false>(frame);
-        break;
-    case 1:
-        DrawDirect<4, false, false, true>(frame);
-        break;
-    case 2:
-        DrawDirect<4, false, true, false>(frame);
-        break;
-    case 3:
-        DrawDirect<4, false, true, true>(frame);
-        break;
-    case 4:
-        DrawDirect<4, true, false, false>(frame);
-        break;
-    case 5:
-        DrawDirect<4, true, false, true>(frame);
-        break;
-    case 6:
-        DrawDirect<4, true, true, false>(frame);
-        break;
-    case 7:
-        DrawDirect<4, true, true, true>(frame);
-        break;
-    case 8:
-        DrawDirect<8, false, false, false>(frame);
-        break;
-    case 9:
-        DrawDirect<8, false, false, true>(frame);
-        break;
-    case 10:
-        DrawDirect<8, false, true, false>(frame);
-        break;
-    case 11:
-        DrawDirect<8, false, true, true>(frame);
-        break;
-    case 12:
-        DrawDirect<8, true, false, false>(frame);
-        break;
-    case 13:
-        DrawDirect<8, true, false, true>(frame);
-        break;
-    case 14:
-        DrawDirect<8, true, true, false>(frame);
-        break;
-    default:
-        DrawDirect<8, true, true, true>(frame);
-        break;
-    }
+    if (surfaceBitsPerPixel == 8)
+        dithered ? DrawDirect<8, true>(frame, tested, saturated)
+                 : DrawDirect<8, false>(frame, tested, saturated);
+    else
+        dithered ? DrawDirect<4, true>(frame, tested, saturated)
+                 : DrawDirect<4, false>(frame, tested, saturated);
 }
 
 void SphereShader::FillQuotients(const Frame& frame)
@@ -274,9 +229,10 @@ void SphereShader::FillQuotients(const Frame& frame)
         heightQuotient[z] = static_cast<std::int8_t>(sz * heightRun.Value());
 }
 
-// Calls row(y, first column, last column, heights by column offset, dy lightY / R) for every row
-// of the sphere inside the frame.
-template <class RowFunction> void SphereShader::ForEachRow(const Frame& frame, RowFunction&& row)
+// Calls slice(first column, last column, heights by column offset, rows, row quotients, row count)
+// for every slice of the sphere that reaches into the frame: its one or two rows cy -+ a inside the
+// frame, each with its quotient dy lightY / R.
+template <class SliceFunction> void SphereShader::ForEachSlice(const Frame& frame, SliceFunction&& slice)
 {
     const int cx = frame.cx;
     const int cy = frame.cy;
@@ -290,105 +246,171 @@ template <class RowFunction> void SphereShader::ForEachRow(const Frame& frame, R
         const int xr = std::min(frame.x1, cx + b);
         if (xl > xr)
             continue;
+        const int q = sy * rowRun.Value();
+        int rows[2];
+        int quotients[2];
+        int count = 0;
+        if (cy - a >= frame.y0) {
+            rows[count] = cy - a;
+            quotients[count++] = -q;
+        }
+        if (a != 0 && cy + a <= frame.y1) {
+            rows[count] = cy + a;
+            quotients[count++] = q;
+        }
+        if (count == 0)
+            continue;
+        // Heights by column offset x - cx, for the columns xl .. xr.
         const std::int16_t* heights;
         if (b <= CachedRadius) {
             heights = CircleHeights(b);
         } else {
-            const int toLeft = std::abs(xl - cx);
-            const int toRight = std::abs(xr - cx);
-            const int u0 = xl <= cx && cx <= xr ? 0 : std::min(toLeft, toRight);
-            const int u1 = std::max(toLeft, toRight);
-            for (int u = u0; u <= u1; ++u)
-                sliceHeights[u] = static_cast<std::int16_t>(CircleHeight(b, u));
-            heights = sliceHeights;
+            heights = sliceHeights + MaxExtent;
+            for (int x = xl; x <= xr; ++x)
+                sliceHeights[MaxExtent + x - cx]
+                    = static_cast<std::int16_t>(CircleHeight(b, std::abs(x - cx)));
         }
-        const int q = sy * rowRun.Value();
-        const int below = cy - a;
-        const int above = cy + a;
-        if (below >= frame.y0)
-            row(below, xl, xr, heights, -q);
-        if (a != 0 && above <= frame.y1)
-            row(above, xl, xr, heights, q);
+        slice(xl, xr, heights, rows, quotients, count);
     }
 }
 
 namespace {
 
-// Visits the columns xl .. xr of one row as store(x, z, level sum), left of the centre and then
-// right of it, so that the offset |x - cx| needs no absolute value.
-template <class Store>
-inline void ShadeRow(Store& store, int cx, int xl, int xr, const std::int16_t* heights, const std::int8_t* qx,
-    int qy, const std::int8_t* qz)
+// Eight depths side by side; the compiler maps them to the machine's vector registers.
+using DepthLanes = std::int16_t __attribute__((vector_size(16)));
+
+inline DepthLanes LoadLanes(const std::int16_t* at)
 {
-    const int leftEnd = std::min(xr, cx - 1);
-    for (int x = xl; x <= leftEnd; ++x) {
-        const int z = heights[cx - x];
-        store(x, z, qx[x] + qy + qz[z]);
-    }
-    for (int x = std::max(xl, cx); x <= xr; ++x) {
-        const int z = heights[x - cx];
-        store(x, z, qx[x] + qy + qz[z]);
-    }
+    DepthLanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    return lanes;
 }
 
-template <bool Saturated> inline int DepthOf(int z, int cz)
+inline void StoreLanes(std::int16_t* at, DepthLanes lanes) { std::memcpy(at, &lanes, sizeof lanes); }
+
+// 0 when no lane is set, 2 when all are, 1 otherwise.
+inline int LanesSet(DepthLanes mask)
 {
-    if constexpr (Saturated)
-        return std::clamp(z + cz, -32767, 32767);
-    return z + cz;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    if ((halves[0] | halves[1]) == 0)
+        return 0;
+    return (halves[0] & halves[1]) == ~std::uint64_t(0) ? 2 : 1;
+}
+
+template <int Bits> inline void StorePixel(BYTE* pixels, int x, int value)
+{
+    if constexpr (Bits == 8) {
+        pixels[x] = static_cast<BYTE>(value);
+    } else {
+        BYTE& pair = pixels[x >> 1];
+        pair = static_cast<BYTE>((x & 1) ? (pair & 0xF0) | (value & 0x0F) : (pair & 0x0F) | (value << 4));
+    }
 }
 
 } // namespace
 
-template <int Bits, bool Dithered, bool DepthTested, bool Saturated>
-void SphereShader::DrawDirect(const Frame& frame)
+template <int Bits, bool Dithered>
+void SphereShader::DrawDirect(const Frame& frame, bool depthTested, bool saturated)
 {
     BYTE* bits = pixelMemory + 40 + (4 << Bits);
     const BYTE* indexOf = levelIndex[colourIndex] + LevelBias;
-    const std::size_t stride = static_cast<std::size_t>(surfaceStride);
-    const std::size_t width = static_cast<std::size_t>(surfaceWidth);
+    const auto stride = static_cast<std::size_t>(surfaceStride);
+    const auto width = static_cast<std::size_t>(surfaceWidth);
+    const int cx = frame.cx;
     const int cz = frame.cz;
-    ForEachRow(frame, [&](int y, int xl, int xr, const std::int16_t* heights, int qy) {
-        BYTE* pixels = bits + static_cast<std::size_t>(y) * stride;
-        std::int16_t* depths = DepthTested ? depthMemory + static_cast<std::size_t>(y) * width : nullptr;
-        const BYTE* pattern = &ditherPattern[0][(y & 7) * 8];
-        auto store = [&](int x, int z, int level) {
-            int value = indexOf[level];
-            if constexpr (Dithered)
-                value = pattern[value * 64 + (x & 7)];
-            bool nearer = true;
-            if constexpr (DepthTested) {
-                const int depth = DepthOf<Saturated>(z, cz);
-                nearer = depth > depths[x];
-                depths[x] = static_cast<std::int16_t>(nearer ? depth : depths[x]);
+    ForEachSlice(frame,
+        [&](int xl, int xr, const std::int16_t* heights, const int* rows, const int* quotients, int count) {
+            for (int n = 0; n < count; ++n) {
+                const int y = rows[n];
+                const int qy = quotients[n];
+                BYTE* pixels = bits + static_cast<std::size_t>(y) * stride;
+                const BYTE* pattern = &ditherPattern[0][(y & 7) * 8];
+                auto valueOf = [&](int x, int z) {
+                    const int index = indexOf[columnQuotient[x] + qy + heightQuotient[z]];
+                    if constexpr (Dithered)
+                        return static_cast<int>(pattern[index * 64 + (x & 7)]);
+                    return index;
+                };
+                if (!depthTested) {
+                    for (int x = xl; x <= xr; ++x)
+                        StorePixel<Bits>(pixels, x, valueOf(x, heights[x - cx]));
+                    continue;
+                }
+                std::int16_t* depths = depthMemory + static_cast<std::size_t>(y) * width;
+                // Ties keep what is there.
+                auto testPixel = [&](int x) {
+                    const int z = heights[x - cx];
+                    const int depth = saturated ? std::clamp(z + cz, -32767, 32767) : z + cz;
+                    if (depth > depths[x]) {
+                        depths[x] = static_cast<std::int16_t>(depth);
+                        StorePixel<Bits>(pixels, x, valueOf(x, z));
+                    }
+                };
+                int x = xl;
+                if (!saturated) {
+                    // Most pixels of a dense scene lie behind what is there already: test eight at a
+                    // time, from a column that is a multiple of 8 so that four whole bytes of a 4-bit row
+                    // belong to the eight, and shade only the pixels that come nearer. Without
+                    // saturation z + cz stays within -32767 .. 32767: the 16-bit lanes cannot overflow.
+                    for (; x <= xr && (x & 7) != 0; ++x)
+                        testPixel(x);
+                    const DepthLanes centreDepths = DepthLanes {} + static_cast<std::int16_t>(cz);
+                    for (; x + 7 <= xr; x += 8) {
+                        const DepthLanes held = LoadLanes(depths + x);
+                        const DepthLanes z = LoadLanes(heights + (x - cx));
+                        const DepthLanes incoming = z + centreDepths;
+                        const DepthLanes nearer = incoming > held;
+                        const int set = LanesSet(nearer);
+                        if (set == 0)
+                            continue;
+                        StoreLanes(depths + x, (incoming & nearer) | (held & ~nearer));
+                        if (set == 2) {
+                            int values[8];
+                            for (int lane = 0; lane < 8; ++lane)
+                                values[lane] = valueOf(x + lane, z[lane]);
+                            if constexpr (Bits == 8) {
+                                for (int lane = 0; lane < 8; ++lane)
+                                    pixels[x + lane] = static_cast<BYTE>(values[lane]);
+                            } else {
+                                for (int pair = 0; pair < 4; ++pair)
+                                    pixels[(x >> 1) + pair] = static_cast<BYTE>(
+                                        (values[2 * pair] << 4) | (values[2 * pair + 1] & 0x0F));
+                            }
+                            continue;
+                        }
+                        for (int lane = 0; lane < 8; ++lane) {
+                            if (nearer[lane])
+                                StorePixel<Bits>(pixels, x + lane, valueOf(x + lane, z[lane]));
+                        }
+                    }
+                }
+                for (; x <= xr; ++x)
+                    testPixel(x);
             }
-            if constexpr (Bits == 8) {
-                pixels[x] = static_cast<BYTE>(nearer ? value : pixels[x]);
-            } else {
-                BYTE& pair = pixels[x >> 1];
-                const int shift = (x & 1) ? 0 : 4;
-                const int merged = (pair & ~(0x0F << shift)) | ((value & 0x0F) << shift);
-                pair = static_cast<BYTE>(nearer ? merged : pair);
-            }
-        };
-        ShadeRow(store, frame.cx, xl, xr, heights, columnQuotient, qy, heightQuotient);
-    });
+        });
 }
 
 void SphereShader::DrawPlotted(const Frame& frame)
 {
     const BYTE* indexOf = levelIndex[colourIndex] + LevelBias;
     const bool dithered = dither != 0;
+    const int cx = frame.cx;
     const int cz = frame.cz;
-    ForEachRow(frame, [&](int y, int xl, int xr, const std::int16_t* heights, int qy) {
-        const BYTE* pattern = &ditherPattern[0][(y & 7) * 8];
-        auto store = [&](int x, int z, int level) {
-            int value = indexOf[level];
-            if (dithered)
-                value = pattern[value * 64 + (x & 7)];
-            PlotPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                static_cast<std::int16_t>(DepthOf<true>(z, cz)), value);
-        };
-        ShadeRow(store, frame.cx, xl, xr, heights, columnQuotient, qy, heightQuotient);
-    });
+    ForEachSlice(frame,
+        [&](int xl, int xr, const std::int16_t* heights, const int* rows, const int* quotients, int count) {
+            for (int n = 0; n < count; ++n) {
+                const int y = rows[n];
+                const BYTE* pattern = &ditherPattern[0][(y & 7) * 8];
+                for (int x = xl; x <= xr; ++x) {
+                    const int z = heights[x - cx];
+                    int value = indexOf[columnQuotient[x] + quotients[n] + heightQuotient[z]];
+                    if (dithered)
+                        value = pattern[value * 64 + (x & 7)];
+                    const int depth = std::clamp(z + cz, -32767, 32767);
+                    PlotPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                        static_cast<std::int16_t>(depth), value);
+                }
+            }
+        });
 }

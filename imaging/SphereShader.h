@@ -99,8 +99,8 @@ private:
     struct Frame;
     void BuildDerivedTables();
     void FillQuotients(const Frame& frame);
-    template <class RowFunction> void ForEachRow(const Frame& frame, RowFunction&& row);
-    template <int Bits, bool Dithered, bool DepthTested, bool Saturated> void DrawDirect(const Frame& frame);
+    template <class SliceFunction> void ForEachSlice(const Frame& frame, SliceFunction&& slice);
+    template <int Bits, bool Dithered> void DrawDirect(const Frame& frame, bool depthTested, bool saturated);
     void DrawPlotted(const Frame& frame);
 
     // The colour-table index for every biased level sum, clamped as the shade level is.
@@ -108,10 +108,11 @@ private:
     // DitherIndex of every colour-table entry at every position (y & 7, x & 7).
     BYTE ditherPattern[ColourTableEntries][64] = {};
 
-    // Per sphere: (x - centreX) lightX / radius by picture column and z lightZ / radius by height,
-    // and the heights of a slice too large for the circle cache, by column offset.
+    // Per sphere: (x - centreX) lightX / radius by picture column and z lightZ / radius by height.
+    // Per slice: the heights of a slice too large for the circle cache, by column offset
+    // -32768 .. 32767 (the offsets of one slice span at most the picture's width).
     static constexpr int MaxExtent = 32768;
     std::int8_t columnQuotient[MaxExtent] = {};
     std::int8_t heightQuotient[MaxExtent] = {};
-    std::int16_t sliceHeights[MaxExtent] = {};
+    std::int16_t sliceHeights[2 * MaxExtent] = {};
 };

@@ -98,11 +98,12 @@ TEST_F(ColourModes, Palette256CopiesTheColourTableIntoBitmapAndPalette)
     const RGBQUAD* table = canvas.ColourTable();
     for (std::int16_t i = 0; i < 256; ++i) {
         const RGBQUAD* bitmapEntry = canvas.ColourEntry(i);
+        const PALETTEENTRY& entry = entries[static_cast<std::size_t>(i)];
         ASSERT_EQ(std::memcmp(bitmapEntry, &table[i], 4), 0) << "bitmap entry " << i;
-        ASSERT_EQ(entries[i].peRed, table[i].rgbRed) << "palette entry " << i;
-        ASSERT_EQ(entries[i].peGreen, table[i].rgbGreen) << "palette entry " << i;
-        ASSERT_EQ(entries[i].peBlue, table[i].rgbBlue) << "palette entry " << i;
-        ASSERT_EQ(entries[i].peFlags, 0);
+        ASSERT_EQ(entry.peRed, table[i].rgbRed) << "palette entry " << i;
+        ASSERT_EQ(entry.peGreen, table[i].rgbGreen) << "palette entry " << i;
+        ASSERT_EQ(entry.peBlue, table[i].rgbBlue) << "palette entry " << i;
+        ASSERT_EQ(entry.peFlags, 0);
     }
     EXPECT_EQ(entries[0].peRed, 3) << "a black background is (3, 3, 3)";
     EXPECT_EQ(canvas.ColourEntry(0)->rgbBlue, 3);

@@ -135,8 +135,8 @@ struct Configuration {
     bool dither, depthTest;
 };
 
-// Both colour modes as the owners set them up, the crossed ones, odd and even widths, and the
-// depth test on (main window) and off (preview control).
+// Both colour modes as the owners set them up, the crossed ones, odd and even widths, the depth
+// test on (main window) and off (preview control), and a depth the shader leaves to PlotPixel.
 const Configuration configurations[] = {
     { "4 bits dithered, depth test", 61, 47, 4, true, true },
     { "4 bits dithered, no depth test", 64, 40, 4, true, false },
@@ -144,6 +144,7 @@ const Configuration configurations[] = {
     { "8 bits indexed, no depth test", 40, 64, 8, false, false },
     { "8 bits dithered, depth test", 33, 29, 8, true, true },
     { "4 bits indexed, depth test", 35, 31, 4, false, true },
+    { "24 bits through PlotPixel, depth test", 37, 23, 24, false, true },
 };
 
 TEST(FastRasteriser, EqualsTheLiteralWalkByteForByte)
@@ -219,7 +220,7 @@ TEST(FastRasteriser, EqualsTheLiteralWalkByteForByte)
             }
         }
     }
-    EXPECT_EQ(spheres, 3000);
+    EXPECT_EQ(spheres, 3500);
 }
 
 TEST(FastRasteriser, EqualsTheLiteralWalkAtTheEndsOfThe16BitRange)
