@@ -1,0 +1,62 @@
+// The Background command's work. See BackgroundCommand.h for the contract.
+#include "dialogs/BackgroundCommand.h"
+
+#include "dialogs/DialogLook.h"
+#include "imaging/ColourMode.h"
+#include "platform/owl/TApplication.h"
+#include "platform/win/Commdlg.h"
+#include "platform/win/User.h"
+#include "render/Scene.h"
+
+namespace {
+
+constexpr int CustomColourCount = 16;
+constexpr DWORD ChooserFlags = CC_RGBINIT | CC_PREVENTFULLOPEN | CC_ENABLEHOOK; // 0x15
+static_assert(ChooserFlags == 0x15);
+
+HINSTANCE ProgramInstance()
+{
+    TApplication* application = GetApplicationObject();
+    return application ? application->hInstance : HINSTANCE();
+}
+
+} // namespace
+
+bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
+{
+    // Made afresh every time: custom colours are neither kept nor stored.
+    COLORREF customColours[CustomColourCount] = {};
+
+    const HOOKPROC hook = MakeProcInstance(&CMDLGHOOK, ProgramInstance());
+    CHOOSECOLOR record;
+    record.hwndOwner = mainWindow;
+    record.hInstance = HINSTANCE();
+    record.rgbResult = settings.background;
+    record.lpCustColors = customColours;
+    record.Flags = ChooserFlags;
+    record.lCustData = 0;
+    record.lpfnHook = hook;
+    record.lpTemplateName = nullptr;
+
+    if (ChooseColor(&record) != TRUE) {
+        FreeProcInstance(hook);
+        return false;
+    }
+
+    settings.background = record.rgbResult & 0x00FFFFFF;
+    SphereCanvas& canvas = scene.canvas;
+    canvas.BuildShadeTables(
+        settings.ambient, settings.reflect, settings.specular, settings.highlight, settings.background);
+    if (scene.colourMode == ColourMode::Palette256) {
+        // Entries 1 to 255 come out of the tables as before; only entry 0 changes colour.
+        settings.solid = 0;
+        canvas.UpdatePalette(scene.palette, 0);
+        canvas.UnlockBuffers();
+    } else {
+        settings.solid = SolidColourIndex(settings.background);
+        scene.Redraw(settings.solid);
+    }
+    InvalidateRect(mainWindow, nullptr, TRUE);
+    FreeProcInstance(hook);
+    return true;
+}
