@@ -16,6 +16,7 @@ for target in "$build"/fuzz/fuzz_*; do
     seeds="$root/fuzz/seeds/${name#fuzz_}"
     [ -d "$seeds" ] && cp -r "$seeds"/. "$work/corpus/"
     [ "$name" = fuzz_model ] && cp "$root"/examples/*.MOL "$work/corpus/"
+    [ "$name" = fuzz_settings ] && find "$root/tests" -name '*.INI' -exec cp {} "$work/corpus/" \;
     echo "fuzzing $name for ${seconds}s"
     ( "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1 ) &
