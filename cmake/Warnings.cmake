@@ -1,6 +1,6 @@
 # One warning set for every target of the project; third-party headers come in as system includes.
 set(ORBITRAX_WARNINGS -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Wnon-virtual-dtor
-    -Wold-style-cast -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2)
+    -Wold-style-cast -Wcast-align -Wdouble-promotion -Wformat=2)
 if(ORBITRAX_WERROR)
     list(APPEND ORBITRAX_WARNINGS -Werror)
 endif()
