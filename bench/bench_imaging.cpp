@@ -6,7 +6,7 @@
 //       indices), 1 Dither (4 bits, dithered). The projection is done once, outside the timing.
 //   BM_BuildShadeTables   the lighting of the default settings into the shade and colour tables.
 //   BM_HugeSphere         R = 30000 in a 401 x 301 picture, its disc barely inside the left edge.
-// Run on one core for figures: taskset -c 3 build/d-rel/bench/bench_imaging
+// Figures come from a Release build on one core: taskset -c 3 <build>/bench/bench_imaging
 #include "geometry/Camera.h"
 #include "geometry/Numeric.h"
 #include "imaging/ColourMode.h"
