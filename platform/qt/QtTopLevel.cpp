@@ -123,6 +123,11 @@ void QtTopLevel::closeEvent(QCloseEvent* event)
 void QtTopLevel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // Only top-level windows hear of their activation, as WM_QUERYNEWPALETTE.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        HostActivated(window);
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange)
         return;
     if (isMinimized()) {

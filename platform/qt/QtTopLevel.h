@@ -2,7 +2,8 @@
 //
 // The menu bar is our own widget, rebuilt from the window layer's menu model whenever it changes;
 // the client area keeps exactly the client size the window layer records. The close box asks the
-// window layer (WM_CLOSE) instead of closing. Minimise and restore become WM_SIZE. In a dialog,
+// window layer (WM_CLOSE) instead of closing. Minimise and restore become WM_SIZE, activation
+// WM_QUERYNEWPALETTE. In a dialog,
 // Enter and Esc go to the window layer.
 #pragma once
 
