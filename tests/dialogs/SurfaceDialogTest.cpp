@@ -153,7 +153,7 @@ TEST_F(SurfaceDialogTest, SetUpAndTheThumbTrackRule)
     settings.lightZ = 9;
     settings.background = RGB(0, 0, 255);
     MakeMainWindow(ColourMode::Palette256);
-    Run([this](HWND dialog, TSurfaceDialog& surface) {
+    Run([](HWND dialog, TSurfaceDialog& surface) {
         int low = 0, high = 0;
         GetScrollRange(GetDlgItem(dialog, HighlightBar), SB_CTL, &low, &high);
         EXPECT_EQ(low, 1);
