@@ -12,12 +12,7 @@
 
 int main(int argc, char** argv)
 {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            commandLine += ' ';
-        commandLine += argv[i];
-    }
+    const std::string commandLine = CommandLineFromArguments(argc, argv);
 
     static char programName[] = "orbitrax";
     int hostArgc = 1;
