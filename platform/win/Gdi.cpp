@@ -53,21 +53,20 @@ struct DeviceContext {
 };
 
 HandleTable<GdiObject, 4096> objects;
+static_assert(4096 < 0xFF00, "table slots must stay below the stock handles' low words");
 HandleTable<DeviceContext, 256> contexts;
 std::size_t livePalettes = 0;
 int displayPlanes = 1;
 int displayBitsPerPixel = 24;
 
-// Stock objects live outside the table: their low 16 bits are 0xFFFF, which no table slot uses,
-// and the stock number sits in the high bits.
-constexpr std::uint32_t StockMark = 0xFFFF;
+// Stock objects live outside the table: their high 16 bits are 0xFFFF and their low 16 bits are
+// 0xFF00 + the stock number, which no table slot reaches. Each stock object thus has a low word of its
+// own, so one still names the right object after a 16-bit reply (WM_CTLCOLOR hooks) has cut it short.
+constexpr std::uint32_t StockMark = 0xFFFFFF00;
 constexpr int StockCount = 32;
 constexpr int StockBitmap = 31; // the 1 x 1 bitmap a memory DC starts with; not offered by GetStockObject
 
-constexpr std::uint32_t StockValue(int index)
-{
-    return (static_cast<std::uint32_t>(index) << 16) | StockMark;
-}
+constexpr std::uint32_t StockValue(int index) { return StockMark | static_cast<std::uint32_t>(index); }
 
 // The twenty colours a palette-based display reserves for itself.
 constexpr std::array<PALETTEENTRY, 20> DefaultPaletteEntries { {
@@ -124,14 +123,14 @@ std::array<GdiObject, StockCount>& StockObjects()
     return stock;
 }
 
-bool IsStock(HGDIOBJ object) { return (object.value & 0xFFFF) == StockMark; }
+bool IsStock(HGDIOBJ object) { return (object.value & ~std::uint32_t { 0xFF }) == StockMark; }
 
 GdiObject* FindObject(HGDIOBJ object)
 {
     if (!object)
         return nullptr;
     if (IsStock(object)) {
-        std::uint32_t index = object.value >> 16;
+        std::uint32_t index = object.value & 0xFF;
         if (index >= StockCount)
             return nullptr;
         GdiObject& stock = StockObjects()[index];
