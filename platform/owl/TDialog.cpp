@@ -26,7 +26,7 @@ int TDialog::Execute()
     TApplication* application = GetApplicationObject();
     HWND owner = GetParentObject() ? GetParentObject()->HWindow : HWND();
     int code = DialogBoxIndirectParam(application ? application->hInstance : HINSTANCE(), dialogTemplate,
-        owner, OwlWindowProc, 0, static_cast<void*>(static_cast<TWindow*>(this)));
+        owner, LibraryWindowProc, 0, static_cast<void*>(static_cast<TWindow*>(this)));
     HWindow = HWND();
     return code;
 }

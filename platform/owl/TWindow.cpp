@@ -36,7 +36,7 @@ TWindow* BindFromParent(HWND window)
 
 TWindow* WindowObject(HWND window) { return static_cast<TWindow*>(GetWindowObject(window)); }
 
-LRESULT OwlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT LibraryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TWindow* object = WindowObject(window);
     if (!object)
@@ -143,7 +143,7 @@ void TWindow::SetupWindow() { }
 void TWindow::GetWindowClass(WNDCLASS& windowClass)
 {
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = OwlWindowProc;
+    windowClass.lpfnWndProc = LibraryWindowProc;
     windowClass.hInstance = Instance();
     windowClass.hIcon = LoadIcon(HINSTANCE(), IDI_APPLICATION);
     windowClass.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);

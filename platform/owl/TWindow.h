@@ -87,7 +87,7 @@ protected:
     std::string Title;
 
 private:
-    friend LRESULT OwlWindowProc(HWND, UINT, WPARAM, LPARAM);
+    friend LRESULT LibraryWindowProc(HWND, UINT, WPARAM, LPARAM);
     void AddChild(TWindow* child);
     void RemoveChild(TWindow* child);
 
@@ -99,6 +99,6 @@ private:
 };
 
 // The window procedure of every class the library registers.
-LRESULT OwlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT LibraryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The object of a window, or null.
 TWindow* WindowObject(HWND window);

@@ -26,8 +26,7 @@ std::string Trimmed(const std::string& s)
     return begin == std::string::npos ? std::string() : s.substr(begin, end - begin + 1);
 }
 
-// The dialog's own controls as child windows of the hook dialog, with ids in the ranges the
-// original dialog used for its kinds of controls.
+// The dialog's own controls as child windows of the hook dialog, numbered by kind.
 void AdoptControls(QtHost& host, HWND dialog, QFileDialog* files)
 {
     int edits = 0x480;

@@ -12,7 +12,8 @@
 
 namespace {
 
-// 12 pixels at a ratio of 1 gives a line of about 14 pixels, near the 16 of the old system font.
+// 12 pixels at a ratio of 1 gives a line of about 14 pixels, close to the 16-pixel text cells the
+// layout assumes without a renderer.
 constexpr int FontPixelSize = 12;
 
 QString FontFamily()

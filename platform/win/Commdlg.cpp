@@ -138,7 +138,7 @@ BOOL GetOpenFileName(OPENFILENAME* record)
     }
     std::size_t needed = answer.path.size() + 1;
     if (needed > record->nMaxFile || needed > 0xFFFF) {
-        // As the original: the size that would have been needed, in the buffer's first word.
+        // The size that would have been needed goes in the buffer's first word, for callers that look.
         if (record->nMaxFile >= 2) {
             auto size = static_cast<WORD>(std::min<std::size_t>(needed, 0xFFFF));
             record->lpstrFile[0] = static_cast<char>(size & 0xFF);
