@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -26,9 +27,24 @@ struct Lines {
 Lines ReadLines(const std::string& path)
 {
     Lines lines;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    // Only a regular file is a settings file. Opening a FIFO would wait for a writer (the program
+    // would never start), a device may never end, and a directory reads nothing but cannot be
+    // replaced: each is neither read nor rewritten. O_NONBLOCK makes the open itself return.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
         return lines;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        lines.readable = false;
+        return lines;
+    }
+    std::FILE* file = ::fdopen(descriptor, "rb");
+    if (file == nullptr) {
+        ::close(descriptor);
+        lines.readable = false;
+        return lines;
+    }
     std::string all;
     char chunk[4096];
     std::size_t got = 0;

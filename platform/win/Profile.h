@@ -2,7 +2,9 @@
 //
 // The file is the usual sectioned text: "[name]" opens a section, "key=value" lines follow.
 // Section and key names are compared without regard to case; blanks around names, around '='
-// and around the value are ignored. A missing file, section or key gives the default.
+// and around the value are ignored. A missing file, section or key gives the default. A name
+// that is not a regular file (a directory, a FIFO, a device) reads as a missing file and is never
+// rewritten.
 // A file name without a directory lives in $XDG_CONFIG_HOME/orbitrax/ (default
 // ~/.config/orbitrax/); a name with a '/' is used as it stands.
 //

@@ -1,0 +1,206 @@
+// The settings file in the states a desktop can leave it in: the viewer must start with the
+// defaults and no warning, never hang on it, and never destroy what is there when it writes back.
+#include "app/ViewerSettings.h"
+
+#include "platform/win/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RecordingMessages final : SettingsMessages {
+    std::vector<std::string> said;
+    void Warn(const char* text) override { said.emplace_back(text); }
+    bool AskTip(const char* text) override
+    {
+        said.emplace_back(text);
+        return false;
+    }
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// Values unlike every default, so that a reload shows whether they were written.
+ViewerSettings Chosen()
+{
+    ViewerSettings chosen;
+    chosen.ambient = 77;
+    chosen.reflect = 12;
+    chosen.specular = 200;
+    chosen.highlight = 3;
+    chosen.lightX = -32768;
+    chosen.lightY = 9;
+    chosen.lightZ = 0;
+    chosen.background = RGB(0x12, 0xAB, 0xFF);
+    chosen.solid = 16;
+    chosen.fyi = 32768;
+    return chosen;
+}
+
+bool SameStoredValues(const ViewerSettings& a, const ViewerSettings& b)
+{
+    return a.ambient == b.ambient && a.reflect == b.reflect && a.specular == b.specular
+        && a.highlight == b.highlight && a.lightX == b.lightX && a.lightY == b.lightY && a.lightZ == b.lightZ
+        && a.background == b.background && a.solid == b.solid && a.fyi == b.fyi;
+}
+
+// Where the settings live for one test: configHome is $XDG_CONFIG_HOME, made or not by the case.
+struct Place {
+    fs::path configHome;
+    fs::path directory() const { return configHome / "orbitrax"; }
+    fs::path file() const { return directory() / SettingsFileName; }
+};
+
+enum class AfterSave {
+    Written, // the chosen values read back
+    Untouched, // the path is as the case left it, with nothing beside it
+};
+
+struct SurvivalCase {
+    const char* name;
+    void (*prepare)(const Place&);
+    AfterSave afterSave;
+    bool needsPermissions; // the case relies on permission bits, which root ignores
+};
+
+const SurvivalCase SurvivalCases[] = {
+    { "missing_directory", [](const Place&) {}, AfterSave::Written, false },
+    // Nothing can be made below a file: the directory can never exist.
+    { "config_home_is_a_file", [](const Place& p) { std::ofstream(p.configHome) << "not a directory\n"; },
+        AfterSave::Untouched, false },
+    { "read_only_directory",
+        [](const Place& p) {
+            fs::create_directories(p.directory());
+            ::chmod(p.directory().c_str(), 0500);
+        },
+        AfterSave::Untouched, true },
+    { "file_is_a_directory",
+        [](const Place& p) {
+            fs::create_directories(p.file());
+            std::ofstream(p.file() / "kept") << "kept";
+        },
+        AfterSave::Untouched, false },
+    // A FIFO blocks an ordinary open until someone writes to it: the viewer would never start.
+    { "file_is_a_fifo",
+        [](const Place& p) {
+            fs::create_directories(p.directory());
+            ASSERT_EQ(::mkfifo(p.file().c_str(), 0600), 0);
+        },
+        AfterSave::Untouched, false },
+    // Reads never end on the zero device.
+    { "file_is_an_endless_device",
+        [](const Place& p) {
+            fs::create_directories(p.directory());
+            fs::create_symlink("/dev/zero", p.file());
+        },
+        AfterSave::Untouched, false },
+    // Noise with every byte value, NULs and near-miss names of sections and keys.
+    { "file_of_binary_bytes",
+        [](const Place& p) {
+            fs::create_directories(p.directory());
+            fs::copy_file("binary_noise.INI", p.file());
+        },
+        AfterSave::Written, false },
+};
+
+class SettingsSurvival : public ::testing::TestWithParam<SurvivalCase> {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orbitrax-survival-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            savedConfigHome = old;
+        place.configHome = root / "config";
+        ::setenv("XDG_CONFIG_HOME", place.configHome.c_str(), 1);
+        ASSERT_EQ(ProfilePath(SettingsFileName), place.file().string());
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        ::chmod(place.directory().c_str(), 0700);
+        fs::remove_all(root, ignored);
+        if (savedConfigHome.empty())
+            ::unsetenv("XDG_CONFIG_HOME");
+        else
+            ::setenv("XDG_CONFIG_HOME", savedConfigHome.c_str(), 1);
+    }
+
+    // Every path below configHome with its type and, for files, its bytes.
+    std::vector<std::string> Snapshot() const
+    {
+        std::vector<std::string> entries;
+        std::error_code error;
+        const fs::file_status top = fs::symlink_status(place.configHome, error);
+        entries.push_back(std::to_string(static_cast<int>(top.type())));
+        if (top.type() == fs::file_type::regular)
+            entries.push_back(ReadAll(place.configHome));
+        if (top.type() != fs::file_type::directory)
+            return entries;
+        for (auto it = fs::recursive_directory_iterator(place.configHome, error);
+             it != fs::recursive_directory_iterator(); it.increment(error)) {
+            const fs::file_type type = it->symlink_status().type();
+            entries.push_back(it->path().string() + " " + std::to_string(static_cast<int>(type)));
+            if (type == fs::file_type::regular)
+                entries.push_back(ReadAll(it->path()));
+        }
+        return entries;
+    }
+
+    fs::path root;
+    Place place;
+    std::string savedConfigHome;
+};
+
+TEST_P(SettingsSurvival, StartsWithDefaultsSilentlyAndKeepsWhatIsThere)
+{
+    const SurvivalCase& c = GetParam();
+    if (c.needsPermissions && ::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not bind root";
+    c.prepare(place);
+    const std::vector<std::string> before = Snapshot();
+    const std::string bytesBefore = c.afterSave == AfterSave::Written ? ReadAll(place.file()) : "";
+
+    ViewerSettings loaded = Chosen();
+    std::int16_t lineOn = 5;
+    RecordingMessages messages;
+    LoadSettings(loaded, lineOn, SettingsFileName, messages);
+    EXPECT_TRUE(SameStoredValues(loaded, ViewerSettings()));
+    EXPECT_EQ(lineOn, 0);
+    EXPECT_EQ(messages.said, std::vector<std::string>());
+
+    SaveSettings(Chosen(), 1, SettingsFileName);
+    if (c.afterSave == AfterSave::Untouched) {
+        EXPECT_EQ(Snapshot(), before);
+        return;
+    }
+    // Whatever the file held stays, byte for byte, ahead of the sections written after it.
+    EXPECT_EQ(ReadAll(place.file()).substr(0, bytesBefore.size()), bytesBefore);
+    ViewerSettings reloaded;
+    LoadSettings(reloaded, lineOn, SettingsFileName, messages);
+    EXPECT_TRUE(SameStoredValues(reloaded, Chosen()));
+    EXPECT_EQ(lineOn, 1);
+    EXPECT_EQ(messages.said, std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SettingsSurvival, ::testing::ValuesIn(SurvivalCases),
+    [](const ::testing::TestParamInfo<SurvivalCase>& row) { return std::string(row.param.name); });
+
+} // namespace
