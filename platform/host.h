@@ -96,7 +96,8 @@ public:
     // file is null when no help file of that name is registered.
     virtual void ShowHelp(const char* fileName, const HelpFile* file, DWORD context);
     virtual void CloseHelp();
-    // picture: the CF_BITMAP picture or null; bmpFile: CF_DIB as a BMP file, or empty.
+    // picture: the CF_BITMAP picture or null; bmpFile: CF_DIB as a BMP file, or empty. Both
+    // missing: the clipboard was emptied.
     virtual void PublishClipboard(const Surface* picture, const std::vector<BYTE>& bmpFile);
 };
 

@@ -674,6 +674,10 @@ void QtHost::CloseHelp()
 
 void QtHost::PublishClipboard(const Surface* picture, const std::vector<BYTE>& bmpFile)
 {
+    if (!picture && bmpFile.empty()) {
+        QGuiApplication::clipboard()->clear();
+        return;
+    }
     auto* data = new QMimeData;
     if (picture && picture->width > 0 && picture->height > 0) {
         QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width, picture->height,

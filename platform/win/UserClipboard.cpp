@@ -17,6 +17,7 @@ struct ClipboardEntry {
 
 struct ClipboardState {
     bool open = false;
+    bool emptied = false; // EmptyClipboard since the last publication
     std::vector<ClipboardEntry> entries;
     std::size_t publications = 0;
 };
@@ -73,6 +74,7 @@ BOOL EmptyClipboard()
     for (ClipboardEntry& e : State().entries)
         Release(e);
     State().entries.clear();
+    State().emptied = true;
     return TRUE;
 }
 
@@ -124,8 +126,10 @@ BOOL CloseClipboard()
     const Surface* picture = GetBitmapSurface(HBITMAP(GetClipboardObject(CF_BITMAP)));
     std::vector<BYTE> dib = ClipboardBytes(CF_DIB);
     std::vector<BYTE> bmp = BmpFileFromPackedDib(dib.data(), dib.size());
-    if (picture || !bmp.empty()) {
+    // An emptied clipboard with nothing new empties the desktop's too.
+    if (picture || !bmp.empty() || s.emptied) {
         ++s.publications;
+        s.emptied = false;
         GetHost().PublishClipboard(picture, bmp);
     }
     return TRUE;
@@ -219,5 +223,6 @@ void ResetClipboard()
 {
     EmptyClipboard();
     State().open = false;
+    State().emptied = false;
     State().publications = 0;
 }

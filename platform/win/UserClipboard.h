@@ -11,7 +11,7 @@
 // (and frees) the earlier data of that format, keeping its place in the order.
 // CloseClipboard hands what the desktop understands to the host: the CF_BITMAP picture (as PNG in
 // the host) first, then the CF_DIB block as a BMP file (a 14-byte file header followed by the
-// block, byte for byte).
+// block, byte for byte); a clipboard emptied with nothing put on it empties the desktop's.
 #pragma once
 
 #include "platform/win/Types.h"

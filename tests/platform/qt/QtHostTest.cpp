@@ -424,6 +424,8 @@ TEST_F(QtHostTest, ClipboardFormatsAndDesktopImage)
     CloseClipboard();
     EXPECT_EQ(LiveGlobalBlocks(), blocks - 1);
     EXPECT_TRUE(ClipboardFormats().empty());
+    const QMimeData* emptied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!emptied || !emptied->hasFormat("image/png"));
 }
 
 // A slow timer handler slows the ticks instead of queuing them; a destroyed window gets none.
