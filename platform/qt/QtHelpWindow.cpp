@@ -15,6 +15,19 @@ QtHelpWindow::QtHelpWindow()
     resize(520, 420);
 }
 
+namespace {
+
+const HelpTopic* FindTopic(const HelpFile& file, DWORD context)
+{
+    for (const HelpTopic& t : file.topics) {
+        if (t.context == context)
+            return &t;
+    }
+    return file.topics.empty() ? nullptr : &file.topics.front();
+}
+
+} // namespace
+
 void QtHelpWindow::ShowTopic(const char* fileName, const HelpFile* file, DWORD topic)
 {
     context = topic;
@@ -23,18 +36,13 @@ void QtHelpWindow::ShowTopic(const char* fileName, const HelpFile* file, DWORD t
     if (!file) {
         // Plain text: the name comes from the program, but it is shown as it stands.
         browser->setPlainText(QStringLiteral("The help file %1 could not be found.").arg(name));
+    } else if (const HelpTopic* shown = FindTopic(*file, topic)) {
+        // The program's help is its own HTML document; each topic may carry the whole document and is
+        // found in it by the anchor named after its context, such as "context-4002".
+        browser->setHtml(QString::fromUtf8(shown->text));
+        browser->scrollToAnchor(QStringLiteral("context-%1").arg(topic, 4, 16, QLatin1Char('0')));
     } else {
-        QString html;
-        for (const HelpTopic& t : file->topics) {
-            html += QStringLiteral("<h2><a name=\"context-%1\">%2</a></h2>")
-                        .arg(t.context)
-                        .arg(QString::fromLatin1(t.title).toHtmlEscaped());
-            QString text = QString::fromLatin1(t.text).toHtmlEscaped();
-            text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-            html += QStringLiteral("<p>") + text + QStringLiteral("</p>");
-        }
-        browser->setHtml(html);
-        browser->scrollToAnchor(QStringLiteral("context-%1").arg(topic));
+        browser->setPlainText(QStringLiteral("The help file %1 has no topic %2.").arg(name).arg(topic));
     }
     show();
     raise();

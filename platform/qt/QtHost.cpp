@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -401,7 +402,12 @@ void QtHost::WindowChanged(HWND window)
         if (fixed)
             v->frame->setFixedSize(v->frame->size());
     }
-    v->frame->setEnabled(IsWindowEnabled(window) != FALSE);
+    // A disabled window loses its input, but its frame stays enabled: Qt disables every child of a
+    // disabled widget, and the dialogs a window owns are its Qt children, so disabling the owner's frame
+    // for a modal run would gray the very dialog the user must answer.
+    bool enabled = IsWindowEnabled(window) != FALSE;
+    v->frame->Client()->setEnabled(enabled);
+    v->frame->MenuBar()->setEnabled(enabled);
 }
 
 void QtHost::SurfaceChanged(HWND window)

@@ -603,7 +603,7 @@ TEST_F(QtHostTest, ColourChooser)
     EXPECT_EQ(hosts->scripted->ColourChoosers()[0].customColours, std::vector<COLORREF>(16, 0));
 }
 
-// Help opens the help window at the topic and closes on HELP_QUIT; the calls are recorded.
+// Help opens the help window at the topic's document and closes on HELP_QUIT; the calls are recorded.
 TEST_F(QtHostTest, HelpWindow)
 {
     ClearHelpCalls();
@@ -612,7 +612,9 @@ TEST_F(QtHostTest, HelpWindow)
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->CurrentContext(), 0x4002u);
-    EXPECT_TRUE(help->Browser()->toPlainText().contains("ATOM lines <b>and</b> LINE lines."));
+    // The topic's own document is shown as HTML: the markup is rendered, not printed.
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("ATOM lines and LINE lines."))
+        << help->Browser()->toPlainText().toStdString();
     WinHelp(HWND(), "ORBITRAX.HLP", HELP_QUIT, 0);
     EXPECT_FALSE(help->isVisible());
     ASSERT_EQ(HelpCalls().size(), 2u);
