@@ -1,0 +1,132 @@
+// A long session of the viewer: animation ticks, resizes from 1 x 1 to 2000 x 1500, Opens of good
+// and bad files by turns, colour-mode switches and Surface dialogs, in rounds. After the first
+// round the platform's holdings and the resident memory are taken; at the end, back in the same
+// state, the holdings must be exactly those and resident memory must not have grown beyond a few
+// percent (not checked under the sanitizers, whose quarantine keeps freed memory resident).
+//
+// The test command runs a short plan. ORBITRAX_SOAK=long runs the full one:
+//   ORBITRAX_SOAK=long build/release/tests/reliability/reliability_window_tests --gtest_filter='Soak*'
+#include "ViewerDriver.h"
+
+#include "resources/ResourceIds.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#    define ORBITRAX_RESIDENT_MEMORY_CHECKED 0
+#elif defined(__has_feature)
+#    if __has_feature(address_sanitizer)
+#        define ORBITRAX_RESIDENT_MEMORY_CHECKED 0
+#    endif
+#endif
+#ifndef ORBITRAX_RESIDENT_MEMORY_CHECKED
+#    define ORBITRAX_RESIDENT_MEMORY_CHECKED 1
+#endif
+
+namespace {
+
+struct SoakPlan {
+    int rounds;
+    int ticks;
+    int resizes;
+    int opens;
+    int modeSwitches;
+    int surfaceDialogs;
+};
+
+constexpr SoakPlan ShortPlan { 4, 40, 12, 8, 8, 4 };
+constexpr SoakPlan LongPlan { 100, 10000, 1000, 500, 500, 200 };
+
+// Sizes from a fixed sequence, so that every run meets the same ones; the extremes come first.
+struct SizeSequence {
+    std::uint32_t state = 12345;
+    int step = 0;
+    void Next(int& width, int& height)
+    {
+        if (step++ % 50 == 0) {
+            width = step % 100 == 1 ? 1 : 2000;
+            height = step % 100 == 1 ? 1 : 1500;
+            return;
+        }
+        state = state * 1103515245u + 12345u;
+        width = 1 + static_cast<int>((state >> 8) % 2000u);
+        state = state * 1103515245u + 12345u;
+        height = 1 + static_cast<int>((state >> 8) % 1500u);
+    }
+};
+
+constexpr char QuietSettings[] = "[GENERAL]\nFYI=7\n";
+constexpr char BadModel[] = "ATOM 1 0 0 0 1 RED\nATOM 2 1 0 0 1 PINK\n";
+
+using Soak = ViewerDriver;
+
+TEST_F(Soak, HoldingsReturnToBaselineAndMemoryStaysFlat)
+{
+    const char* mode = std::getenv("ORBITRAX_SOAK");
+    const bool full = mode != nullptr && std::strcmp(mode, "long") == 0;
+    const SoakPlan plan = full ? LongPlan : ShortPlan;
+    WriteSettings(QuietSettings);
+    const std::string good[] = { Example("caffeine.MOL"), Example("c60.MOL") };
+    const std::string bad = WriteFile("bad.MOL", BadModel);
+
+    LiveCounts baseline;
+    std::size_t residentAfterFirstRound = 0;
+    int opens = 0;
+    SizeSequence sizes;
+    ASSERT_EQ(
+        RunViewer(good[0],
+            [&](TMoleculeWindow& window) {
+                for (int round = 0; round < plan.rounds; ++round) {
+                    Resize(window, 400, 300);
+                    Command(window, MenuCommand::Animate);
+                    ASSERT_EQ(window.Animating(), 1);
+                    for (int i = 0; i < plan.ticks / plan.rounds; ++i)
+                        Tick(window);
+                    Command(window, MenuCommand::Stop);
+                    for (int i = 0; i < plan.resizes / plan.rounds; ++i) {
+                        int width = 0;
+                        int height = 0;
+                        sizes.Next(width, height);
+                        Resize(window, width, height);
+                        ASSERT_EQ(window.NoPicture(), 0) << width << " x " << height;
+                    }
+                    Resize(window, 400, 300);
+                    for (int i = 0; i < plan.opens / plan.rounds; ++i, ++opens)
+                        Open(*host, window, opens % 2 == 0 ? bad : good[(opens / 2) % 2]);
+                    // A good file last, so that every round ends with the same molecule.
+                    Open(*host, window, good[0]);
+                    for (int i = 0; i < plan.modeSwitches / plan.rounds; ++i)
+                        Command(window, i % 2 == 0 ? MenuCommand::Dither : MenuCommand::Colour256);
+                    Command(window, MenuCommand::Colour256);
+                    for (int i = 0; i < plan.surfaceDialogs / plan.rounds; ++i)
+                        SurfaceWithOk(*host, window);
+                    ASSERT_TRUE(IsWindow(window.HWindow));
+                    if (round == 0) {
+                        baseline = CountLive();
+                        residentAfterFirstRound = ResidentBytes();
+                    }
+                }
+                EXPECT_EQ(CountLive(), baseline);
+                const std::size_t residentAtEnd = ResidentBytes();
+                const double growth = 100.0
+                    * (static_cast<double>(residentAtEnd) - static_cast<double>(residentAfterFirstRound))
+                    / static_cast<double>(residentAfterFirstRound);
+                std::printf("[ soak     ] %s plan: %d ticks, %d resizes, %d opens, %d mode switches, %d "
+                            "Surface dialogs; resident %.1f MB after the first round, %.1f MB at the "
+                            "end (%+.2f %%)\n",
+                    full ? "long" : "short", plan.ticks, plan.resizes, plan.opens, plan.modeSwitches,
+                    plan.surfaceDialogs, static_cast<double>(residentAfterFirstRound) / 1048576.0,
+                    static_cast<double>(residentAtEnd) / 1048576.0, growth);
+                if (full && ORBITRAX_RESIDENT_MEMORY_CHECKED) {
+                    EXPECT_LT(growth, 5.0);
+                }
+            }),
+        0);
+    // One message for each bad file, and nothing else.
+    EXPECT_EQ(host->boxes.size(), static_cast<std::size_t>((opens + 1) / 2));
+}
+
+} // namespace

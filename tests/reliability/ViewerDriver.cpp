@@ -1,0 +1,205 @@
+#include "ViewerDriver.h"
+
+#include "dialogs/BackgroundCommand.h"
+#include "dialogs/SurfaceCommand.h"
+#include "platform/win/Faults.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Tick.h"
+#include "platform/win/User.h"
+#include "platform/win/UserClipboard.h"
+#include "resources/ResourceIds.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+
+namespace {
+
+// Lives for the whole process: Qt wants its application to outlast every widget.
+QtHost* qt = nullptr;
+
+} // namespace
+
+LiveCounts CountLive()
+{
+    return LiveCounts { LiveGlobalBlocks(), LiveLocalBlocks(), LiveGdiObjects(), LivePalettes(), LiveDCs(),
+        LiveTimers(), ChargedBytes() };
+}
+
+std::ostream& operator<<(std::ostream& out, const LiveCounts& c)
+{
+    return out << "{global " << c.globalBlocks << ", local " << c.localBlocks << ", gdi " << c.gdiObjects
+               << ", palettes " << c.palettes << ", dcs " << c.dcs << ", timers " << c.timers << ", bytes "
+               << c.chargedBytes << "}";
+}
+
+void ViewerDriver::SetUpTestSuite()
+{
+    if (qt == nullptr) {
+        static int argc = 1;
+        static char name[] = "reliability_window_tests";
+        static char* argv[] = { name, nullptr };
+        qt = new QtHost(argc, argv);
+    }
+}
+
+void ViewerDriver::SetUp()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/' || c == ' ')
+            c = '_';
+    }
+    directory = std::filesystem::temp_directory_path() / "orbitrax-reliability" / name;
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    ::setenv("XDG_CONFIG_HOME", directory.c_str(), 1);
+
+    ResetUser();
+    ResetFaults();
+    ResetClipboard();
+    SetDisplayFormat(1, 24);
+    host = std::make_unique<RecordingHost>(*qt);
+    host->loopTimeoutMilliseconds = 600000; // the soak runs long inside one loop
+}
+
+void ViewerDriver::TearDown()
+{
+    host.reset();
+    SetHost(qt);
+    ResetUser();
+    ResetFaults();
+    ResetClipboard();
+    SetTickSource(nullptr);
+    SetTimerFailure(false);
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+}
+
+int ViewerDriver::RunViewer(const std::string& commandLine,
+    const std::function<void(TMoleculeWindow&)>& person, const std::function<void()>& beforeStart)
+{
+    // A run ends with a quit request, which would end the next run before its loop.
+    ResetUser();
+    SetHost(host.get());
+    TMoleculeApp application(ApplicationName, HINSTANCE(1), HINSTANCE(), commandLine.c_str(), SW_SHOWNORMAL);
+    host->OnRunLoop([&] {
+        auto* window = static_cast<TMoleculeWindow*>(application.MainWindow);
+        if (window == nullptr || !IsWindow(window->HWindow))
+            return;
+        HostDispatchAll();
+        person(*window);
+        if (IsWindow(window->HWindow))
+            SendMessage(window->HWindow, WM_CLOSE, 0, 0);
+    });
+    if (beforeStart)
+        beforeStart();
+    const int status = application.Run();
+    EXPECT_FALSE(host->LoopTimedOut());
+    return status;
+}
+
+void ViewerDriver::WriteSettings(const std::string& text) const
+{
+    std::filesystem::create_directories(SettingsPath().parent_path());
+    std::ofstream(SettingsPath(), std::ios::binary) << text;
+}
+
+std::filesystem::path ViewerDriver::SettingsPath() const { return directory / "orbitrax" / SettingsFileName; }
+
+std::string ViewerDriver::WriteFile(const char* name, const std::string& text) const
+{
+    const std::filesystem::path path = directory / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
+void Resize(TMoleculeWindow& window, int clientWidth, int clientHeight)
+{
+    MoveWindow(window.HWindow, 0, 0, clientWidth, clientHeight, FALSE);
+    Settle();
+}
+
+void Command(TMoleculeWindow& window, UINT id)
+{
+    SendMessage(window.HWindow, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    Settle();
+}
+
+void Tick(TMoleculeWindow& window)
+{
+    SendMessage(window.HWindow, WM_TIMER, static_cast<WPARAM>(AnimationTimerId), 0);
+    Settle();
+}
+
+void Drag(TMoleculeWindow& window, int fromX, int fromY, int toX, int toY)
+{
+    const auto at = [](int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); };
+    SendMessage(window.HWindow, WM_LBUTTONDOWN, MK_LBUTTON, at(fromX, fromY));
+    SendMessage(window.HWindow, WM_MOUSEMOVE, MK_LBUTTON, at((fromX + toX) / 2, (fromY + toY) / 2));
+    SendMessage(window.HWindow, WM_MOUSEMOVE, MK_LBUTTON, at(toX, toY));
+    SendMessage(window.HWindow, WM_LBUTTONUP, 0, at(toX, toY));
+    Settle();
+}
+
+// FIXME: the menu does not reach these two commands yet; they run the commands' work directly.
+void SurfaceWithOk(RecordingHost& host, TMoleculeWindow& window)
+{
+    host.DriveDialog([](HWND dialog) { ScriptedHost::PressButton(dialog, IDOK); });
+    (void)RunSurfaceCommand(window, window.Settings(), window.GetScene());
+    Settle();
+}
+
+void Background(RecordingHost& host, TMoleculeWindow& window, COLORREF colour)
+{
+    host.ChooseColour(colour);
+    (void)ChooseBackground(window.HWindow, window.Settings(), window.GetScene());
+    Settle();
+}
+
+void Open(RecordingHost& host, TMoleculeWindow& window, const std::string& path)
+{
+    host.ChooseFile(path);
+    Command(window, MenuCommand::Open);
+}
+
+void Settle() { HostDispatchAll(); }
+
+std::vector<std::uint32_t> Screen(TMoleculeWindow& window)
+{
+    const Surface* surface = GetWindowSurface(window.HWindow);
+    return surface ? surface->pixels : std::vector<std::uint32_t> {};
+}
+
+bool DisarmFailure(int successes)
+{
+    bool stillArmed = false;
+    for (int probe = 0; probe <= successes && !stillArmed; ++probe)
+        stillArmed = !ChargeAllocation(0);
+    FailAllocationAfter(-1);
+    return !stillArmed;
+}
+
+bool FailureReached(int successes, const std::function<void()>& step)
+{
+    FailAllocationAfter(successes);
+    step();
+    return DisarmFailure(successes);
+}
+
+std::size_t ResidentBytes()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return 0;
+    unsigned long total = 0;
+    unsigned long resident = 0;
+    const int read = std::fscanf(statm, "%lu %lu", &total, &resident);
+    std::fclose(statm);
+    return read == 2 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))
+                     : 0;
+}
