@@ -80,6 +80,8 @@ public:
     void CMExit(TMessage& message);
     void CMAbout(TMessage& message);
     void CMCopy(TMessage& message);
+    void CMBackground(TMessage& message);
+    void CMSurface(TMessage& message);
     void CMViewRight(TMessage& message);
     void CMViewLeft(TMessage& message);
     void CMViewTop(TMessage& message);
@@ -102,6 +104,7 @@ public:
     void WMQueryNewPalette(TMessage& message);
     void WMPaletteChanged(TMessage& message);
     void WMTimer(TMessage& message);
+    void WMCtlColor(TMessage& message);
     void WMLButtonDown(TMessage& message);
     void WMMouseMove(TMessage& message);
     void WMLButtonUp(TMessage& message);

@@ -1,9 +1,14 @@
 // The main window's menu commands: Open, Exit, About, the view directions, the zoom steps, Draw
-// Lines, the two colour modes and the help topics. See TMoleculeWindow.h.
+// Lines, the two colour modes, Surface and Background (carried out by the dialogs) and the help
+// topics; and the grey look of the system dialogs the window owns. See TMoleculeWindow.h.
 //
 // Every command that changes the view ends the same way: clear the picture to the background
 // index, render, and invalidate with erasing so that Paint shows it.
 #include "app/TMoleculeWindow.h"
+
+#include "dialogs/BackgroundCommand.h"
+#include "dialogs/DialogLook.h"
+#include "dialogs/SurfaceCommand.h"
 
 #include "model/ModelFileReader.h"
 #include "platform/owl/TApplication.h"
@@ -13,13 +18,6 @@
 #include "resources/ResourceIds.h"
 
 #include <cstdio>
-
-namespace {
-
-// Stands in for the dialog look's hook until that is part of the build: colours nothing.
-UINT OpenDialogLook(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
-} // namespace
 
 void TMoleculeWindow::RedrawAndInvalidate()
 {
@@ -31,7 +29,7 @@ void TMoleculeWindow::CMOpen(TMessage&)
 {
     const TApplication* application = GetApplicationObject();
     const HINSTANCE instance = application ? application->hInstance : HINSTANCE();
-    const HOOKPROC hook = MakeProcInstance(&OpenDialogLook, instance);
+    const HOOKPROC hook = MakeProcInstance(&CMDLGHOOK, instance);
 
     char fileName[OpenFileBufferSize] = {};
     OPENFILENAME record;
@@ -133,6 +131,15 @@ void TMoleculeWindow::SwitchColourMode(TMessage& message)
     (void)CallResponse(WM_SIZE, message);
     InvalidateRect(HWindow, nullptr, TRUE);
 }
+
+// ---- The lighting and colour dialogs ----
+
+void TMoleculeWindow::CMSurface(TMessage&) { (void)RunSurfaceCommand(*this, settings, scene); }
+
+void TMoleculeWindow::CMBackground(TMessage&) { (void)ChooseBackground(HWindow, settings, scene); }
+
+// The system's dialogs that the window owns get the grey look too.
+void TMoleculeWindow::WMCtlColor(TMessage& message) { MainWindowCtlColor(message); }
 
 // ---- Help ----
 
