@@ -34,6 +34,7 @@ TEST_F(MenuCommandTest, OpenShowsTheRecordsDialogAndCancelChangesNothing)
     EXPECT_EQ(request.filters[0].patterns, "*.MOL");
     EXPECT_EQ(request.filterIndex, 0);
     EXPECT_EQ(request.flags, 0x1824u);
+    EXPECT_TRUE(request.hookDialog) << "the grey look's hook colours the dialog";
     EXPECT_EQ(LiveProcInstances(), 0u);
 }
 
@@ -197,6 +198,66 @@ TEST_F(MenuCommandTest, ExitClosesTheWindow)
         EXPECT_FALSE(IsWindow(window.HWindow));
     });
     EXPECT_EQ(status, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MenuCommandTest, BackgroundRendersOnlyInDitherModeAndSurfaceRendersOnOk)
+{
+    host->AnswerMessageBox(IDOK); // the rotate tip
+    host->CancelColourChooser();
+    host->ChooseColour(RGB(65, 0, 0));
+    host->ChooseColour(RGB(255, 255, 255));
+    RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
+        Scene& scene = window.GetScene();
+        const DWORD renders = scene.renderCount;
+        Command(window, MenuCommand::Background);
+        EXPECT_EQ(window.Settings().background, RGB(0, 0, 0)) << "cancelled";
+
+        Command(window, MenuCommand::Background);
+        EXPECT_EQ(window.Settings().background, RGB(65, 0, 0));
+        EXPECT_EQ(window.Settings().solid, 0);
+        EXPECT_EQ(scene.renderCount, renders) << "the palette alone recolours the background";
+        EXPECT_EQ(window.GetScene().canvas.ColourTable()[0].rgbRed & 0xFC, 64);
+
+        Command(window, MenuCommand::Dither);
+        const DWORD dithered = scene.renderCount;
+        Command(window, MenuCommand::Background);
+        EXPECT_EQ(window.Settings().solid, 15);
+        EXPECT_EQ(scene.renderCount, dithered + 1);
+
+        // Surface: OK re-renders once even without a change; Cancel changes nothing.
+        host->DriveDialog([](HWND dialog) { ScriptedHost::PressButton(dialog, IDOK); });
+        Command(window, MenuCommand::Surface);
+        EXPECT_EQ(scene.renderCount, dithered + 2);
+        host->DriveDialog([](HWND dialog) { ScriptedHost::PressButton(dialog, IDCANCEL); });
+        Command(window, MenuCommand::Surface);
+        EXPECT_EQ(scene.renderCount, dithered + 2);
+    });
+    ASSERT_EQ(host->ColourChoosers().size(), 3u);
+    EXPECT_EQ(host->ColourChoosers()[1].initial, RGB(0, 0, 0));
+    EXPECT_EQ(host->ColourChoosers()[2].initial, RGB(65, 0, 0));
+    EXPECT_EQ(host->ColourChoosers()[2].owner, host->mainWindow);
+    ASSERT_EQ(host->Dialogs().size(), 2u);
+    EXPECT_EQ(host->Dialogs()[0].caption, "Atom Surface");
+    EXPECT_NE(ReadSettings().find("RGB=FF FF FF"), std::string::npos);
+    EXPECT_EQ(LiveProcInstances(), 0u);
+}
+
+TEST_F(MenuCommandTest, ControlColoursOfTheMainWindowComeFromTheDialogLook)
+{
+    RunViewer("", [&](TMoleculeWindow& window) {
+        const HDC dc = GetDC(window.HWindow);
+        TMessage messageBox { window.HWindow, WM_CTLCOLOR, WParamFromDC(dc), MAKELPARAM(0, CTLCOLOR_MSGBOX) };
+        window.Dispatch(messageBox);
+        EXPECT_EQ(messageBox.Result, 0);
+        TMessage dialog { window.HWindow, WM_CTLCOLOR, WParamFromDC(dc), MAKELPARAM(0, CTLCOLOR_DLG) };
+        window.Dispatch(dialog);
+        EXPECT_EQ(static_cast<std::uint32_t>(dialog.Result), GetStockObject(LTGRAY_BRUSH).value);
+        ReleaseDC(window.HWindow, dc);
+    });
 }
 
 } // namespace
