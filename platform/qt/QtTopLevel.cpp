@@ -64,8 +64,13 @@ int QtTopLevel::MenuBarHeight() const { return menuBar->isHidden() ? 0 : menuBar
 
 void QtTopLevel::RebuildMenu()
 {
-    menuBar->clear();
-    helpBar->clear();
+    // clear() only takes the actions off a bar: the menus addMenu made stay its children, and every
+    // rebuild (each check mark, each grayed item) would add a whole menu tree to the window.
+    for (QMenuBar* bar : { menuBar, helpBar }) {
+        for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            old->deleteLater();
+        bar->clear();
+    }
     HMENU menu = GetMenu(window);
     if (!menu) {
         menuBar->hide();

@@ -40,15 +40,17 @@ struct SoakPlan {
 constexpr SoakPlan ShortPlan { 4, 40, 12, 8, 8, 4 };
 constexpr SoakPlan LongPlan { 100, 10000, 1000, 500, 500, 200 };
 
-// Sizes from a fixed sequence, so that every run meets the same ones; the extremes come first.
+// Sizes from a fixed sequence, so that every run meets the same ones; every 50 sizes start with
+// the largest and the smallest, so the first round already reaches the largest picture.
 struct SizeSequence {
     std::uint32_t state = 12345;
     int step = 0;
     void Next(int& width, int& height)
     {
-        if (step++ % 50 == 0) {
-            width = step % 100 == 1 ? 1 : 2000;
-            height = step % 100 == 1 ? 1 : 1500;
+        const int phase = step++ % 50;
+        if (phase < 2) {
+            width = phase == 0 ? 2000 : 1;
+            height = phase == 0 ? 1500 : 1;
             return;
         }
         state = state * 1103515245u + 12345u;
@@ -79,30 +81,37 @@ TEST_F(Soak, HoldingsReturnToBaselineAndMemoryStaysFlat)
     ASSERT_EQ(
         RunViewer(good[0],
             [&](TMoleculeWindow& window) {
+                // Between a person's actions the desktop's event loop runs, and with it deferred work.
+                const auto act = [&](const auto& action) {
+                    action();
+                    host->Pump(0);
+                };
                 for (int round = 0; round < plan.rounds; ++round) {
-                    Resize(window, 400, 300);
-                    Command(window, MenuCommand::Animate);
+                    act([&] { Resize(window, 400, 300); });
+                    act([&] { Command(window, MenuCommand::Animate); });
                     ASSERT_EQ(window.Animating(), 1);
                     for (int i = 0; i < plan.ticks / plan.rounds; ++i)
-                        Tick(window);
-                    Command(window, MenuCommand::Stop);
+                        act([&] { Tick(window); });
+                    act([&] { Command(window, MenuCommand::Stop); });
                     for (int i = 0; i < plan.resizes / plan.rounds; ++i) {
                         int width = 0;
                         int height = 0;
                         sizes.Next(width, height);
-                        Resize(window, width, height);
+                        act([&] { Resize(window, width, height); });
                         ASSERT_EQ(window.NoPicture(), 0) << width << " x " << height;
                     }
-                    Resize(window, 400, 300);
+                    act([&] { Resize(window, 400, 300); });
                     for (int i = 0; i < plan.opens / plan.rounds; ++i, ++opens)
-                        Open(*host, window, opens % 2 == 0 ? bad : good[(opens / 2) % 2]);
+                        act([&] { Open(*host, window, opens % 2 == 0 ? bad : good[(opens / 2) % 2]); });
                     // A good file last, so that every round ends with the same molecule.
-                    Open(*host, window, good[0]);
+                    act([&] { Open(*host, window, good[0]); });
                     for (int i = 0; i < plan.modeSwitches / plan.rounds; ++i)
-                        Command(window, i % 2 == 0 ? MenuCommand::Dither : MenuCommand::Colour256);
-                    Command(window, MenuCommand::Colour256);
+                        act([&] {
+                            Command(window, i % 2 == 0 ? MenuCommand::Dither : MenuCommand::Colour256);
+                        });
+                    act([&] { Command(window, MenuCommand::Colour256); });
                     for (int i = 0; i < plan.surfaceDialogs / plan.rounds; ++i)
-                        SurfaceWithOk(*host, window);
+                        act([&] { SurfaceWithOk(*host, window); });
                     ASSERT_TRUE(IsWindow(window.HWindow));
                     if (round == 0) {
                         baseline = CountLive();
@@ -114,9 +123,9 @@ TEST_F(Soak, HoldingsReturnToBaselineAndMemoryStaysFlat)
                 const double growth = 100.0
                     * (static_cast<double>(residentAtEnd) - static_cast<double>(residentAfterFirstRound))
                     / static_cast<double>(residentAfterFirstRound);
-                std::printf("[ soak     ] %s plan: %d ticks, %d resizes, %d opens, %d mode switches, %d "
-                            "Surface dialogs; resident %.1f MB after the first round, %.1f MB at the "
-                            "end (%+.2f %%)\n",
+                std::printf(
+                    "[ soak     ] %s plan: %d ticks, %d resizes, %d opens, %d mode switches, %d Surface "
+                    "dialogs; resident %.1f MB after the first round, %.1f MB at the end (%+.2f %%)\n",
                     full ? "long" : "short", plan.ticks, plan.resizes, plan.opens, plan.modeSwitches,
                     plan.surfaceDialogs, static_cast<double>(residentAfterFirstRound) / 1048576.0,
                     static_cast<double>(residentAtEnd) / 1048576.0, growth);
@@ -127,6 +136,33 @@ TEST_F(Soak, HoldingsReturnToBaselineAndMemoryStaysFlat)
         0);
     // One message for each bad file, and nothing else.
     EXPECT_EQ(host->boxes.size(), static_cast<std::size_t>((opens + 1) / 2));
+}
+
+// Every change of a menu item (a check mark, a grayed command) rebuilds the desktop's menu bar.
+// The rebuild once kept every earlier menu tree as a child of the bar: about 50 KB for each
+// change, so an Open (sixteen items enabled) cost almost a megabyte that came back only with the
+// window. A thousand toggles of Draw Lines now leave resident memory where it was.
+TEST_F(Soak, MenuBarRebuildsDoNotPileUp)
+{
+    if (!ORBITRAX_RESIDENT_MEMORY_CHECKED)
+        GTEST_SKIP() << "the sanitizers keep freed memory resident";
+    WriteSettings(QuietSettings);
+    ASSERT_EQ(RunViewer(Example("water.MOL"),
+                  [&](TMoleculeWindow& window) {
+                      const auto toggle = [&](int times) {
+                          for (int i = 0; i < times; ++i) {
+                              Command(window, MenuCommand::DrawLines);
+                              host->Pump(0);
+                          }
+                      };
+                      toggle(100);
+                      const std::size_t before = ResidentBytes();
+                      toggle(1000);
+                      const std::size_t after = ResidentBytes();
+                      EXPECT_LT(static_cast<double>(after) - static_cast<double>(before), 16.0 * 1048576.0)
+                          << "resident memory grew from " << before << " to " << after << " bytes";
+                  }),
+        0);
 }
 
 } // namespace

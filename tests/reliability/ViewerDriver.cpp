@@ -1,7 +1,5 @@
 #include "ViewerDriver.h"
 
-#include "dialogs/BackgroundCommand.h"
-#include "dialogs/SurfaceCommand.h"
 #include "platform/win/Faults.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Tick.h"
@@ -146,19 +144,16 @@ void Drag(TMoleculeWindow& window, int fromX, int fromY, int toX, int toY)
     Settle();
 }
 
-// FIXME: the menu does not reach these two commands yet; they run the commands' work directly.
 void SurfaceWithOk(RecordingHost& host, TMoleculeWindow& window)
 {
     host.DriveDialog([](HWND dialog) { ScriptedHost::PressButton(dialog, IDOK); });
-    (void)RunSurfaceCommand(window, window.Settings(), window.GetScene());
-    Settle();
+    Command(window, MenuCommand::Surface);
 }
 
 void Background(RecordingHost& host, TMoleculeWindow& window, COLORREF colour)
 {
     host.ChooseColour(colour);
-    (void)ChooseBackground(window.HWindow, window.Settings(), window.GetScene());
-    Settle();
+    Command(window, MenuCommand::Background);
 }
 
 void Open(RecordingHost& host, TMoleculeWindow& window, const std::string& path)
