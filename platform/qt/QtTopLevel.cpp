@@ -64,9 +64,14 @@ int QtTopLevel::MenuBarHeight() const { return menuBar->isHidden() ? 0 : menuBar
 
 void QtTopLevel::RebuildMenu()
 {
-    // clear() only takes the actions off a bar: the menus addMenu made stay its children, and every
-    // rebuild (each check mark, each grayed item) would add a whole menu tree to the window.
+    // clear() only takes the actions off a bar: the menus addMenu made and the commands made for the
+    // bar itself stay its children, and every rebuild (each check mark, each grayed item) would add
+    // a whole menu tree to the window.
     for (QMenuBar* bar : { menuBar, helpBar }) {
+        for (QAction* old : bar->actions()) {
+            if (old->parent() == bar)
+                old->deleteLater();
+        }
         for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
             old->deleteLater();
         bar->clear();
