@@ -50,6 +50,8 @@ void ViewerTest::TearDown()
     ResetClipboard();
     SetTickSource(nullptr);
     SetTimerFailure(false);
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
 }
 
 int ViewerTest::RunViewer(const std::string& commandLine, const std::function<void(TMoleculeWindow&)>& person)
