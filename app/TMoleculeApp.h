@@ -1,8 +1,8 @@
 // TMoleculeApp: the viewer's application object, named "OrbiTrax" (also the main window's title).
 //
 // InitMainWindow registers the program's resources (menus, dialogs, icon, cursors, help), then
-// makes the one main window, a TMoleculeWindow without parent. The command line handed to the constructor is
-// the model file to open, passed whole.
+// makes the one main window, a TMoleculeWindow without parent. The command line handed to the
+// constructor is the model file to open, passed whole.
 #pragma once
 
 #include "platform/owl/TApplication.h"
