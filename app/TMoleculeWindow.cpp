@@ -247,39 +247,6 @@ void TMoleculeWindow::WMPaletteChanged(TMessage& message)
 
 // ---- Copy ----
 
-namespace {
-
-// The clipboard's own palette from the shader's colour table, each component OR 3. The record
-// lives in movable local memory; false when that cannot be had.
-bool MakeClipboardPalette(const RGBQUAD* table, HPALETTE& palette)
-{
-    // The record as it was always sized: the whole LOGPALETTE (with its first entry) and 256 more.
-    constexpr UINT recordBytes = sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY);
-    static_assert(recordBytes == 1032);
-    const HLOCAL block = LocalAlloc(LMEM_MOVEABLE, recordBytes);
-    auto* record = static_cast<LOGPALETTE*>(LocalLock(block));
-    if (record == nullptr) {
-        LocalFree(block);
-        return false;
-    }
-    record->palVersion = 0x300;
-    record->palNumEntries = 256;
-    PALETTEENTRY* entries = record->palPalEntry;
-    for (int i = 0; i < 256; ++i) {
-        // Attention: the colour table is blue, green, red; the palette red, green, blue.
-        entries[i].peRed = static_cast<BYTE>(table[i].rgbRed | 3);
-        entries[i].peGreen = static_cast<BYTE>(table[i].rgbGreen | 3);
-        entries[i].peBlue = static_cast<BYTE>(table[i].rgbBlue | 3);
-        entries[i].peFlags = 0;
-    }
-    palette = CreatePalette(record);
-    LocalUnlock(block);
-    LocalFree(block);
-    return true;
-}
-
-} // namespace
-
 void TMoleculeWindow::CMCopy(TMessage&)
 {
     SphereCanvas& canvas = scene.canvas;
@@ -330,7 +297,7 @@ void TMoleculeWindow::CMCopy(TMessage&)
 
     if (scene.colourMode == ColourMode::Palette256) {
         HPALETTE clipboardPalette;
-        if (!MakeClipboardPalette(canvas.ColourTable(), clipboardPalette)) {
+        if (!CreatePaletteFromColourTable(canvas.ColourTable(), clipboardPalette)) {
             MessageBox(HWindow, ClipboardMemoryMessage, MemoryTitle, MB_ICONHAND);
             CloseClipboard();
             canvas.UnlockBuffers();

@@ -1,5 +1,8 @@
 #include "imaging/ColourMode.h"
 
+#include "platform/win/Gdi.h"
+#include "platform/win/Memory.h"
+
 std::int16_t SolidColourIndex(COLORREF background)
 {
     int index = 0;
@@ -30,4 +33,31 @@ ColourModeSetUp SetUpColourMode(SphereCanvas& canvas, ColourMode mode, std::int1
         result.backgroundIndex = SolidColourIndex(background);
     }
     return result;
+}
+
+bool CreatePaletteFromColourTable(const RGBQUAD* table, HPALETTE& palette)
+{
+    constexpr UINT recordBytes = sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY);
+    static_assert(recordBytes == 1032);
+    palette = HPALETTE();
+    const HLOCAL block = LocalAlloc(LMEM_MOVEABLE, recordBytes);
+    auto* record = static_cast<LOGPALETTE*>(LocalLock(block));
+    if (record == nullptr) {
+        LocalFree(block);
+        return false;
+    }
+    record->palVersion = 0x300;
+    record->palNumEntries = 256;
+    for (int i = 0; i < 256; ++i) {
+        // Attention: the colour table is blue, green, red; the palette red, green, blue.
+        PALETTEENTRY& entry = record->palPalEntry[i];
+        entry.peRed = static_cast<BYTE>(table[i].rgbRed | 3);
+        entry.peGreen = static_cast<BYTE>(table[i].rgbGreen | 3);
+        entry.peBlue = static_cast<BYTE>(table[i].rgbBlue | 3);
+        entry.peFlags = 0;
+    }
+    palette = CreatePalette(record);
+    LocalUnlock(block);
+    LocalFree(block);
+    return true;
 }

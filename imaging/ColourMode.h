@@ -29,5 +29,12 @@ struct ColourModeSetUp {
     std::int32_t backgroundIndex = 0; // what to clear the picture to
 };
 
+// Makes the 256-entry palette the window and the clipboard show a colour table (blue, green, red
+// order) through: each component with its two lowest bits set, flags 0. The LOGPALETTE record is
+// built in movable local memory of 1032 bytes (the whole record with its first entry, then 256 more).
+// Returns false when that memory cannot be had; otherwise true, with `palette` the new palette, or 0
+// when CreatePalette refused.
+[[nodiscard]] bool CreatePaletteFromColourTable(const RGBQUAD* table, HPALETTE& palette);
+
 [[nodiscard]] ColourModeSetUp SetUpColourMode(SphereCanvas& canvas, ColourMode mode, std::int16_t width,
     std::int16_t height, HPALETTE palette, COLORREF background);

@@ -99,28 +99,7 @@ bool Scene::CreateScenePalette()
         DeleteObject(palette);
         palette = HPALETTE();
     }
-    constexpr UINT recordBytes = 4 + 256 * sizeof(PALETTEENTRY);
-    const HLOCAL block = LocalAlloc(LHND, recordBytes);
-    auto* record = static_cast<LOGPALETTE*>(LocalLock(block));
-    if (record == nullptr) {
-        LocalFree(block);
-        return false;
-    }
-    record->palVersion = 0x300;
-    record->palNumEntries = 256;
-    const RGBQUAD* table = canvas.ColourTable();
-    for (int i = 0; i < 256; ++i) {
-        // Attention: the colour table is blue, green, red; the palette red, green, blue.
-        PALETTEENTRY& entry = record->palPalEntry[i];
-        entry.peRed = static_cast<BYTE>(table[i].rgbRed | 3);
-        entry.peGreen = static_cast<BYTE>(table[i].rgbGreen | 3);
-        entry.peBlue = static_cast<BYTE>(table[i].rgbBlue | 3);
-        entry.peFlags = 0;
-    }
-    palette = CreatePalette(record);
-    LocalUnlock(block);
-    LocalFree(block);
-    return static_cast<bool>(palette);
+    return CreatePaletteFromColourTable(canvas.ColourTable(), palette) && palette;
 }
 
 void Scene::RenderScene()
