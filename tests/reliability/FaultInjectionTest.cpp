@@ -240,4 +240,50 @@ TEST_F(FaultInjection, StartUpSurvivesEachAllocationFailing)
     std::printf("[ walk     ] start-up: %d allocation points\n", points);
 }
 
+// DeleteObject refusing (as a display driver may for an object still selected somewhere): the
+// viewer goes through every step that replaces or frees a palette, pen, brush or bitmap and shows
+// the very same pictures as with deletion working. What was refused stays alive; nothing else.
+TEST_F(FaultInjection, RefusedDeletionsChangeNoPicture)
+{
+    const auto steps = [&](TMoleculeWindow& window, std::vector<std::vector<std::uint32_t>>& screens) {
+        Resize(window, 400, 300);
+        Resize(window, 500, 350);
+        screens.push_back(Screen(window));
+        Command(window, MenuCommand::Dither);
+        screens.push_back(Screen(window));
+        Command(window, MenuCommand::Colour256);
+        Command(window, MenuCommand::Copy);
+        Command(window, MenuCommand::Copy);
+        SurfaceWithOk(*host, window);
+        Background(*host, window, RGB(0, 0, 160));
+        screens.push_back(Screen(window));
+        Open(*host, window, Example("c60.MOL"));
+        Drag(window, 100, 100, 140, 120);
+        screens.push_back(Screen(window));
+    };
+    std::vector<std::vector<std::uint32_t>> clean;
+    ASSERT_EQ(RunViewer(Example("caffeine.MOL"), [&](TMoleculeWindow& window) { steps(window, clean); }), 0);
+    EmptyTheClipboard();
+    const LiveCounts idle = CountLive();
+    host->boxes.clear();
+    WriteSettings(QuietSettings); // the first run saved its new background
+
+    std::vector<std::vector<std::uint32_t>> refused;
+    ASSERT_EQ(RunViewer(
+                  Example("caffeine.MOL"), [&](TMoleculeWindow& window) { steps(window, refused); },
+                  [] { SetDeleteObjectFailure(true); }),
+        0);
+    SetDeleteObjectFailure(false);
+    EXPECT_TRUE(host->boxes.empty());
+    ASSERT_EQ(refused.size(), clean.size());
+    for (std::size_t i = 0; i < clean.size(); ++i)
+        EXPECT_TRUE(refused[i] == clean[i]) << "picture " << i << " differs";
+    EmptyTheClipboard();
+    const LiveCounts left = CountLive();
+    EXPECT_GE(left.gdiObjects, idle.gdiObjects);
+    EXPECT_EQ(left.globalBlocks, idle.globalBlocks);
+    EXPECT_EQ(left.localBlocks, idle.localBlocks);
+    EXPECT_EQ(left.dcs, idle.dcs);
+}
+
 } // namespace
