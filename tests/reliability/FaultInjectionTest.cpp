@@ -135,7 +135,7 @@ TEST_P(FaultWalk, EachAllocationOfTheStepMayFail)
             SCOPED_TRACE("allocation " + std::to_string(successes + 1) + " of " + step.name + " failing");
             const bool reached = FailureReached(successes, [&] { step.act(driver); });
             ASSERT_TRUE(IsWindow(window.HWindow));
-            for (const std::string& box : host->boxes) {
+            for (const std::string& box : host->BoxTexts()) {
                 EXPECT_TRUE(Listed(step.messages, box)) << "unexpected message: " << box;
                 seen.insert(box);
             }
@@ -146,7 +146,7 @@ TEST_P(FaultWalk, EachAllocationOfTheStepMayFail)
 
             step.recover(driver);
             EXPECT_TRUE(host->boxes.empty())
-                << "the step again, without failure, showed " << host->boxes.front();
+                << "the step again, without failure, showed " << host->boxes.front().text;
             EXPECT_EQ(window.NoPicture(), 0);
             EXPECT_EQ(CountLive(), before);
             if (step.sameScreen) {
@@ -210,9 +210,9 @@ TEST_F(FaultInjection, StartUpSurvivesEachAllocationFailing)
                 reached = DisarmFailure(successes);
                 disarmed = true;
                 windowRan = true;
-                const std::vector<std::string> shown = host->boxes;
+                const std::vector<std::string> shown = host->BoxTexts();
                 settle(window);
-                EXPECT_EQ(host->boxes, shown) << "the sizes after the failure showed a message";
+                EXPECT_EQ(host->BoxTexts(), shown) << "the sizes after the failure showed a message";
                 EXPECT_EQ(window.NoPicture(), 0);
                 // A start-up object whose making failed without a message (the pen) stays missing.
                 EXPECT_TRUE(HoldsNoMoreThan(CountLive(), cleanCounts)) << CountLive() << " > " << cleanCounts;
@@ -221,7 +221,7 @@ TEST_F(FaultInjection, StartUpSurvivesEachAllocationFailing)
             [&] { FailAllocationAfter(successes); });
         if (!disarmed)
             reached = DisarmFailure(successes);
-        for (const std::string& box : host->boxes) {
+        for (const std::string& box : host->BoxTexts()) {
             EXPECT_TRUE(Listed(expected, box)) << "unexpected message: " << box;
             seen.insert(box);
         }

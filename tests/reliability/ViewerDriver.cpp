@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <ostream>
 
@@ -46,16 +45,7 @@ void ViewerDriver::SetUpTestSuite()
 
 void ViewerDriver::SetUp()
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-        if (c == '/' || c == ' ')
-            c = '_';
-    }
-    directory = std::filesystem::temp_directory_path() / "orbitrax-reliability" / name;
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    ::setenv("XDG_CONFIG_HOME", directory.c_str(), 1);
+    directory = FreshTestDirectory("orbitrax-reliability");
 
     ResetUser();
     ResetFaults();
@@ -68,12 +58,7 @@ void ViewerDriver::SetUp()
 void ViewerDriver::TearDown()
 {
     host.reset();
-    SetHost(qt);
-    ResetUser();
-    ResetFaults();
-    ResetClipboard();
-    SetTickSource(nullptr);
-    SetTimerFailure(false);
+    ResetPlatform(*qt);
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
 }
@@ -84,19 +69,7 @@ int ViewerDriver::RunViewer(const std::string& commandLine,
     // A run ends with a quit request, which would end the next run before its loop.
     ResetUser();
     SetHost(host.get());
-    TMoleculeApp application(ApplicationName, HINSTANCE(1), HINSTANCE(), commandLine.c_str(), SW_SHOWNORMAL);
-    host->OnRunLoop([&] {
-        auto* window = static_cast<TMoleculeWindow*>(application.MainWindow);
-        if (window == nullptr || !IsWindow(window->HWindow))
-            return;
-        HostDispatchAll();
-        person(*window);
-        if (IsWindow(window->HWindow))
-            SendMessage(window->HWindow, WM_CLOSE, 0, 0);
-    });
-    if (beforeStart)
-        beforeStart();
-    const int status = application.Run();
+    const int status = RunViewerOn(*host, commandLine, person, beforeStart);
     EXPECT_FALSE(host->LoopTimedOut());
     return status;
 }
@@ -114,18 +87,6 @@ std::string ViewerDriver::WriteFile(const char* name, const std::string& text) c
     const std::filesystem::path path = directory / name;
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
-}
-
-void Resize(TMoleculeWindow& window, int clientWidth, int clientHeight)
-{
-    MoveWindow(window.HWindow, 0, 0, clientWidth, clientHeight, FALSE);
-    Settle();
-}
-
-void Command(TMoleculeWindow& window, UINT id)
-{
-    SendMessage(window.HWindow, WM_COMMAND, static_cast<WPARAM>(id), 0);
-    Settle();
 }
 
 void Tick(TMoleculeWindow& window)
@@ -160,14 +121,6 @@ void Open(RecordingHost& host, TMoleculeWindow& window, const std::string& path)
 {
     host.ChooseFile(path);
     Command(window, MenuCommand::Open);
-}
-
-void Settle() { HostDispatchAll(); }
-
-std::vector<std::uint32_t> Screen(TMoleculeWindow& window)
-{
-    const Surface* surface = GetWindowSurface(window.HWindow);
-    return surface ? surface->pixels : std::vector<std::uint32_t> {};
 }
 
 bool DisarmFailure(int successes)

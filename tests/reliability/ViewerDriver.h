@@ -1,11 +1,11 @@
 // Driving the whole viewer for the reliability tests: TMoleculeApp::Run on the offscreen Qt host,
-// a scripted host that records every message box, a private settings directory per test, the
-// platform's live counts, and a probe that tells whether an injected allocation failure was reached.
+// the shared recording host, a private settings directory per test, the platform's live counts,
+// and a probe that tells whether an injected allocation failure was reached.
 #pragma once
 
 #include "app/TMoleculeApp.h"
 #include "app/TMoleculeWindow.h"
-#include "platform/qt/ScriptedHost.h"
+#include "tests/support/ViewerSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +35,6 @@ struct LiveCounts {
 LiveCounts CountLive();
 std::ostream& operator<<(std::ostream& out, const LiveCounts& counts);
 
-class RecordingHost final : public ScriptedHost {
-public:
-    using ScriptedHost::ScriptedHost;
-    int MessageBox(HWND owner, const char* text, const char* title, UINT flags) override
-    {
-        boxes.emplace_back(text);
-        return ScriptedHost::MessageBox(owner, text, title, flags);
-    }
-    // Help is not shown in these tests.
-    void ShowHelp(const char*, const HelpFile*, DWORD) override { }
-    void CloseHelp() override { }
-
-    std::vector<std::string> boxes;
-};
-
 class ViewerDriver : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -73,9 +58,8 @@ protected:
 };
 
 // ---- A person's actions; each handles what it queued (paints, posted messages) ----
+// (Resize, Command, Settle and Screen are the shared ones of tests/support/.)
 
-void Resize(TMoleculeWindow& window, int clientWidth, int clientHeight);
-void Command(TMoleculeWindow& window, UINT id);
 void Tick(TMoleculeWindow& window);
 // The left button pressed at one client point, moved to another and released there.
 void Drag(TMoleculeWindow& window, int fromX, int fromY, int toX, int toY);
@@ -85,9 +69,6 @@ void SurfaceWithOk(RecordingHost& host, TMoleculeWindow& window);
 void Background(RecordingHost& host, TMoleculeWindow& window, COLORREF colour);
 // Open, that file chosen.
 void Open(RecordingHost& host, TMoleculeWindow& window, const std::string& path);
-void Settle();
-// The client area as the screen shows it.
-std::vector<std::uint32_t> Screen(TMoleculeWindow& window);
 
 // Arms a failure of the allocation after `successes` more, runs step, disarms, and tells whether
 // the failing allocation was reached.

@@ -32,7 +32,7 @@ TEST_P(WindowSettings, ViewerStartsWithDefaultsAndSaysNothing)
     });
     EXPECT_EQ(status, 0);
     // No warning; the only box allowed is the rotation tip of a fresh settings file.
-    for (const std::string& box : host->boxes) {
+    for (const std::string& box : host->BoxTexts()) {
         EXPECT_EQ(box.rfind(FyiTips[0].text, 0), 0u) << "unexpected message: " << box;
     }
     ::chmod(place.directory().c_str(), 0700);

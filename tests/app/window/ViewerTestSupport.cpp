@@ -3,7 +3,6 @@
 #include "platform/win/Memory.h"
 #include "platform/win/Tick.h"
 
-#include <cstdlib>
 #include <sstream>
 
 QtHost* ViewerTest::qt = nullptr;
@@ -23,15 +22,7 @@ void ViewerTest::TearDownTestSuite() { }
 
 void ViewerTest::SetUp()
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/' || c == ' ')
-            c = '_';
-    directory = std::filesystem::temp_directory_path() / "orbitrax-window-tests" / name;
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    setenv("XDG_CONFIG_HOME", directory.c_str(), 1);
+    directory = FreshTestDirectory("orbitrax-window-tests");
 
     ResetUser();
     ResetFaults();
@@ -44,29 +35,14 @@ void ViewerTest::SetUp()
 void ViewerTest::TearDown()
 {
     host.reset();
-    SetHost(qt);
-    ResetUser();
-    ResetFaults();
-    ResetClipboard();
-    SetTickSource(nullptr);
-    SetTimerFailure(false);
+    ResetPlatform(*qt);
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
 }
 
 int ViewerTest::RunViewer(const std::string& commandLine, const std::function<void(TMoleculeWindow&)>& person)
 {
-    TMoleculeApp application(ApplicationName, HINSTANCE(1), HINSTANCE(), commandLine.c_str(), SW_SHOWNORMAL);
-    host->OnRunLoop([&] {
-        auto* window = static_cast<TMoleculeWindow*>(application.MainWindow);
-        if (window == nullptr || !IsWindow(window->HWindow))
-            return;
-        HostDispatchAll();
-        person(*window);
-        if (IsWindow(window->HWindow))
-            SendMessage(window->HWindow, WM_CLOSE, 0, 0);
-    });
-    const int status = application.Run();
+    const int status = RunViewerOn(*host, commandLine, person);
     EXPECT_FALSE(host->LoopTimedOut());
     return status;
 }
@@ -92,33 +68,13 @@ std::string ViewerTest::WriteModel(const char* name, const std::string& text)
     return path.string();
 }
 
-std::vector<std::string> ViewerTest::BoxTexts() const
-{
-    std::vector<std::string> texts;
-    for (const RecordingHost::Box& box : host->boxes)
-        texts.push_back(box.text);
-    return texts;
-}
-
-void Resize(TMoleculeWindow& window, int clientWidth, int clientHeight)
-{
-    MoveWindow(window.HWindow, 0, 0, clientWidth, clientHeight, FALSE);
-    Settle();
-}
-
-void Command(TMoleculeWindow& window, UINT id)
-{
-    SendMessage(window.HWindow, WM_COMMAND, static_cast<WPARAM>(id), 0);
-    Settle();
-}
+std::vector<std::string> ViewerTest::BoxTexts() const { return host->BoxTexts(); }
 
 void Mouse(TMoleculeWindow& window, UINT message, int x, int y)
 {
     SendMessage(window.HWindow, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
         MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
-
-void Settle() { HostDispatchAll(); }
 
 bool Checked(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
 bool Grayed(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
@@ -134,10 +90,4 @@ std::vector<BYTE> PictureBlock(TMoleculeWindow& window)
         block.assign(bytes, bytes + size);
     canvas.UnlockBuffers();
     return block;
-}
-
-std::vector<std::uint32_t> Screen(TMoleculeWindow& window)
-{
-    const Surface* surface = GetWindowSurface(window.HWindow);
-    return surface ? surface->pixels : std::vector<std::uint32_t> {};
 }
