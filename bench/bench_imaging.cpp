@@ -7,6 +7,7 @@
 //   BM_BuildShadeTables   the lighting of the default settings into the shade and colour tables.
 //   BM_HugeSphere         R = 30000 in a 401 x 301 picture, its disc barely inside the left edge.
 // Figures come from a Release build on one core: taskset -c 3 <build>/bench/bench_imaging
+#include "bench/QuietReaderHost.h"
 #include "geometry/Camera.h"
 #include "geometry/Numeric.h"
 #include "imaging/ColourMode.h"
@@ -23,15 +24,6 @@
 
 namespace {
 
-class QuietHost final : public ModelReaderHost {
-public:
-    void ResetRenderStatistics() override { }
-    void ShowMessage(const char*, const char*, std::uint16_t) override { ++messages; }
-    void EnableModelCommands(std::uint16_t) override { }
-    void ShowTip(std::uint16_t) override { }
-    int messages = 0;
-};
-
 struct Sphere {
     std::int16_t x, y, depth, radius, colour;
 };
@@ -41,7 +33,7 @@ std::vector<Sphere> SceneSpheres(int width, int height, bool& ok)
 {
     alignas(16) static std::array<unsigned char, ModelBlockSize> block;
     MoleculeModel model(block.data());
-    QuietHost host;
+    QuietReaderHost host;
     const std::string path = std::string(ORBITRAX_SOURCE_DIR) + "/bench/data/cluster256.MOL";
     ok = ReadModelFile(path.c_str(), model, host) == 0 && host.messages == 0 && model.placeCount == 256;
     Camera camera;

@@ -2,6 +2,7 @@
 // One iteration reads one file, so the time per iteration is the time per file.
 //   BM_ReadModelText  the text already in memory: tokens, records, scaling
 //   BM_ReadModelFile  the same text through ReadModelFile, opening and reading a file on disk
+#include "bench/QuietReaderHost.h"
 #include "model/ModelFileReader.h"
 
 #include <benchmark/benchmark.h>
@@ -14,15 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-class QuietHost final : public ModelReaderHost {
-public:
-    void ResetRenderStatistics() override { }
-    void ShowMessage(const char*, const char*, std::uint16_t) override { ++messages; }
-    void EnableModelCommands(std::uint16_t) override { }
-    void ShowTip(std::uint16_t) override { }
-    int messages = 0;
-};
 
 // 256 atoms on a 8 x 8 x 4 grid with a little deterministic jitter, joined in a ring of 256 lines.
 std::string FullModelText()
@@ -83,7 +75,7 @@ template <class Read> void ReadRepeatedly(benchmark::State& state, Read read)
 {
     alignas(16) static std::array<unsigned char, ModelBlockSize> block;
     MoleculeModel model(block.data());
-    QuietHost host;
+    QuietReaderHost host;
     for (auto _ : state) {
         benchmark::DoNotOptimize(read(model, host));
         benchmark::ClobberMemory();
@@ -98,8 +90,8 @@ template <class Read> void ReadRepeatedly(benchmark::State& state, Read read)
 void BM_ReadModelText(benchmark::State& state)
 {
     const std::string& text = ModelText();
-    ReadRepeatedly(
-        state, [&text](MoleculeModel& model, QuietHost& host) { return ReadModelText(text, model, host); });
+    ReadRepeatedly(state,
+        [&text](MoleculeModel& model, QuietReaderHost& host) { return ReadModelText(text, model, host); });
 }
 
 void BM_ReadModelFile(benchmark::State& state)
@@ -109,8 +101,9 @@ void BM_ReadModelFile(benchmark::State& state)
         state.SkipWithError("could not write the temporary model file");
         return;
     }
-    ReadRepeatedly(state,
-        [](MoleculeModel& model, QuietHost& host) { return ReadModelFile(file.path.c_str(), model, host); });
+    ReadRepeatedly(state, [](MoleculeModel& model, QuietReaderHost& host) {
+        return ReadModelFile(file.path.c_str(), model, host);
+    });
 }
 
 } // namespace
