@@ -257,26 +257,30 @@ BOOL DestroyMenu(HMENU menu)
     return TRUE;
 }
 
-int EnableMenuItem(HMENU menu, UINT item, UINT flags)
+namespace {
+
+// Replaces the state bits under `mask` of one item and returns what they were, or -1 without the item.
+int ChangeItemState(HMENU menu, UINT item, UINT flags, UINT mask)
 {
     MenuItem* i = FindItem(menu, item, flags);
     if (!i)
         return -1;
-    int previous = static_cast<int>(i->flags & (MF_GRAYED | MF_DISABLED));
-    i->flags = (i->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    int previous = static_cast<int>(i->flags & mask);
+    i->flags = static_cast<UINT>((i->flags & ~mask) | (flags & mask));
     NotifyMenuChanged(menu);
     return previous;
 }
 
+} // namespace
+
+int EnableMenuItem(HMENU menu, UINT item, UINT flags)
+{
+    return ChangeItemState(menu, item, flags, MF_GRAYED | MF_DISABLED);
+}
+
 int CheckMenuItem(HMENU menu, UINT item, UINT flags)
 {
-    MenuItem* i = FindItem(menu, item, flags);
-    if (!i)
-        return -1;
-    int previous = static_cast<int>(i->flags & MF_CHECKED);
-    i->flags = (i->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
-    NotifyMenuChanged(menu);
-    return previous;
+    return ChangeItemState(menu, item, flags, MF_CHECKED);
 }
 
 int GetMenuState(HMENU menu, UINT item, UINT flags)
