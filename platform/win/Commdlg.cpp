@@ -8,6 +8,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/User.h"
 #include "platform/win/UserDialog.h"
+#include "platform/win/UserInternal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -263,10 +264,8 @@ void PaintSwatches(HWND window, HDC dc, const Swatches& s)
     HWND parent = GetParent(window);
     LRESULT reply = SendMessage(
         parent, WM_CTLCOLOR, WParamFromDC(dc), MAKELPARAM(static_cast<WORD>(parent.value), CTLCOLOR_DLG));
-    HBRUSH ground = HBRUSH(HGDIOBJ(static_cast<std::uint32_t>(reply)));
-    LOGBRUSH description;
-    if (reply == 0 || reply == 1
-        || GetObject(ground, static_cast<int>(sizeof description), &description) == 0)
+    HBRUSH ground = user_internal::BrushFromReply(reply);
+    if (!ground)
         ground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
     FillRect(dc, &client, ground);
     for (int i = 0; i < s.count; ++i) {
