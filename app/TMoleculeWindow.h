@@ -23,11 +23,11 @@
 // TMoleculeWindowMouse.cpp.
 #pragma once
 
-#include "app/ViewerSettings.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 #include "platform/owl/TWindow.h"
 #include "render/Scene.h"
+#include "settings/ViewerSettings.h"
 
 #include <cstdint>
 #include <optional>

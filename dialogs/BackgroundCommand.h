@@ -13,8 +13,8 @@
 // Last the whole main window is invalidated with erasing.
 #pragma once
 
-#include "app/ViewerSettings.h"
 #include "platform/win/Types.h"
+#include "settings/ViewerSettings.h"
 
 struct Scene;
 

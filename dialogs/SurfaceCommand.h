@@ -9,7 +9,7 @@
 // invalidated with erasing.
 #pragma once
 
-#include "app/ViewerSettings.h"
+#include "settings/ViewerSettings.h"
 
 class TWindow;
 struct Scene;

@@ -22,10 +22,10 @@
 // preset result 1, which names no brush, so they keep their default colours.
 #pragma once
 
-#include "app/ViewerSettings.h"
 #include "platform/owl/TDialog.h"
 #include "platform/owl/TScrollBar.h"
 #include "platform/owl/TStatic.h"
+#include "settings/ViewerSettings.h"
 
 #include <cstdint>
 

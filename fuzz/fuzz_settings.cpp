@@ -6,7 +6,7 @@
 // - writing the values back and reading the file again gives the same values without a warning,
 //   whatever else the file holds.
 // A broken promise aborts, so that libFuzzer keeps the input.
-#include "app/ViewerSettings.h"
+#include "settings/ViewerSettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,11 +6,11 @@
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
 // warnings included), 1 when the model file could not be read or no image could be written
 // (nothing is written then), 2 for a usage error.
-#include "app/ViewerSettings.h"
 #include "model/ModelFileReader.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "render/Scene.h"
+#include "settings/ViewerSettings.h"
 #include "tools/ImageFiles.h"
 #include "tools/RenderOptions.h"
 

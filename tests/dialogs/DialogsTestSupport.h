@@ -3,11 +3,11 @@
 // with one red atom, and the platform's fault switches reset around every test.
 #pragma once
 
-#include "app/ViewerSettings.h"
 #include "platform/owl/TApplication.h"
 #include "platform/owl/TWindow.h"
 #include "platform/qt/ScriptedHost.h"
 #include "render/Scene.h"
+#include "settings/ViewerSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // binary_noise.INI is read from the working directory (the tests' source folder).
 #pragma once
 
-#include "app/ViewerSettings.h"
+#include "settings/ViewerSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings file in the states a desktop can leave it in: the viewer must start with the
 // defaults and no warning, never hang on it, and never destroy what is there when it writes back.
-#include "app/ViewerSettings.h"
+#include "settings/ViewerSettings.h"
 
 #include "SettingsStates.h"
 

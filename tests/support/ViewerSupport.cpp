@@ -1,7 +1,6 @@
 #include "ViewerSupport.h"
 
 #include "app/TMoleculeApp.h"
-#include "app/ViewerSettings.h"
 #include "platform/host.h"
 #include "platform/win/Faults.h"
 #include "platform/win/Gdi.h"
@@ -9,6 +8,7 @@
 #include "platform/win/Tick.h"
 #include "platform/win/User.h"
 #include "platform/win/UserClipboard.h"
+#include "settings/ViewerSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reading, validating and writing the settings file, and the tips.
-#include "app/ViewerSettings.h"
+#include "settings/ViewerSettings.h"
 
 #include "platform/host.h"
 #include "platform/win/User.h"

@@ -1,4 +1,4 @@
-#include "app/ViewerSettings.h"
+#include "settings/ViewerSettings.h"
 
 #include "platform/win/Profile.h"
 #include "platform/win/User.h"
