@@ -1,25 +1,9 @@
 #include "imaging/DibBitmap.h"
 
+#include "platform/win/ByteOrder.h"
+
 #include <cstddef>
 #include <cstring>
-
-namespace {
-
-void Store32(BYTE* at, DWORD value)
-{
-    at[0] = static_cast<BYTE>(value);
-    at[1] = static_cast<BYTE>(value >> 8);
-    at[2] = static_cast<BYTE>(value >> 16);
-    at[3] = static_cast<BYTE>(value >> 24);
-}
-
-void Store16(BYTE* at, WORD value)
-{
-    at[0] = static_cast<BYTE>(value);
-    at[1] = static_cast<BYTE>(value >> 8);
-}
-
-} // namespace
 
 int DibBitmap::Create(std::int16_t w, std::int16_t h, std::int16_t bits)
 {
@@ -44,11 +28,11 @@ int DibBitmap::Create(std::int16_t w, std::int16_t h, std::int16_t bits)
         return 1;
     }
     std::memset(block, 0, HeaderBytes);
-    Store32(block + 0, HeaderBytes); // biSize
-    Store32(block + 4, static_cast<DWORD>(w)); // biWidth
-    Store32(block + 8, static_cast<DWORD>(h)); // biHeight: positive, rows bottom-up
-    Store16(block + 12, 1); // biPlanes
-    Store16(block + 14, static_cast<WORD>(bits)); // biBitCount; the rest stays 0
+    StoreLe32(block + 0, HeaderBytes); // biSize
+    StoreLe32(block + 4, static_cast<DWORD>(w)); // biWidth
+    StoreLe32(block + 8, static_cast<DWORD>(h)); // biHeight: positive, rows bottom-up
+    StoreLe16(block + 12, 1); // biPlanes
+    StoreLe16(block + 14, static_cast<WORD>(bits)); // biBitCount; the rest stays 0
 
     auto* table = reinterpret_cast<RGBQUAD*>(block + HeaderBytes);
     if (bits == 4 || bits == 8) {

@@ -1,5 +1,7 @@
 #include "tools/ImageFiles.h"
 
+#include "platform/win/BmpFile.h"
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -7,32 +9,11 @@
 
 namespace {
 
-void Put16(ImageBytes& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Put32(ImageBytes& out, std::uint32_t value)
-{
-    Put16(out, value & 0xFFFFu);
-    Put16(out, value >> 16);
-}
-
 // PNG numbers are big-endian.
 void Put32BigEndian(ImageBytes& out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void PutBmpFileHeader(ImageBytes& out, std::size_t fileBytes, std::uint32_t pixelOffset)
-{
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, static_cast<std::uint32_t>(fileBytes));
-    Put32(out, 0); // two reserved words
-    Put32(out, pixelOffset);
 }
 
 void PutChunk(ImageBytes& out, const char (&type)[5], const std::uint8_t* data, std::size_t length)
@@ -49,31 +30,20 @@ void PutChunk(ImageBytes& out, const char (&type)[5], const std::uint8_t* data, 
 
 } // namespace
 
-ImageBytes BmpFromPackedDib(const std::uint8_t* block, std::size_t blockBytes, std::uint32_t colourTableBytes)
+ImageBytes BmpFromPackedDib(const std::uint8_t* block, std::size_t blockBytes)
 {
-    ImageBytes out;
-    out.reserve(BmpFileHeaderBytes + blockBytes);
-    PutBmpFileHeader(out, BmpFileHeaderBytes + blockBytes,
-        static_cast<std::uint32_t>(BmpFileHeaderBytes + 40 + colourTableBytes));
-    out.insert(out.end(), block, block + blockBytes);
-    return out;
+    return BmpFileFromPackedDib(block, blockBytes);
 }
 
 ImageBytes Bmp24FromSurface(const Surface& surface)
 {
-    const std::size_t width = static_cast<std::size_t>(surface.width);
-    const std::size_t stride = (width * 3 + 3) / 4 * 4;
-    const std::size_t imageBytes = stride * static_cast<std::size_t>(surface.height);
-    ImageBytes out;
-    out.reserve(BmpFileHeaderBytes + 40 + imageBytes);
-    PutBmpFileHeader(out, BmpFileHeaderBytes + 40 + imageBytes, BmpFileHeaderBytes + 40);
-    Put32(out, 40);
-    Put32(out, static_cast<std::uint32_t>(surface.width));
-    Put32(out, static_cast<std::uint32_t>(surface.height)); // positive: bottom row first
-    Put16(out, 1);
-    Put16(out, 24);
-    for (int field = 0; field < 6; ++field)
-        Put32(out, 0); // no compression, sizes and resolutions left out, no table
+    const auto width = static_cast<std::uint32_t>(surface.width);
+    const std::size_t stride = Bmp24Stride(width);
+    std::uint8_t headers[Bmp24HeadersBytes];
+    if (!Bmp24Headers(width, static_cast<std::uint32_t>(surface.height), headers))
+        return {};
+    ImageBytes out(headers, headers + Bmp24HeadersBytes);
+    out.reserve(Bmp24HeadersBytes + stride * static_cast<std::size_t>(surface.height));
     for (int y = surface.height - 1; y >= 0; --y) {
         const std::uint32_t* row = surface.Row(y);
         for (std::size_t x = 0; x < width; ++x) {

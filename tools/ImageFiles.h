@@ -16,11 +16,8 @@
 
 using ImageBytes = std::vector<std::uint8_t>;
 
-inline constexpr std::size_t BmpFileHeaderBytes = 14;
-
-// colourTableBytes: the size of the table between the 40-byte header and the rows.
-ImageBytes BmpFromPackedDib(
-    const std::uint8_t* block, std::size_t blockBytes, std::uint32_t colourTableBytes);
+// Empty when the block is not a packed DIB.
+ImageBytes BmpFromPackedDib(const std::uint8_t* block, std::size_t blockBytes);
 ImageBytes Bmp24FromSurface(const Surface& surface);
 // Empty when the surface has no pixels or zlib fails.
 ImageBytes PngFromSurface(const Surface& surface);

@@ -96,7 +96,7 @@ ImageBytes PictureBlockFile(Scene& scene)
     const auto* block = static_cast<const std::uint8_t*>(memory.Lock());
     ImageBytes file;
     if (block != nullptr && blockBytes != 0)
-        file = BmpFromPackedDib(block, blockBytes, scene.canvas.ColourTableBytes());
+        file = BmpFromPackedDib(block, blockBytes);
     scene.canvas.UnlockBuffers();
     return file;
 }

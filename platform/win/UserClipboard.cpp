@@ -49,18 +49,6 @@ ClipboardEntry* Slot(UINT format)
     return &State().entries.back();
 }
 
-std::uint32_t ReadDword(const BYTE* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void WriteDword(BYTE* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
 } // namespace
 
 BOOL OpenClipboard(HWND)
@@ -181,40 +169,6 @@ std::vector<BYTE> ClipboardBytes(UINT format)
     std::vector<BYTE> bytes(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
     GlobalUnlock(block);
     return bytes;
-}
-
-std::vector<BYTE> BmpFileFromPackedDib(const BYTE* dib, std::size_t size)
-{
-    // The file header says where the pixels start: after the info header and the colour table,
-    // whose length follows from the header (biClrUsed, or 2^bits for 8 bits or fewer).
-    constexpr std::size_t fileHeaderSize = 14;
-    if (!dib || size < 40 || size > 0xFFFFFFFFu - fileHeaderSize)
-        return {};
-    std::uint32_t headerSize = ReadDword(dib);
-    if (headerSize < 40 || headerSize > size)
-        return {};
-    std::uint32_t bitCount = static_cast<std::uint32_t>(dib[14]) | (static_cast<std::uint32_t>(dib[15]) << 8);
-    std::uint32_t compression = ReadDword(dib + 16);
-    std::uint32_t coloursUsed = ReadDword(dib + 32);
-    if (bitCount == 0 || bitCount > 32)
-        return {};
-    std::uint64_t tableEntries = coloursUsed;
-    if (tableEntries == 0 && bitCount <= 8)
-        tableEntries = 1u << bitCount;
-    if (tableEntries > 256 && bitCount <= 8)
-        return {};
-    std::uint64_t masks = (compression == 3 && headerSize == 40) ? 12 : 0; // BI_BITFIELDS
-    std::uint64_t pixelOffset = fileHeaderSize + headerSize + masks + tableEntries * 4;
-    if (pixelOffset > fileHeaderSize + size)
-        return {};
-    std::vector<BYTE> file(fileHeaderSize + size);
-    file[0] = 'B';
-    file[1] = 'M';
-    WriteDword(&file[2], static_cast<std::uint32_t>(file.size()));
-    WriteDword(&file[6], 0);
-    WriteDword(&file[10], static_cast<std::uint32_t>(pixelOffset));
-    std::memcpy(file.data() + fileHeaderSize, dib, size);
-    return file;
 }
 
 std::size_t ClipboardPublications() { return State().publications; }

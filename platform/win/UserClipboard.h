@@ -14,6 +14,7 @@
 // block, byte for byte); a clipboard emptied with nothing put on it empties the desktop's.
 #pragma once
 
+#include "platform/win/BmpFile.h"
 #include "platform/win/Types.h"
 
 #include <cstddef>
@@ -39,10 +40,10 @@ HGLOBAL GetClipboardGlobal(UINT format);
 HGDIOBJ GetClipboardObject(UINT format);
 
 // What tests read: the formats in order, the bytes of a global-memory format (empty when absent),
-// and the BMP file made from CF_DIB (empty when there is none or it is not a packed DIB).
+// and (BmpFile.h) the BMP file made from CF_DIB (empty when there is none or it is not a packed
+// DIB).
 std::vector<UINT> ClipboardFormats();
 std::vector<BYTE> ClipboardBytes(UINT format);
-std::vector<BYTE> BmpFileFromPackedDib(const BYTE* dib, std::size_t size);
 // How many times CloseClipboard published to the host.
 std::size_t ClipboardPublications();
 
