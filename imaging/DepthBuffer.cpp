@@ -13,8 +13,7 @@ int DepthBuffer::Create(std::int16_t w, std::int16_t h, std::int16_t fill)
         valid = 1;
         return Fill(fill);
     }
-    memory.Free(false);
-    width = height = valid = 0;
+    Empty();
     return 1;
 }
 
@@ -36,13 +35,4 @@ std::int16_t* DepthBuffer::At(std::int16_t x, std::int16_t y)
         return nullptr;
     return depths + static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
         + static_cast<std::size_t>(x);
-}
-
-std::int16_t DepthBuffer::Enabled(std::int16_t request)
-{
-    if (request >= 0) {
-        enabled = request != 0 ? 1 : 0;
-        return enabled;
-    }
-    return valid ? enabled : std::int16_t(0);
 }

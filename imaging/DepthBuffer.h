@@ -7,11 +7,11 @@
 // then reads 0, so that depth tests are skipped.
 #pragma once
 
-#include "imaging/GlobalBuffer.h"
+#include "imaging/PixelGrid.h"
 
 #include <cstdint>
 
-class DepthBuffer {
+class DepthBuffer : public PixelGrid {
 public:
     DepthBuffer() = default;
 
@@ -21,19 +21,4 @@ public:
     [[nodiscard]] int Fill(std::int16_t value);
     // The entry of (x, y); null outside the buffer or without memory.
     std::int16_t* At(std::int16_t x, std::int16_t y);
-    // A request of 0 or more sets the flag and returns it; a negative request asks, and reads the
-    // flag only while the buffer is valid.
-    std::int16_t Enabled(std::int16_t request);
-
-    std::int16_t Width() const { return width; }
-    std::int16_t Height() const { return height; }
-    std::int16_t Valid() const { return valid; }
-    GlobalBuffer& Memory() { return memory; }
-
-protected:
-    GlobalBuffer memory;
-    std::int16_t width = 0;
-    std::int16_t height = 0;
-    std::int16_t valid = 0;
-    std::int16_t enabled = 0;
 };

@@ -8,8 +8,7 @@
 int DibBitmap::Create(std::int16_t w, std::int16_t h, std::int16_t bits)
 {
     if (w <= 0 || h <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) {
-        memory.Free(false);
-        width = height = valid = 0;
+        Empty();
         return 1;
     }
     colourTableBytes = bits == 24 ? 0 : DWORD(4) << bits;
@@ -23,8 +22,7 @@ int DibBitmap::Create(std::int16_t w, std::int16_t h, std::int16_t bits)
     }
     auto* block = static_cast<BYTE*>(memory.Lock());
     if (!block) {
-        memory.Free(false);
-        width = height = valid = 0;
+        Empty();
         return 1;
     }
     std::memset(block, 0, HeaderBytes);
@@ -107,15 +105,6 @@ BYTE* DibBitmap::Bits()
 {
     auto* block = static_cast<BYTE*>(memory.Pointer());
     return block ? block + HeaderBytes + colourTableBytes : nullptr;
-}
-
-std::int16_t DibBitmap::Enabled(std::int16_t request)
-{
-    if (request >= 0) {
-        enabled = request != 0 ? 1 : 0;
-        return enabled;
-    }
-    return valid ? enabled : std::int16_t(0);
 }
 
 int DibBitmap::Draw(HDC dc, std::int16_t x, std::int16_t y, HBITMAP bitmap)

@@ -13,7 +13,7 @@
 // invalid: pixel writes find no memory and a query of Enabled reads 0.
 #pragma once
 
-#include "imaging/GlobalBuffer.h"
+#include "imaging/PixelGrid.h"
 #include "platform/win/Gdi.h"
 
 #include <cstdint>
@@ -39,7 +39,7 @@ inline constexpr RGBQUAD StandardColourTable[16] = {
     { 255, 255, 255, 0 },
 };
 
-class DibBitmap {
+class DibBitmap : public PixelGrid {
 public:
     static constexpr DWORD HeaderBytes = 40;
     static_assert(sizeof(BITMAPINFOHEADER) == HeaderBytes);
@@ -57,26 +57,16 @@ public:
     RGBQUAD* ColourEntry(std::int16_t i);
     // Pixel row 0; null without memory.
     BYTE* Bits();
-    std::int16_t Enabled(std::int16_t request);
     // Into bitmap through dc when bitmap is given (all rows), else onto dc at (x, y).
     // 0 when the picture was handed to the system, 1 when there was nothing to draw.
     int Draw(HDC dc, std::int16_t x, std::int16_t y, HBITMAP bitmap);
 
-    std::int16_t Width() const { return width; }
-    std::int16_t Height() const { return height; }
-    std::int16_t Valid() const { return valid; }
     std::int16_t BitsPerPixel() const { return bitsPerPixel; }
     DWORD ColourTableBytes() const { return colourTableBytes; }
     DWORD Stride() const { return stride; }
     DWORD ImageBytes() const { return imageBytes; }
-    GlobalBuffer& Memory() { return memory; }
 
 protected:
-    GlobalBuffer memory;
-    std::int16_t width = 0;
-    std::int16_t height = 0;
-    std::int16_t valid = 0;
-    std::int16_t enabled = 0;
     std::int16_t bitsPerPixel = 0;
     DWORD colourTableBytes = 0;
     DWORD stride = 0;
