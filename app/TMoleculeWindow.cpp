@@ -5,7 +5,7 @@
 // WM_SIZE; palette messages; Copy.
 #include "app/TMoleculeWindow.h"
 
-#include "model/ModelFileReader.h"
+#include "app/ViewerStart.h"
 #include "platform/owl/TApplication.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
@@ -65,25 +65,22 @@ void TMoleculeWindow::SetupWindow()
     stopMenu = LoadMenu(ProgramInstance(), IDM_STOP);
     EnableModelCommands(mainMenu, ModelCommandsGrayed);
 
-    const HDC dc = GetDC(HWindow);
-    scene.SetUpCanvas(settings.lightX, settings.lightY, settings.lightZ, settings.ambient, settings.reflect,
-        settings.specular, settings.highlight, settings.background);
     CheckMenuItem(mainMenu, MenuCommand::DrawLines, scene.lineOn == 1 ? MF_CHECKED : MF_UNCHECKED);
+    const HDC dc = GetDC(HWindow);
     deviceColours = DisplayColours(GetDeviceCaps(dc, PLANES), GetDeviceCaps(dc, BITSPIXEL));
     ReleaseDC(HWindow, dc);
 
-    if (deviceColours >= 256) {
-        scene.colourMode = ColourMode::Palette256;
+    const ColourMode mode = deviceColours >= 256 ? ColourMode::Palette256 : ColourMode::Dither;
+    if (mode == ColourMode::Palette256) {
         CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_CHECKED);
-        if (!scene.CreateScenePalette()) {
-            MessageBox(HWindow, LocalMemoryMessage, MemoryTitle, MB_OK);
-            DestroyWindow(HWindow);
-            return;
-        }
     } else {
-        scene.colourMode = ColourMode::Dither;
         EnableMenuItem(mainMenu, MenuCommand::Colour256, MF_GRAYED);
         CheckMenuItem(mainMenu, MenuCommand::Dither, MF_CHECKED);
+    }
+    if (!StartPicture(scene, mode, settings)) {
+        MessageBox(HWindow, LocalMemoryMessage, MemoryTitle, MB_OK);
+        DestroyWindow(HWindow);
+        return;
     }
 
     // Zero-filled, so that no place the reader leaves alone holds stale bytes.
@@ -96,13 +93,10 @@ void TMoleculeWindow::SetupWindow()
         return;
     }
     model.emplace(block);
-    scene.model = &*model;
 
     const TApplication* application = GetApplicationObject();
     const char* commandLine = application ? application->GetCommandLine() : "";
-    if (commandLine[0] != '\0')
-        (void)ReadModelFile(commandLine, *model, *this);
-    scene.canvas.UnlockBuffers();
+    (void)OpenStartModel(scene, *model, commandLine[0] != '\0' ? commandLine : nullptr, *this);
 }
 
 bool TMoleculeWindow::CanClose() { return true; }

@@ -57,7 +57,7 @@ struct BenchScene {
     {
         WriteModel();
         scene->model = &model;
-        scene->SetUpCanvas(1, 1, 1, 128, 255, 0, 16, RGB(0, 0, 0));
+        scene->SetUpCanvas(Lighting {});
         if (!scene->CreateScenePalette() || ReadModelFile(ModelPath, model, host) != 0)
             return;
         std::int16_t solid = 0;

@@ -44,14 +44,12 @@ bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
     }
 
     settings.background = record.rgbResult & 0x00FFFFFF;
-    SphereCanvas& canvas = scene.canvas;
-    canvas.BuildShadeTables(
-        settings.ambient, settings.reflect, settings.specular, settings.highlight, settings.background);
+    // The light direction is set again unchanged; only the shade tables differ.
+    scene.ApplyLighting(settings);
     if (scene.colourMode == ColourMode::Palette256) {
         // Entries 1 to 255 come out of the tables as before; only entry 0 changes colour.
         settings.solid = 0;
-        canvas.UpdatePalette(scene.palette, 0);
-        canvas.UnlockBuffers();
+        scene.RefreshPalette();
     } else {
         settings.solid = SolidColourIndex(settings.background);
         scene.Redraw(settings.solid);

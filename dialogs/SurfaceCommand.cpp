@@ -23,15 +23,9 @@ int RunSurfaceCommand(TWindow& mainWindow, ViewerSettings& settings, Scene& scen
     if (code != IDOK)
         return code;
 
-    SphereCanvas& canvas = scene.canvas;
-    canvas.SetLightDirection(settings.lightX, settings.lightY, settings.lightZ);
-    canvas.BuildShadeTables(
-        settings.ambient, settings.reflect, settings.specular, settings.highlight, settings.background);
+    scene.ApplyLighting(settings);
     scene.Redraw(settings.solid);
-    if (scene.colourMode == ColourMode::Palette256) {
-        canvas.UpdatePalette(scene.palette, 0);
-        canvas.UnlockBuffers();
-    }
+    scene.RefreshPalette();
     InvalidateRect(mainWindow.HWindow, nullptr, TRUE);
     return code;
 }

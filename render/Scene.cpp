@@ -84,13 +84,26 @@ Scene::~Scene()
         DeleteObject(palette);
 }
 
-void Scene::SetUpCanvas(std::int16_t lightX, std::int16_t lightY, std::int16_t lightZ, std::int16_t ambient,
-    std::int16_t reflect, std::int16_t specular, std::int16_t highlight, COLORREF background)
+void Scene::SetUpCanvas(const Lighting& lighting)
 {
     canvas.DepthBuffer::Enabled(1);
     canvas.DibBitmap::Enabled(1);
-    canvas.SetLightDirection(lightX, lightY, lightZ);
-    canvas.BuildShadeTables(ambient, reflect, specular, highlight, background);
+    ApplyLighting(lighting);
+}
+
+void Scene::ApplyLighting(const Lighting& lighting)
+{
+    canvas.SetLightDirection(lighting.lightX, lighting.lightY, lighting.lightZ);
+    canvas.BuildShadeTables(
+        lighting.ambient, lighting.reflect, lighting.specular, lighting.highlight, lighting.background);
+}
+
+void Scene::RefreshPalette()
+{
+    if (colourMode != ColourMode::Palette256)
+        return;
+    canvas.UpdatePalette(palette, 0);
+    canvas.UnlockBuffers();
 }
 
 bool Scene::CreateScenePalette()

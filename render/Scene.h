@@ -27,6 +27,7 @@
 #include "imaging/SphereCanvas.h"
 #include "model/MoleculeModel.h"
 #include "platform/win/Types.h"
+#include "render/Lighting.h"
 
 #include <cstdint>
 
@@ -67,9 +68,17 @@ struct Scene {
     DWORD renderTimeTotal = 0; // milliseconds in RenderScene since the last reset
     DWORD renderCount = 0; // RenderScene calls since the last reset
 
-    // Switches the depth test and the bitmap on and gives the shader its light and tables.
-    void SetUpCanvas(std::int16_t lightX, std::int16_t lightY, std::int16_t lightZ, std::int16_t ambient,
-        std::int16_t reflect, std::int16_t specular, std::int16_t highlight, COLORREF background);
+    // Switches the depth test and the bitmap on, then ApplyLighting: the start of a picture.
+    void SetUpCanvas(const Lighting& lighting);
+
+    // Every relighting goes through here: the shader gets the light direction and rebuilds its
+    // shade and colour tables from the surface and background. The picture is neither rendered nor
+    // recoloured; see RefreshPalette.
+    void ApplyLighting(const Lighting& lighting);
+
+    // In Palette256 the picture's colour table and the palette are refilled from the shader's
+    // colour table (entry flags 0) and the buffers are left unlocked; in Dither nothing happens.
+    void RefreshPalette();
 
     // Makes `palette` from the shader's colour table, each component OR 3. False when the
     // temporary record or the palette cannot be had (`palette` is then 0).

@@ -22,20 +22,15 @@
 
 #include "imaging/ColourMode.h"
 #include "platform/win/Types.h"
+#include "render/Lighting.h"
 
 #include <cstdint>
 
-struct ViewerSettings {
-    std::int16_t ambient = 128;
-    std::int16_t reflect = 255;
-    std::int16_t specular = 0;
-    std::int16_t highlight = 16;
-    std::int16_t lightX = 1;
-    std::int16_t lightY = 1;
-    std::int16_t lightZ = 1;
+// The lighting fields (the SURFACE and LIGHT sections and RGB) come from Lighting, so that the
+// settings can be handed to Scene::ApplyLighting as they are.
+struct ViewerSettings : Lighting {
     ColourMode colourMode
         = ColourMode::Palette256; // not stored: a copy of the window's mode for the Surface dialog
-    COLORREF background = RGB(0, 0, 0); // red in the low byte
     std::int16_t solid = 0; // the index the picture is cleared to
     std::uint16_t fyi = 0; // bits of the tips switched off
 };

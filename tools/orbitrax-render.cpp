@@ -6,7 +6,7 @@
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
 // warnings included), 1 when the model file could not be read or no image could be written
 // (nothing is written then), 2 for a usage error.
-#include "model/ModelFileReader.h"
+#include "app/ViewerStart.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "render/Scene.h"
@@ -125,10 +125,7 @@ int Render(const RenderOptions& options)
     }
 
     auto scene = std::make_unique<Scene>();
-    scene->colourMode = options.dither ? ColourMode::Dither : ColourMode::Palette256;
-    scene->SetUpCanvas(settings.lightX, settings.lightY, settings.lightZ, settings.ambient, settings.reflect,
-        settings.specular, settings.highlight, settings.background);
-    if (scene->colourMode == ColourMode::Palette256 && !scene->CreateScenePalette()) {
+    if (!StartPicture(*scene, options.dither ? ColourMode::Dither : ColourMode::Palette256, settings)) {
         PrintMessage(PaletteMemoryMessage);
         return 1;
     }
@@ -136,11 +133,9 @@ int Render(const RenderOptions& options)
     // Zero-filled, so that the places the reader leaves alone hold zeros, not stale bytes.
     alignas(float) static unsigned char modelBlock[ModelBlockSize] = {};
     MoleculeModel model(modelBlock);
-    scene->model = &model;
     ReaderHost host(*scene);
-    if (ReadModelFile(options.modelPath.c_str(), model, host) != 0)
+    if (OpenStartModel(*scene, model, options.modelPath.c_str(), host) != 0)
         return 1;
-    scene->canvas.UnlockBuffers();
 
     if (scene->SetSize(options.clientWidth, options.clientHeight, settings.background, settings.solid)
         == SizeOutcome::OutOfMemory)

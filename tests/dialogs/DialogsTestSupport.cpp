@@ -68,8 +68,7 @@ void DialogsTest::MakeMainWindow(ColourMode mode)
     scene = std::make_unique<Scene>();
     scene->model = &model;
     scene->colourMode = mode;
-    scene->SetUpCanvas(settings.lightX, settings.lightY, settings.lightZ, settings.ambient, settings.reflect,
-        settings.specular, settings.highlight, settings.background);
+    scene->SetUpCanvas(settings);
     ASSERT_TRUE(scene->CreateScenePalette());
     ASSERT_EQ(scene->SetSize(80, 60, settings.background, settings.solid), SizeOutcome::Rendered);
     Settle();

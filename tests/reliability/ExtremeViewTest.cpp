@@ -33,7 +33,7 @@ public:
         scene = std::make_unique<Scene>();
         scene->model = &model;
         scene->lineOn = 1;
-        scene->SetUpCanvas(1, 1, 1, 128, 255, 0, 16, RGB(0, 0, 0));
+        scene->SetUpCanvas(Lighting {});
         ASSERT_TRUE(scene->CreateScenePalette());
     }
     void TearDown() override { ResetFaults(); }

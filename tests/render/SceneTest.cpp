@@ -30,7 +30,7 @@ protected:
         model.Clear();
         scene = std::make_unique<Scene>();
         scene->model = &model;
-        scene->SetUpCanvas(1, 1, 1, 128, 255, 0, 16, RGB(0, 0, 0));
+        scene->SetUpCanvas(Lighting {});
         ASSERT_TRUE(scene->CreateScenePalette());
     }
     void TearDown() override
