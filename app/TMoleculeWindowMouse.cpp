@@ -49,25 +49,23 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
     if (!model)
         return;
 
-    const std::int16_t placeCount = model->placeCount;
-    Vector3 view[MaxPlaces];
-    for (int i = 0; i < placeCount; ++i)
-        view[i] = Transform(model->positions[i], scene.camera.viewMatrix);
-
     const HDC dc = GetDC(HWindow);
     const HGDIOBJ previousPen = SelectObject(dc, static_cast<HGDIOBJ>(linePen));
     SetROP2(dc, R2_NOT);
+    const AtomLine* lines = model->lines;
+    Vector3* preview = model->previewPositions;
     if (dragState == 2) {
-        for (int j = 0; j < model->lineCount; ++j)
-            scene.DrawAtomLine(dc, model->previewPositions[model->lines[j].first],
-                model->previewPositions[model->lines[j].second]);
+        for (std::int32_t j = 0; j < model->lineCount; ++j)
+            scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
     } else {
         dragState = 2;
     }
-    for (int j = 0; j < model->lineCount; ++j)
-        scene.DrawAtomLine(dc, view[model->lines[j].first], view[model->lines[j].second]);
-    for (int i = 0; i < placeCount; ++i)
-        model->previewPositions[i] = view[i];
+    // The old preview is erased before its positions are overwritten with the new ones, so the
+    // preview array itself serves as the scratch array, whatever the size of the model.
+    for (std::int32_t i = 0; i < model->placeCount; ++i)
+        preview[i] = Transform(model->positions[i], scene.camera.viewMatrix);
+    for (std::int32_t j = 0; j < model->lineCount; ++j)
+        scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
     SelectObject(dc, previousPen);
     ReleaseDC(HWindow, dc);
 }

@@ -85,13 +85,12 @@ void Normalise(MoleculeModel& model, double largestExtent)
 // A chain through the defined places in ascending order: n atoms give n - 1 lines.
 void AddAutomaticLines(MoleculeModel& model)
 {
-    int previous = -1;
-    for (int i = 0; i < model.placeCount; ++i) {
+    std::int32_t previous = -1;
+    for (std::int32_t i = 0; i < model.placeCount; ++i) {
         if (!model.HasAtom(i))
             continue;
         if (previous >= 0)
-            model.lines[model.lineCount++]
-                = { static_cast<std::int16_t>(i), static_cast<std::int16_t>(previous) };
+            model.lines[model.lineCount++] = { i, previous };
         previous = i;
     }
 }
@@ -109,6 +108,7 @@ public:
 
     std::int16_t Read()
     {
+        model_.UseFixedBlock();
         model_.Clear();
         for (std::int16_t count = lines_.ReadTokens(); count >= 0; count = lines_.ReadTokens()) {
             // Saturates rather than wraps for files of more than 2^31 lines.
@@ -147,7 +147,7 @@ private:
         const std::int32_t place = ParsePlaceNumber(lines_.Token(1));
         if (!IsPlaceInRange(place))
             return Fail(AtomPlaceRangeMessage, { lineNumber_, place, MaxPlaces });
-        model_.placeCount = std::max(model_.placeCount, static_cast<std::int16_t>(place));
+        model_.placeCount = std::max(model_.placeCount, place);
         const int index = place - 1;
         if (model_.HasAtom(index))
             return Fail(AtomPlaceInUseMessage, { lineNumber_, place });
@@ -178,8 +178,7 @@ private:
             return Fail(NoAtomMessage, { lineNumber_, second });
         if (model_.lineCount >= MaxLines)
             return Fail(LineListFullMessage, { lineNumber_, MaxLines });
-        model_.lines[model_.lineCount++]
-            = { static_cast<std::int16_t>(second - 1), static_cast<std::int16_t>(first - 1) };
+        model_.lines[model_.lineCount++] = { second - 1, first - 1 };
         return true;
     }
 
@@ -199,14 +198,8 @@ private:
     double largestExtent_ = 0; // E: starts at 0, so it is never negative
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+} // namespace
 
-// Opens path for reading only if it names a regular file. On Linux fopen succeeds on a directory
-// (whose first read then fails, which would look like an empty model), and a device such as the
-// zero device would never end; both are refused. O_NONBLOCK keeps the open of a FIFO from waiting.
 FileHandle OpenRegularFile(const char* path)
 {
     const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -223,7 +216,15 @@ FileHandle OpenRegularFile(const char* path)
     return file;
 }
 
-} // namespace
+void NormaliseModel(MoleculeModel& model)
+{
+    double largestExtent = 0;
+    for (std::int32_t i = 0; i < model.placeCount; ++i) {
+        if (model.HasAtom(i))
+            largestExtent = std::max(largestExtent, AtomExtent(model.positions[i], model.radii[i]));
+    }
+    Normalise(model, largestExtent);
+}
 
 float VectorLength(Vector3 v) { return ToFiniteFloat(std::sqrt(SumOfSquares(v))); }
 

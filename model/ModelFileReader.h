@@ -30,7 +30,19 @@
 #include "model/MoleculeModel.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string_view>
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens path for reading only if it names a regular file. On Linux fopen succeeds on a directory
+// (whose first read then fails, which would look like an empty model), and a device such as the
+// zero device would never end; both are refused. O_NONBLOCK keeps the open of a FIFO from waiting.
+FileHandle OpenRegularFile(const char* path);
 
 // Reads the file at path, as passed (the open dialog's result or the whole command line). Only a
 // regular file is read: anything that cannot be opened as one (missing, a directory, a device)
@@ -39,6 +51,10 @@ std::int16_t ReadModelFile(const char* path, MoleculeModel& model, ModelReaderHo
 
 // The same read from the file's text in memory (the text is the file's bytes, without any decoding).
 std::int16_t ReadModelText(std::string_view text, MoleculeModel& model, ModelReaderHost& host);
+
+// Scales the atoms of places 0 .. placeCount - 1 into the sphere of radius 1.8 about the origin,
+// exactly as a model file's atoms are at its end (the rules above).
+void NormaliseModel(MoleculeModel& model);
 
 // The length of v: the square root of x^2 + y^2 + z^2 taken in double, rounded to float
 // (saturating to FLT_MAX for the longest vectors).

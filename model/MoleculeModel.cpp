@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -35,14 +36,42 @@ MoleculeModel::MoleculeModel(void* block)
     , lines(ArrayAt<AtomLine>(block, LinesOffset))
     , radii(ArrayAt<float>(block, RadiiOffset))
     , colours(ArrayAt<std::int16_t>(block, ColoursOffset))
+    , fixedBlock(block)
 {
 }
 
 void MoleculeModel::Clear()
 {
-    for (int i = 0; i < MaxPlaces; ++i)
+    for (std::int32_t i = 0; i < placeCapacity; ++i)
         colours[i] = EmptyPlace;
-    std::memset(static_cast<void*>(lines), 0, MaxLines * sizeof(AtomLine));
+    std::memset(static_cast<void*>(lines), 0, static_cast<std::size_t>(lineCapacity) * sizeof(AtomLine));
     placeCount = 0;
     lineCount = 0;
+}
+
+void MoleculeModel::UseFixedBlock()
+{
+    positions = ArrayAt<Vector3>(fixedBlock, PositionsOffset);
+    previewPositions = ArrayAt<Vector3>(fixedBlock, PreviewPositionsOffset);
+    lines = ArrayAt<AtomLine>(fixedBlock, LinesOffset);
+    radii = ArrayAt<float>(fixedBlock, RadiiOffset);
+    colours = ArrayAt<std::int16_t>(fixedBlock, ColoursOffset);
+    placeCapacity = MaxPlaces;
+    lineCapacity = MaxLines;
+    adopted.Free();
+}
+
+void MoleculeModel::Adopt(ModelStorage&& storage)
+{
+    assert(!storage.Empty() && "MoleculeModel::Adopt: allocate the storage first");
+    adopted = std::move(storage);
+    positions = adopted.Positions();
+    previewPositions = adopted.PreviewPositions();
+    lines = adopted.LineArray();
+    radii = adopted.Radii();
+    colours = adopted.Colours();
+    placeCapacity = adopted.Places();
+    lineCapacity = adopted.Lines();
+    placeCount = placeCapacity;
+    lineCount = lineCapacity;
 }

@@ -119,7 +119,7 @@ void Scene::RenderScene()
 {
     const WaitCursor wait(animating == 0);
     const DWORD start = GetTickCount();
-    const std::int16_t placeCount = model != nullptr ? model->placeCount : 0;
+    const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     const std::int64_t pictureHeight = camera.pictureHeight;
     for (int i = 0; i < placeCount; ++i) {
         if (model->colours[i] == EmptyPlace)
@@ -154,14 +154,14 @@ void Scene::Paint(HDC dc, const RECT* update)
         DrawPicturePart(dc, *update);
     canvas.UnlockBuffers();
 
-    const std::int16_t placeCount = model != nullptr ? model->placeCount : 0;
+    const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     if (lineOn != 0 && model != nullptr) {
-        Vector3 view[MaxPlaces];
-        for (int i = 0; i < placeCount; ++i)
-            view[i] = Transform(model->positions[i], camera.viewMatrix);
+        // Both ends are transformed per line rather than once per place into a scratch array:
+        // the same points, and no array sized to a structure of any size.
         SelectObject(dc, GetStockObject(WHITE_PEN));
-        for (int j = 0; j < model->lineCount; ++j)
-            DrawAtomLine(dc, view[model->lines[j].first], view[model->lines[j].second]);
+        for (std::int32_t j = 0; j < model->lineCount; ++j)
+            DrawAtomLine(dc, Transform(model->positions[model->lines[j].first], camera.viewMatrix),
+                Transform(model->positions[model->lines[j].second], camera.viewMatrix));
     }
 
     RECT box { 0, 0, camera.pictureWidth, camera.pictureHeight };

@@ -22,21 +22,21 @@ TEST(ModelBlock, ArraysLieBackToBackInTheBlock)
     EXPECT_EQ(offsetOf(m.model.positions), 0);
     EXPECT_EQ(offsetOf(m.model.previewPositions), 3072);
     EXPECT_EQ(offsetOf(m.model.lines), 6144);
-    EXPECT_EQ(offsetOf(m.model.radii), 7168);
-    EXPECT_EQ(offsetOf(m.model.colours), 8192);
+    EXPECT_EQ(offsetOf(m.model.radii), 8192);
+    EXPECT_EQ(offsetOf(m.model.colours), 9216);
     EXPECT_EQ(m.model.placeCount, 0);
     EXPECT_EQ(m.model.lineCount, 0);
 }
 
-// A line is one 32-bit value, first place in the high half: in memory the second comes first.
+// A line is one 64-bit value, first place in the high half: in memory the second comes first.
 TEST(ModelBlock, LineEntriesHoldFirstInTheHighHalf)
 {
     ModelInBlock m;
     ASSERT_EQ(
         m.Read(Atom(1, "0", "0", "0", "1", "RED") + Atom(3, "1", "0", "0", "1", "RED") + "LINE 3 1\n"), 0);
-    std::uint32_t entry = 0;
+    std::uint64_t entry = 0;
     std::memcpy(&entry, m.block.data() + MoleculeModel::LinesOffset, sizeof entry);
-    EXPECT_EQ(entry, (2u << 16) | 0u);
+    EXPECT_EQ(entry, (std::uint64_t { 2 } << 32) | 0u);
     EXPECT_EQ(m.model.lines[0].first, 2);
     EXPECT_EQ(m.model.lines[0].second, 0);
 }

@@ -49,12 +49,12 @@ protected:
         model.positions[place - 1] = position;
         model.radii[place - 1] = radius;
         model.colours[place - 1] = colour;
-        model.placeCount = std::max<std::int16_t>(model.placeCount, static_cast<std::int16_t>(place));
+        model.placeCount = std::max<std::int32_t>(model.placeCount, place);
     }
     void AddLine(int first, int second)
     {
-        model.lines[model.lineCount].first = static_cast<std::int16_t>(first - 1);
-        model.lines[model.lineCount].second = static_cast<std::int16_t>(second - 1);
+        model.lines[model.lineCount].first = first - 1;
+        model.lines[model.lineCount].second = second - 1;
         ++model.lineCount;
     }
     // Clears and renders; the pixel bytes of the picture.
