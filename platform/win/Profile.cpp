@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,48 +19,90 @@
 namespace {
 
 // A settings file larger than this is not ours; it is neither read nor rewritten.
-constexpr long MaxFileBytes = 16L * 1024 * 1024;
+constexpr std::size_t MaxFileBytes = 16u * 1024 * 1024;
+// More links than this in a row are a loop.
+constexpr int MaxLinkHops = 40;
+constexpr char TemporaryInfix[] = ".tmp.";
+constexpr char LockSuffix[] = ".lock";
+
+long failWritesAfter = -1; // FailProfileWritesAfter
 
 struct Lines {
     std::vector<std::string> text; // each line without its '\n' (a '\r' before it stays)
     bool crlf = false; // the file ends its lines with "\r\n": new lines do the same
-    bool readable = true;
+    ProfileState state = ProfileState::Missing;
+    mode_t mode = 0600; // the permission bits of the file read, kept when it is replaced
 };
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor)
+        : fd(descriptor)
+    {
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { Close(); }
+    int Get() const { return fd; }
+    bool Valid() const { return fd >= 0; }
+    // The result of close(), which reports delayed write errors.
+    bool Close()
+    {
+        if (fd < 0)
+            return true;
+        const bool ok = ::close(fd) == 0;
+        fd = -1;
+        return ok;
+    }
+
+private:
+    int fd;
+};
+
+// Reads the whole file; false on a read error or when it is larger than MaxFileBytes.
+bool ReadAll(int descriptor, std::string& all)
+{
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        all.append(chunk, static_cast<std::size_t>(got));
+        if (all.size() > MaxFileBytes)
+            return false;
+    }
+}
 
 Lines ReadLines(const std::string& path)
 {
     Lines lines;
     // Only a regular file is a settings file. Opening a FIFO would wait for a writer (the program
     // would never start), a device may never end, and a directory reads nothing but cannot be
-    // replaced: each is neither read nor rewritten. O_NONBLOCK makes the open itself return.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return lines;
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(descriptor);
-        lines.readable = false;
+    // replaced. O_NONBLOCK makes the open itself return. Only a file that is not there counts as
+    // missing: one that is there but cannot be read must not be replaced by the defaults.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.Valid()) {
+        lines.state = errno == ENOENT ? ProfileState::Missing : ProfileState::Unreadable;
         return lines;
     }
-    std::FILE* file = ::fdopen(descriptor, "rb");
-    if (file == nullptr) {
-        ::close(descriptor);
-        lines.readable = false;
+    lines.state = ProfileState::Unreadable;
+    struct stat info { };
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return lines;
-    }
+    // Back to blocking reads: a regular file never waits, but some file systems return EAGAIN.
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return lines;
     std::string all;
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        all.append(chunk, got);
-        if (all.size() > static_cast<std::size_t>(MaxFileBytes)) {
-            lines.readable = false;
-            break;
-        }
-    }
-    std::fclose(file);
-    if (!lines.readable)
+    if (!ReadAll(file.Get(), all))
         return lines;
+    lines.state = ProfileState::Readable;
+    lines.mode = info.st_mode & 07777;
     std::size_t start = 0;
     while (start < all.size()) {
         std::size_t end = all.find('\n', start);
@@ -171,34 +216,105 @@ bool MakeParentDirectories(const std::string& path)
     return true;
 }
 
-// Writes to a fresh file beside the old one and renames it over, so that a failed write never
-// leaves a half-written settings file.
-bool WriteLines(const std::string& path, const Lines& lines)
+std::string DirectoryOf(const std::string& path)
 {
-    if (!MakeParentDirectories(path))
-        return false;
-    std::string temporary = path + ".XXXXXX";
-    int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0)
-        return false;
-    std::FILE* file = ::fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        ::close(descriptor);
-        ::unlink(temporary.c_str());
-        return false;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a chain of symbolic links ends at, so that replacing it keeps the links. A link to
+// nothing ends at the name it gives (writing creates that file); a loop ends where it was found,
+// and the read there fails.
+std::string FollowLinks(std::string path)
+{
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat info { };
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+            return path;
+        target.resize(static_cast<std::size_t>(length));
+        path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
     }
-    bool ok = true;
-    for (const std::string& line : lines.text) {
-        ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size();
-        ok = ok && std::fputc('\n', file) != EOF;
+    return path;
+}
+
+// Writes all of text, failing like a full disk where tests ask for it.
+bool WriteAll(int descriptor, std::string_view text)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        std::size_t chunk = text.size() - written;
+        if (failWritesAfter >= 0) {
+            const auto allowed = static_cast<std::size_t>(failWritesAfter);
+            if (written >= allowed) {
+                errno = ENOSPC;
+                return false;
+            }
+            chunk = std::min(chunk, allowed - written);
+        }
+        const ssize_t done = ::write(descriptor, text.data() + written, chunk);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        written += static_cast<std::size_t>(done);
     }
-    ok = std::fclose(file) == 0 && ok;
+    return true;
+}
+
+// Flushes the directory, so that a rename in it survives a power cut. File systems that cannot
+// flush a directory say EINVAL; there is nothing more to do on them.
+bool SyncDirectory(const std::string& directory)
+{
+    Descriptor handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle.Valid())
+        return false;
+    return ::fsync(handle.Get()) == 0 || errno == EINVAL;
+}
+
+// Replaces the file at path (no link) with the lines in one step: a temporary beside it, written
+// whole and flushed, is renamed over it. On failure the file is as it was and the temporary gone.
+bool ReplaceFile(const std::string& path, const Lines& lines)
+{
+    std::string all;
+    for (const std::string& line : lines.text)
+        all.append(line).push_back('\n');
+    std::string temporary = path + TemporaryInfix + "XXXXXX";
+    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.Valid())
+        return false;
+    bool ok = ::fchmod(file.Get(), lines.mode) == 0;
+    ok = ok && WriteAll(file.Get(), all);
+    ok = ok && ::fsync(file.Get()) == 0;
+    ok = file.Close() && ok;
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
-    return true;
+    return SyncDirectory(DirectoryOf(path));
 }
+
+// Holds an advisory lock on "<path>.lock" while it lives. A file system without locks still lets
+// the write go ahead: one writer alone is the usual case, and its write is whole either way.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& path)
+        : file(::open((path + LockSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+    {
+        if (!file.Valid())
+            return;
+        while (::flock(file.Get(), LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    bool Valid() const { return file.Valid(); }
+
+private:
+    Descriptor file; // closing it releases the lock
+};
 
 // Names and values are written on one line: a line break in them would forge other entries.
 bool FitsOneLine(const char* text) { return text == nullptr || std::strpbrk(text, "\r\n") == nullptr; }
@@ -220,6 +336,86 @@ std::int32_t ParseLeadingInteger(std::string_view text)
     if (negative)
         return static_cast<std::int32_t>(std::max(-value, static_cast<std::int64_t>(INT32_MIN)));
     return static_cast<std::int32_t>(std::min(value, static_cast<std::int64_t>(INT32_MAX)));
+}
+
+// Applies one write with WritePrivateProfileString's meaning to the lines in memory.
+void ApplyWrite(Lines& lines, const char* section, const char* key, const char* value)
+{
+    std::string ending = lines.crlf ? "\r" : "";
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool haveSection = FindSection(lines, section, &begin, &end);
+    auto& text = lines.text;
+    if (key == nullptr) {
+        if (haveSection)
+            text.erase(text.begin() + static_cast<std::ptrdiff_t>(begin),
+                text.begin() + static_cast<std::ptrdiff_t>(end));
+        return;
+    }
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on chains of operator+ here.
+    std::string entry(key);
+    entry.append("=").append(value ? value : "").append(ending);
+    if (!haveSection) {
+        if (value == nullptr)
+            return; // nothing to delete
+        if (!text.empty() && !Trim(text.back()).empty())
+            text.push_back(ending);
+        std::string header("[");
+        header.append(section).append("]").append(ending);
+        text.push_back(header);
+        text.push_back(entry);
+        return;
+    }
+    std::size_t at = 0;
+    std::string_view old;
+    if (FindKey(lines, begin, end, key, &at, &old)) {
+        if (value == nullptr)
+            text.erase(text.begin() + static_cast<std::ptrdiff_t>(at));
+        else
+            text[at] = entry;
+    } else if (value != nullptr) {
+        // After the section's last non-blank line, so blank separators stay before the next one.
+        std::size_t last = end;
+        while (last > begin + 1 && Trim(text[last - 1]).empty())
+            --last;
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(last), entry);
+    }
+}
+
+bool WritableNames(const char* section, const char* key, const char* value)
+{
+    if (section == nullptr || !FitsOneLine(section) || !FitsOneLine(key) || !FitsOneLine(value))
+        return false;
+    return std::strchr(section, ']') == nullptr && (key == nullptr || std::strchr(key, '=') == nullptr);
+}
+
+// A name of a temporary left beside the file `name`: "<name>.tmp." or "<name>." and six letters
+// or digits. The older form is taken only with a digit or a capital in it, as the generated
+// names nearly always have and a person's "<name>.backup" has not.
+bool IsTemporaryName(std::string_view entry, std::string_view name)
+{
+    if (entry.size() <= name.size() || entry.substr(0, name.size()) != name)
+        return false;
+    std::string_view rest = entry.substr(name.size());
+    bool current = rest.substr(0, sizeof TemporaryInfix - 1) == TemporaryInfix;
+    rest.remove_prefix(current ? sizeof TemporaryInfix - 1 : 0);
+    if (!current) {
+        if (rest.empty() || rest.front() != '.')
+            return false;
+        rest.remove_prefix(1);
+    }
+    if (rest.size() != 6)
+        return false;
+    bool generatedLooking = current;
+    for (char c : rest) {
+        const bool lower = c >= 'a' && c <= 'z';
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool digit = c >= '0' && c <= '9';
+        if (!lower && !upper && !digit)
+            return false;
+        generatedLooking = generatedLooking || upper || digit;
+    }
+    return generatedLooking;
 }
 
 } // namespace
@@ -273,53 +469,79 @@ int GetPrivateProfileString(
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file)
 {
-    if (section == nullptr || file == nullptr || !FitsOneLine(section) || !FitsOneLine(key)
-        || !FitsOneLine(value))
+    ProfileBatch batch;
+    if (!batch.Add(section, key, value))
         return FALSE;
-    if (std::strchr(section, ']') != nullptr || (key != nullptr && std::strchr(key, '=') != nullptr))
-        return FALSE;
-    std::string path = ProfilePath(file);
-    Lines lines = ReadLines(path);
-    if (!lines.readable)
-        return FALSE;
-    std::string ending = lines.crlf ? "\r" : "";
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool haveSection = FindSection(lines, section, &begin, &end);
-    auto& text = lines.text;
-    if (key == nullptr) {
-        if (haveSection)
-            text.erase(text.begin() + static_cast<std::ptrdiff_t>(begin),
-                text.begin() + static_cast<std::ptrdiff_t>(end));
-        return WriteLines(path, lines) ? TRUE : FALSE;
-    }
-    // Built by appending: GCC 12 warns falsely (-Wrestrict) on chains of operator+ here.
-    std::string entry(key);
-    entry.append("=").append(value ? value : "").append(ending);
-    if (!haveSection) {
-        if (value == nullptr)
-            return TRUE; // nothing to delete
-        if (!text.empty() && !Trim(text.back()).empty())
-            text.push_back(ending);
-        std::string header("[");
-        header.append(section).append("]").append(ending);
-        text.push_back(header);
-        text.push_back(entry);
-        return WriteLines(path, lines) ? TRUE : FALSE;
-    }
-    std::size_t at = 0;
-    std::string_view old;
-    if (FindKey(lines, begin, end, key, &at, &old)) {
-        if (value == nullptr)
-            text.erase(text.begin() + static_cast<std::ptrdiff_t>(at));
-        else
-            text[at] = entry;
-    } else if (value != nullptr) {
-        // After the section's last non-blank line, so blank separators stay before the next one.
-        std::size_t last = end;
-        while (last > begin + 1 && Trim(text[last - 1]).empty())
-            --last;
-        text.insert(text.begin() + static_cast<std::ptrdiff_t>(last), entry);
-    }
-    return WriteLines(path, lines) ? TRUE : FALSE;
+    return batch.Commit(file);
 }
+
+ProfileState GetProfileState(const char* file)
+{
+    if (file == nullptr)
+        return ProfileState::Missing;
+    return ReadLines(ProfilePath(file)).state;
+}
+
+BOOL ProfileBatch::Add(const char* section, const char* key, const char* value)
+{
+    if (!WritableNames(section, key, value))
+        return FALSE;
+    Entry entry;
+    entry.section = section;
+    entry.hasKey = key != nullptr;
+    entry.key = key ? key : "";
+    entry.hasValue = value != nullptr;
+    entry.value = value ? value : "";
+    entries.push_back(std::move(entry));
+    return TRUE;
+}
+
+BOOL ProfileBatch::Commit(const char* file) const
+{
+    if (file == nullptr)
+        return FALSE;
+    const std::string path = FollowLinks(ProfilePath(file));
+    // A file that cannot be read is left alone, without so much as a lock file beside it.
+    if (ReadLines(path).state == ProfileState::Unreadable || !MakeParentDirectories(path))
+        return FALSE;
+    const WriteLock lock(path);
+    if (!lock.Valid())
+        return FALSE;
+    // Read under the lock: what another writer finished just now is the text this one edits.
+    Lines lines = ReadLines(path);
+    if (lines.state == ProfileState::Unreadable)
+        return FALSE;
+    for (const Entry& entry : entries)
+        ApplyWrite(lines, entry.section.c_str(), entry.hasKey ? entry.key.c_str() : nullptr,
+            entry.hasValue ? entry.value.c_str() : nullptr);
+    return ReplaceFile(path, lines) ? TRUE : FALSE;
+}
+
+std::size_t RemoveStaleProfileTemporaries(const char* file, long maxAgeSeconds)
+{
+    if (file == nullptr)
+        return 0;
+    const std::string path = FollowLinks(ProfilePath(file));
+    const std::string directory = DirectoryOf(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr)
+        return 0;
+    const std::time_t now = std::time(nullptr);
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name, name))
+            continue;
+        struct stat info { };
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || now - info.st_mtime <= maxAgeSeconds)
+            continue;
+        if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
+    return removed;
+}
+
+void FailProfileWritesAfter(long bytes) { failWritesAfter = bytes; }
