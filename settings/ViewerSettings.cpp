@@ -141,11 +141,11 @@ COLORREF ReadBackground(const char* file, SettingsMessages& messages)
         static_cast<BYTE>(components[0]), static_cast<BYTE>(components[1]), static_cast<BYTE>(components[2]));
 }
 
-void WriteNumber(const char* section, const char* key, int value, const char* file)
+void AddNumber(ProfileBatch& batch, const char* section, const char* key, int value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    WritePrivateProfileString(section, key, text, file);
+    batch.Add(section, key, text);
 }
 
 struct BoxMessages final : SettingsMessages {
@@ -170,6 +170,18 @@ SettingsMessages& MessageBoxSettingsMessages()
 void LoadSettings(
     ViewerSettings& settings, std::int16_t& lineOn, const char* file, SettingsMessages& messages)
 {
+    RemoveStaleProfileTemporaries(file);
+    if (GetProfileState(file) == ProfileState::Unreadable) {
+        // The user's values are in there: say so once, run on the defaults, and keep the file.
+        messages.Warn(UnreadableFileWarning);
+        const ColourMode mode = settings.colourMode;
+        settings = ViewerSettings();
+        settings.colourMode = mode;
+        settings.leaveFileAlone = true;
+        lineOn = LineOn.defaultValue;
+        return;
+    }
+    settings.leaveFileAlone = false;
     settings.ambient = static_cast<std::int16_t>(ReadRanged(Ambient, file, messages));
     settings.reflect = static_cast<std::int16_t>(ReadRanged(Reflect, file, messages));
     settings.specular = static_cast<std::int16_t>(ReadRanged(Specular, file, messages));
@@ -185,22 +197,29 @@ void LoadSettings(
 
 void SaveSettings(const ViewerSettings& settings, std::int16_t lineOn, const char* file)
 {
-    WriteNumber(SurfaceSection, "AMBIENT", settings.ambient, file);
-    WriteNumber(SurfaceSection, "REFLECT", settings.reflect, file);
-    WriteNumber(SurfaceSection, "SPECULAR", settings.specular, file);
-    WriteNumber(SurfaceSection, "HIGHLIGHT", settings.highlight, file);
-    WriteNumber(LightSection, "X", settings.lightX, file);
-    WriteNumber(LightSection, "Y", settings.lightY, file);
-    WriteNumber(LightSection, "Z", settings.lightZ, file);
+    if (settings.leaveFileAlone)
+        return;
+    // One batch, so that the file changes once: a kill or a second viewer saving at the same time
+    // never leaves some keys of one set and some of another.
+    ProfileBatch batch;
+    AddNumber(batch, SurfaceSection, "AMBIENT", settings.ambient);
+    AddNumber(batch, SurfaceSection, "REFLECT", settings.reflect);
+    AddNumber(batch, SurfaceSection, "SPECULAR", settings.specular);
+    AddNumber(batch, SurfaceSection, "HIGHLIGHT", settings.highlight);
+    AddNumber(batch, LightSection, "X", settings.lightX);
+    AddNumber(batch, LightSection, "Y", settings.lightY);
+    AddNumber(batch, LightSection, "Z", settings.lightZ);
     char rgb[32];
     std::snprintf(rgb, sizeof rgb, "%X %X %X", static_cast<unsigned>(GetRValue(settings.background)),
         static_cast<unsigned>(GetGValue(settings.background)),
         static_cast<unsigned>(GetBValue(settings.background)));
-    WritePrivateProfileString(BackgroundSection, "RGB", rgb, file);
-    WriteNumber(BackgroundSection, "SOLID", settings.solid, file);
-    // Written signed, as the original did: 32768 becomes -32768, which reads back as 32768.
-    WriteNumber(GeneralSection, "FYI", static_cast<std::int16_t>(settings.fyi), file);
-    WriteNumber(GeneralSection, "LINEON", lineOn, file);
+    batch.Add(BackgroundSection, "RGB", rgb);
+    AddNumber(batch, BackgroundSection, "SOLID", settings.solid);
+    // Written signed: 32768 becomes -32768, which reads back as 32768.
+    AddNumber(batch, GeneralSection, "FYI", static_cast<std::int16_t>(settings.fyi));
+    AddNumber(batch, GeneralSection, "LINEON", lineOn);
+    // Errors in writing are not reported: a failed replacement leaves the old file whole.
+    static_cast<void>(batch.Commit(file));
 }
 
 void ShowTip(std::uint16_t bit, std::uint16_t& fyi, SettingsMessages& messages)

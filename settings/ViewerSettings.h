@@ -5,6 +5,12 @@
 // key is no error: the default holds. Between the two the values live in ViewerSettings and the
 // window's lineOn flag.
 //
+// A file that is there but cannot be read (no permission, an I/O error, not a regular file) is no
+// missing file: LoadSettings warns once, every value takes its default for this run, and
+// SaveSettings leaves that file alone. SaveSettings writes all keys in one replacement of the
+// file, so the file always holds one whole set of values, and LoadSettings first removes what
+// interrupted saves left beside it.
+//
 // Sections and keys, in reading and writing order:
 //   SURFACE    AMBIENT 0..255 (128), REFLECT 0..255 (255), SPECULAR 0..255 (0), HIGHLIGHT 0..16 (16)
 //   LIGHT      X, Y, Z: any value, clamped to 16 bits (1, 1, 1)
@@ -33,6 +39,8 @@ struct ViewerSettings : Lighting {
         = ColourMode::Palette256; // not stored: a copy of the window's mode for the Surface dialog
     std::int16_t solid = 0; // the index the picture is cleared to
     std::uint16_t fyi = 0; // bits of the tips switched off
+    // Not stored: the file could not be read at start, and this run must not replace it.
+    bool leaveFileAlone = false;
 };
 
 // Where warnings and tips are shown.
@@ -63,6 +71,8 @@ inline constexpr const char SolidWarning[] = "SOLID value invalid.\nReset to 0."
 inline constexpr const char FyiWarning[] = "FYI value invalid.\nReset to 0.";
 // The typo is the program's own text.
 inline constexpr const char LineOnWarning[] = "LINEON value invalud.\nReset to 0.";
+inline constexpr const char UnreadableFileWarning[]
+    = "ORBITRAX.INI unreadable.\nDefaults used; changes not saved.";
 
 struct FyiTip {
     std::uint16_t bit;
@@ -79,7 +89,8 @@ extern const FyiTip FyiTips[4];
 // Fills every field of settings but colourMode, and lineOn, from the file.
 void LoadSettings(
     ViewerSettings& settings, std::int16_t& lineOn, const char* file, SettingsMessages& messages);
-// Writes every stored field; errors in writing are not reported.
+// Writes every stored field in one replacement of the file, unless settings.leaveFileAlone;
+// errors in writing are not reported (the file is then as it was).
 void SaveSettings(const ViewerSettings& settings, std::int16_t lineOn, const char* file);
 
 // Shows the tip with that bit unless fyi already has it; sets the bit when the answer is Cancel.

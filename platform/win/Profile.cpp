@@ -19,7 +19,7 @@
 namespace {
 
 // A settings file larger than this is not ours; it is neither read nor rewritten.
-constexpr std::size_t MaxFileBytes = 16u * 1024 * 1024;
+constexpr std::size_t MaxFileBytes = std::size_t { 16 } * 1024 * 1024;
 // More links than this in a row are a loop.
 constexpr int MaxLinkHops = 40;
 constexpr char TemporaryInfix[] = ".tmp.";
@@ -238,7 +238,9 @@ std::string FollowLinks(std::string path)
         if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
             return path;
         target.resize(static_cast<std::size_t>(length));
-        path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
+        if (target.front() != '/')
+            target = DirectoryOf(path).append("/").append(target);
+        path = target;
     }
     return path;
 }

@@ -1,8 +1,10 @@
 // The settings file in the states a desktop can leave it in: the viewer must start with the
-// defaults and no warning, never hang on it, and never destroy what is there when it writes back.
+// defaults, warn once when a file is there but cannot be read, never hang on it, and never
+// destroy what is there when it writes back.
 #include "settings/ViewerSettings.h"
 
 #include "SettingsStates.h"
+#include "Unprivileged.h"
 
 #include "platform/win/Profile.h"
 
@@ -66,8 +68,8 @@ class SettingsSurvival : public ::testing::TestWithParam<SurvivalCase> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orbitrax-survival-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "orbitrax-survival-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             savedConfigHome = old;
@@ -100,7 +102,12 @@ protected:
         for (auto it = fs::recursive_directory_iterator(place.configHome, error);
              it != fs::recursive_directory_iterator(); it.increment(error)) {
             const fs::file_type type = it->symlink_status().type();
-            entries.push_back(it->path().string() + " " + std::to_string(static_cast<int>(type)));
+            struct stat info { };
+            ::lstat(it->path().c_str(), &info);
+            // The inode, size and mode tell a replaced file even where its bytes cannot be read.
+            entries.push_back(it->path().string() + " " + std::to_string(static_cast<int>(type)) + " "
+                + std::to_string(info.st_ino) + " " + std::to_string(info.st_size) + " "
+                + std::to_string(info.st_mode));
             if (type == fs::file_type::regular)
                 entries.push_back(ReadAll(it->path()));
         }
@@ -112,31 +119,43 @@ protected:
     std::string savedConfigHome;
 };
 
-TEST_P(SettingsSurvival, StartsWithDefaultsSilentlyAndKeepsWhatIsThere)
+TEST_P(SettingsSurvival, StartsWithDefaultsAndKeepsWhatIsThere)
 {
     const SurvivalCase& c = GetParam();
-    if (c.needsPermissions && ::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not bind root";
-    c.prepare(place);
+    {
+        OrdinaryUser user(root);
+        c.prepare(place);
+    }
+    // Taken with every right, so that even an unreadable file's bytes are compared.
     const std::vector<std::string> before = Snapshot();
     const std::string bytesBefore = c.afterSave == AfterSave::Written ? ReadAll(place.file()) : "";
 
     ViewerSettings loaded = Chosen();
     std::int16_t lineOn = 5;
     RecordingMessages messages;
+    OrdinaryUser user(root);
     LoadSettings(loaded, lineOn, SettingsFileName, messages);
     EXPECT_TRUE(SameStoredValues(loaded, ViewerSettings()));
     EXPECT_EQ(lineOn, 0);
-    EXPECT_EQ(messages.said, std::vector<std::string>());
+    const std::vector<std::string> warned = c.reading == Reading::WarnsOnce
+        ? std::vector<std::string> { UnreadableFileWarning }
+        : std::vector<std::string>();
+    EXPECT_EQ(messages.said, warned);
 
-    SaveSettings(Chosen(), 1, SettingsFileName);
+    // What the run changed is saved over the record read at start, as the window does.
+    ViewerSettings changed = Chosen();
+    changed.leaveFileAlone = loaded.leaveFileAlone;
+    SaveSettings(changed, 1, SettingsFileName);
+    user.Restore();
     if (c.afterSave == AfterSave::Untouched) {
         EXPECT_EQ(Snapshot(), before);
         return;
     }
     // Whatever the file held stays, byte for byte, ahead of the sections written after it.
     EXPECT_EQ(ReadAll(place.file()).substr(0, bytesBefore.size()), bytesBefore);
+    EXPECT_TRUE(fs::is_symlink(place.file()) == (std::string(c.name) == "dangling_link"));
     ViewerSettings reloaded;
+    messages.said.clear();
     LoadSettings(reloaded, lineOn, SettingsFileName, messages);
     EXPECT_TRUE(SameStoredValues(reloaded, Chosen()));
     EXPECT_EQ(lineOn, 1);

@@ -1,6 +1,8 @@
 // The whole viewer started over each bad state of its settings file: it starts with the defaults,
-// shows no message at all, draws its picture and exits normally.
+// shows one warning for a file that is there but cannot be read and none otherwise, draws its
+// picture and exits normally.
 #include "SettingsStates.h"
+#include "Unprivileged.h"
 #include "ViewerDriver.h"
 
 #include <unistd.h>
@@ -9,13 +11,12 @@ namespace {
 
 class WindowSettings : public ViewerDriver, public ::testing::WithParamInterface<SurvivalCase> { };
 
-TEST_P(WindowSettings, ViewerStartsWithDefaultsAndSaysNothing)
+TEST_P(WindowSettings, ViewerStartsWithDefaults)
 {
     const SurvivalCase& c = GetParam();
-    if (c.needsPermissions && ::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not bind root";
     const Place place { directory / "config" };
     ::setenv("XDG_CONFIG_HOME", place.configHome.c_str(), 1);
+    OrdinaryUser user(directory);
     c.prepare(place);
 
     const int status = RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
@@ -30,11 +31,17 @@ TEST_P(WindowSettings, ViewerStartsWithDefaultsAndSaysNothing)
         EXPECT_EQ(window.NoPicture(), 0);
         EXPECT_GT(window.Model()->placeCount, 0);
     });
+    user.Restore();
     EXPECT_EQ(status, 0);
-    // No warning; the only box allowed is the rotation tip of a fresh settings file.
+    // Besides the one warning, the only box allowed is the rotation tip of a fresh settings file.
+    int warnings = 0;
     for (const std::string& box : host->BoxTexts()) {
-        EXPECT_EQ(box.rfind(FyiTips[0].text, 0), 0u) << "unexpected message: " << box;
+        if (box == UnreadableFileWarning)
+            ++warnings;
+        else
+            EXPECT_EQ(box.rfind(FyiTips[0].text, 0), 0u) << "unexpected message: " << box;
     }
+    EXPECT_EQ(warnings, c.reading == Reading::WarnsOnce ? 1 : 0);
     ::chmod(place.directory().c_str(), 0700);
 }
 

@@ -34,7 +34,9 @@ void RecordingHost::ShowHelp(const char*, const HelpFile*, DWORD context) { help
 void RecordingHost::CloseHelp()
 {
     ++helpClosings;
-    settingsWrittenAtHelpQuit = std::filesystem::exists(ProfilePath(SettingsFileName));
+    // Without throwing: the settings may sit in a directory this user cannot search.
+    std::error_code unknown;
+    settingsWrittenAtHelpQuit = std::filesystem::exists(ProfilePath(SettingsFileName), unknown);
 }
 
 void RecordingHost::WindowCreated(HWND window)
