@@ -1,7 +1,7 @@
 // The application object. See TApplication.h for the contract.
 #include "platform/owl/TApplication.h"
 
-#include "platform/host.h"
+#include "platform/win/Host.h"
 #include "platform/owl/TDialog.h"
 #include "platform/owl/TWindow.h"
 

@@ -7,7 +7,7 @@
 // last directory go to the host's throwaway settings, so nothing persists.
 #pragma once
 
-#include "platform/host.h"
+#include "platform/win/Host.h"
 
 class QtHost;
 

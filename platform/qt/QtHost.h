@@ -15,7 +15,7 @@
 // history and the like) go to a temporary directory that is removed with the host.
 #pragma once
 
-#include "platform/host.h"
+#include "platform/win/Host.h"
 
 #include <QPointer>
 #include <map>

@@ -1,7 +1,7 @@
 // The widget that shows a backing image. See QtSurfaceWidget.h for the contract.
 #include "platform/qt/QtSurfaceWidget.h"
 
-#include "platform/host.h"
+#include "platform/win/Host.h"
 #include "platform/win/User.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // A top-level window on the desktop. See QtTopLevel.h for the contract.
 #include "platform/qt/QtTopLevel.h"
 
-#include "platform/host.h"
+#include "platform/win/Host.h"
 #include "platform/win/User.h"
 #include "platform/win/UserMenu.h"
 

@@ -19,7 +19,7 @@
 // The queue: posted messages first, in order (mouse moves to the same window coalesce), then
 // paints (one WM_PAINT per invalid window, erase first when asked), then timer ticks, which have
 // the lowest priority; each timer has at most one tick pending, so a slow handler slows the ticks
-// instead of queuing them. The host runs the dispatch (host.h: HostDispatchStep) inside its loop.
+// instead of queuing them. The host runs the dispatch (Host.h: HostDispatchStep) inside its loop.
 //
 // WM_SIZE: a child gets it when created and on every change of size; a top-level window when it
 // is first shown, on every change, on minimise (SIZE_MINIMIZED, 0, 0) and on restore. With

@@ -1,8 +1,8 @@
 // The clipboard. See UserClipboard.h for the contract.
 #include "platform/win/UserClipboard.h"
 
-#include "platform/host.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Host.h"
 #include "platform/win/Memory.h"
 
 #include <cstring>

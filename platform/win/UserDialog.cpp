@@ -1,8 +1,8 @@
 // Dialogs from templates. See UserDialog.h for the contract.
 #include "platform/win/UserDialog.h"
 
-#include "platform/host.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Host.h"
 #include "platform/win/UserInternal.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The screenless host: what runs when no desktop is installed, and the base of every host.
-#include "platform/host.h"
+#include "platform/win/Host.h"
 
 #include "platform/win/UserDialog.h"
 #include "platform/win/UserInternal.h"

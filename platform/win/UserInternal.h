@@ -1,8 +1,13 @@
-// Shared state of the window layer's modules (User*.cpp, Commdlg.cpp). Not for the program.
+// Shared state of the window layer's modules (User*.cpp and the common dialogs). Not for the program.
 #pragma once
 
 #include "platform/win/User.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,5 +62,49 @@ POINT RecordedClientOrigin(HWND topLevel);
 // The brush a WM_CTLCOLOR reply names, 0 when it names none (0, 1, or not a brush).
 HBRUSH BrushFromReply(LRESULT reply);
 void SetProcedure(HWND window, WNDPROC procedure);
+
+struct QueuedMessage {
+    HWND window;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+struct TimerRecord {
+    HWND window;
+    UINT id = 0;
+    TIMERPROC callback = nullptr;
+    bool pending = false;
+};
+
+struct UserState {
+    std::vector<std::unique_ptr<ClassRecord>> classes;
+    std::map<std::uint16_t, std::unique_ptr<WindowRecord>> windows;
+    std::uint16_t nextHandle = 1;
+    std::deque<QueuedMessage> posted;
+    std::map<DWORD, TimerRecord> timers;
+    DWORD nextTimerScan = 0;
+    bool timerFailure = false;
+    HWND capture;
+    HCURSOR cursor;
+    bool quit = false;
+    int quitCode = 0;
+    std::map<WPARAM, HDC> dcAliases;
+    std::vector<HelpCall> helpCalls;
+};
+
+// The one state of the window layer, cleared by ResetUser.
+UserState& Shared();
+
+inline int Width(const RECT& r) { return r.right - r.left; }
+inline int Height(const RECT& r) { return r.bottom - r.top; }
+inline std::int16_t ClampToShort(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
+
+void RequestDispatch();
+void SendSize(HWND window, WPARAM kind, int width, int height);
+void ResizeSurface(Surface& surface, int width, int height);
+void ApplyClientSize(HWND window, int width, int height);
+// Visible, not minimised, and so are all its ancestors up to the top-level window.
+bool Paintable(const WindowRecord& w);
 
 } // namespace user_internal

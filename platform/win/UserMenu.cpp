@@ -1,7 +1,7 @@
 // Menus. See UserMenu.h for the contract.
 #include "platform/win/UserMenu.h"
 
-#include "platform/host.h"
+#include "platform/win/Host.h"
 #include "platform/win/UserInternal.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Reading, validating and writing the settings file, and the tips.
 #include "settings/ViewerSettings.h"
 
-#include "platform/host.h"
+#include "platform/win/Host.h"
 #include "platform/win/User.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ViewerSupport.h"
 
 #include "app/TMoleculeApp.h"
-#include "platform/host.h"
+#include "platform/win/Host.h"
 #include "platform/win/Faults.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Profile.h"

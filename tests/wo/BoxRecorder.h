@@ -2,7 +2,7 @@
 // installs it and leaves the platform's fault switches as it found them.
 #pragma once
 
-#include "platform/host.h"
+#include "platform/win/Host.h"
 #include "platform/win/Faults.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// The boundary between the window layer and the desktop.
+// The boundary between the window layer and the desktop. It lives with the window layer, which
+// calls it; the hosts (platform/qt) implement it, so the dependency runs one way only.
 //
 // The window layer (platform/win) keeps every window's state itself: class, style, text,
 // rectangle, backing image, menu, scroll state, timers, capture, cursor, clipboard. A Host does

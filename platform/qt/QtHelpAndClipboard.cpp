@@ -1,0 +1,48 @@
+// The help window and the desktop clipboard. See QtHost.h.
+#include "platform/qt/QtHost.h"
+
+#include "platform/qt/QtHelpWindow.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+QtHelpWindow* QtHost::HelpWindow() const { return helpWindow.get(); }
+
+void QtHost::ShowHelp(const char* fileName, const HelpFile* file, DWORD context)
+{
+    if (!helpWindow)
+        helpWindow = std::make_unique<QtHelpWindow>();
+    helpWindow->ShowTopic(fileName, file, context);
+}
+
+void QtHost::CloseHelp()
+{
+    if (helpWindow)
+        helpWindow->hide();
+}
+
+void QtHost::PublishClipboard(const Surface* picture, const std::vector<BYTE>& bmpFile)
+{
+    if (!picture && bmpFile.empty()) {
+        QGuiApplication::clipboard()->clear();
+        return;
+    }
+    auto* data = new QMimeData;
+    if (picture && picture->width > 0 && picture->height > 0) {
+        QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width, picture->height,
+            static_cast<qsizetype>(picture->width) * 4, QImage::Format_RGB32);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        data->setData(QStringLiteral("image/png"), png);
+    }
+    if (!bmpFile.empty())
+        data->setData(QStringLiteral("image/bmp"),
+            QByteArray(
+                reinterpret_cast<const char*>(bmpFile.data()), static_cast<qsizetype>(bmpFile.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
