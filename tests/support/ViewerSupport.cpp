@@ -1,9 +1,9 @@
 #include "ViewerSupport.h"
 
 #include "app/TMoleculeApp.h"
-#include "platform/win/Host.h"
 #include "platform/win/Faults.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Host.h"
 #include "platform/win/Profile.h"
 #include "platform/win/Tick.h"
 #include "platform/win/User.h"
