@@ -1,9 +1,9 @@
 // The application object. See TApplication.h for the contract.
 #include "platform/owl/TApplication.h"
 
-#include "platform/win/Host.h"
 #include "platform/owl/TDialog.h"
 #include "platform/owl/TWindow.h"
+#include "platform/win/Host.h"
 
 namespace {
 TApplication* current = nullptr;

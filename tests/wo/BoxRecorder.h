@@ -2,8 +2,8 @@
 // installs it and leaves the platform's fault switches as it found them.
 #pragma once
 
-#include "platform/win/Host.h"
 #include "platform/win/Faults.h"
+#include "platform/win/Host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Menus from a template with gray and check states, a one-item bar swapped in and back, and the
 // destruction of menus with their window, counted.
-#include "platform/win/Host.h"
 #include "platform/owl/TWindow.h"
+#include "platform/win/Host.h"
 #include "platform/win/UserMenu.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // A small window class with a response table, driven the way the program drives its windows:
 // size, paint, mouse, timer and command messages, on the screenless host.
-#include "platform/win/Host.h"
 #include "platform/owl/TApplication.h"
 #include "platform/owl/TWindow.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Host.h"
 #include "platform/win/User.h"
 
 #include <gtest/gtest.h>
