@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -22,8 +23,10 @@ extern char** environ;
 
 namespace {
 
-const char* const ModelPath = "/tmp/orbitrax-bench-256.MOL";
-const char* const ImagePath = "/tmp/orbitrax-bench-256.png";
+const std::string ModelFile = (std::filesystem::temp_directory_path() / "orbitrax-bench-256.MOL").string();
+const std::string ImageFile = (std::filesystem::temp_directory_path() / "orbitrax-bench-256.png").string();
+const char* const ModelPath = ModelFile.c_str();
+const char* const ImagePath = ImageFile.c_str();
 
 void WriteModel()
 {

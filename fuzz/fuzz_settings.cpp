@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +83,11 @@ void RemoveSettingsDirectory()
 const std::string& SettingsPath()
 {
     if (settingsPath.empty()) {
-        configHome = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        // Memory-backed when there is one: the fuzzer writes the file on every run.
+        std::error_code error;
+        configHome = ::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm")
+                                                     : std::filesystem::temp_directory_path(error).string();
+        Expect(!error);
         configHome += "/orbitrax-fuzz-settings-XXXXXX";
         Expect(::mkdtemp(configHome.data()) != nullptr);
         Expect(::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1) == 0);

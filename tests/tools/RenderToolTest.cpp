@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -56,8 +57,9 @@ class RenderTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orbitrax-render-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "orbitrax-render-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         directory = pattern;
     }
     void TearDown() override

@@ -2,6 +2,7 @@
 #include "HostFixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 TestHosts& Hosts()
@@ -10,8 +11,8 @@ TestHosts& Hosts()
     // destruction is not safe.
     static TestHosts* hosts = [] {
         auto* h = new TestHosts;
-        char pattern[] = "/tmp/orbitrax-qt-test-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orbitrax-qt-test-XXXXXX").string();
+        if (const char* made = mkdtemp(pattern.data())) {
             h->configDirectory = made;
             setenv("XDG_CONFIG_HOME", made, 1);
         }

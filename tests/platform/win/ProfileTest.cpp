@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,8 +20,8 @@ protected:
     void SetUp() override
     {
         WinTest::SetUp();
-        char pattern[] = "/tmp/orbitrax-profile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "orbitrax-profile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         const char* old = std::getenv("XDG_CONFIG_HOME");
         hadConfig = old != nullptr;
