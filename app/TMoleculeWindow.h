@@ -26,6 +26,7 @@
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 #include "platform/owl/TWindow.h"
+#include "platform/win/Commdlg.h"
 #include "render/Scene.h"
 #include "settings/ViewerSettings.h"
 
@@ -61,7 +62,8 @@ inline constexpr char TimerMessage[] = "Too many clocks or timers!";
 inline constexpr char OpenFilter[] = "OrbiTrax model (*.mol)\0*.MOL\0"; // the array's own zero ends the list
 inline constexpr char OpenTitle[] = "Open OrbiTrax Model";
 inline constexpr char OpenDefaultExtension[] = "*";
-inline constexpr DWORD OpenFlags = 0x1824; // PATHMUSTEXIST | FILEMUSTEXIST | HIDEREADONLY | ENABLEHOOK
+// The file must exist; the read-only box is not offered; the hook gives the dialog the grey look.
+inline constexpr DWORD OpenFlags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLEHOOK;
 inline constexpr DWORD OpenFileBufferSize = 256;
 
 class TMoleculeWindow : public TWindow, public ModelReaderHost {

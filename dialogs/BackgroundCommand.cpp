@@ -11,8 +11,8 @@
 namespace {
 
 constexpr int CustomColourCount = 16;
-constexpr DWORD ChooserFlags = CC_RGBINIT | CC_PREVENTFULLOPEN | CC_ENABLEHOOK; // 0x15
-static_assert(ChooserFlags == 0x15);
+// Starts at the current background, without the custom-colour half, with the grey-look hook.
+constexpr DWORD ChooserFlags = CC_RGBINIT | CC_PREVENTFULLOPEN | CC_ENABLEHOOK;
 
 HINSTANCE ProgramInstance()
 {

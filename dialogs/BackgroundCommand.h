@@ -2,7 +2,7 @@
 //
 // ChooseBackground makes 16 black custom colours afresh, fills the chooser record (owner the main
 // window, initial colour the current background, flags CC_RGBINIT | CC_PREVENTFULLOPEN |
-// CC_ENABLEHOOK = 0x15, hook CMDLGHOOK through a callback instance that is made before the chooser
+// CC_ENABLEHOOK, hook CMDLGHOOK through a callback instance that is made before the chooser
 // runs and freed after it on every path) and runs ChooseColor. Anything but OK changes nothing.
 //
 // On OK the colour (its high byte cleared) becomes settings.background, the main canvas's shade

@@ -6,9 +6,9 @@ namespace {
 
 constexpr int LargestClientSide = 32766; // so that W = side + 1 fits 16 bits
 
-// s for a zoom level and view size m, with every division truncating towards zero. The original
-// multiplied in 16 bits, which wraps for m >= 6554 at level 4; here the product is 32-bit and s is
-// clamped to 32767 (identical wherever the 16-bit value was right).
+// s for a zoom level and view size m, with every division truncating towards zero. A 16-bit
+// product would wrap for m >= 6554 at level 4, so the product is 32-bit and s is clamped to 32767
+// (the same value wherever a 16-bit product would have been right).
 std::int16_t ZoomScaleFor(std::int16_t level, std::int16_t m)
 {
     const std::int32_t size = m;

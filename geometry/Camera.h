@@ -6,9 +6,9 @@
 // picture plane at distance m from the eye; the view axis meets the picture at (centreX, centreY).
 // Screen x grows to the right, screen y downwards.
 //
-// Integer arithmetic is that of the original: values are truncated towards zero, d = trunc(2m - z)
-// is the perspective divisor, and X = centreX + trunc(x) * m / d. The original kept 16-bit values;
-// here values that do not fit 16 bits are never wrapped (see ProjectPoint, FitView):
+// The arithmetic is integer and fixes every pixel: values are truncated towards zero,
+// d = trunc(2m - z) is the perspective divisor, and X = centreX + trunc(x) * m / d. Screen values
+// are 16-bit, but values that do not fit 16 bits are never wrapped (see ProjectPoint, FitView):
 // - d is kept as a 32-bit integer and trunc(x) * m is formed in 64 bits, identical whenever the
 //   16-bit value fitted;
 // - a point with d <= 0 is at or behind the eye: ProjectPoint reports it as not in front and never

@@ -94,5 +94,5 @@ constexpr Vector3 Cross(Vector3 a, Vector3 b)
 }
 
 // a / L with L the length of a; the sum of squares and then L are each rounded to float before use,
-// as the original did. a must not be the zero vector.
+// which the pictures' pixels depend on. a must not be the zero vector.
 Vector3 Unit(Vector3 a);

@@ -28,8 +28,9 @@ double SumOfSquares(Vector3 v)
     return x * x + y * y + z * z;
 }
 
-// |position| + radius as the original compared it: the length rounded to float, the sum rounded to
-// float. Where a float would overflow (numbers near FLT_MAX) the value is kept in double instead.
+// |position| + radius with the length rounded to float and the sum rounded to float, so that a model
+// scales to the same floats, and so the same picture, on every build. Where a float would overflow
+// (numbers near FLT_MAX) the value is kept in double instead.
 double AtomExtent(Vector3 position, float radius)
 {
     double length = std::sqrt(SumOfSquares(position));
@@ -61,7 +62,8 @@ void Normalise(MoleculeModel& model, double largestExtent)
             ScaleInDouble(model, largestExtent);
             return;
         }
-        // The original's arithmetic: the position scale is a float, the radius is divided by E.
+        // The position scale is a float and the radius is divided by E: these roundings fix the
+        // picture's pixels, so they stay as they are.
         const float positionScale = static_cast<float>(scale);
         for (int i = 0; i < model.placeCount; ++i) {
             if (!model.HasAtom(i))

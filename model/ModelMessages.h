@@ -1,6 +1,6 @@
 // The texts of the model file reader's message boxes, and the bounded formatter that fills them in.
 //
-// The typos ("Lines %d" on some messages, "fill.") are those of the original program and are kept.
+// The typos ("Lines %d" on some messages, "fill.") are the program's own texts and stay.
 // A message is composed in a buffer of MessageBufferSize bytes: a longer one (a long path or colour
 // token) is cut to 255 bytes at a UTF-8 character boundary and never overruns.
 #pragma once

@@ -1,10 +1,11 @@
 // Reading a model file line by line into tokens, and the decimal conversions of its operands.
 //
-// ModelLineReader::ReadTokens reads the next line as the original did with a 255-byte buffer:
+// ModelLineReader::ReadTokens reads the next line through a 255-byte buffer, so that existing
+// model files split into lines, and their messages count lines, the same on every system:
 // - At most 254 characters per read, the line end included when it fits; a longer line is read in
 //   pieces of 254 characters and each piece counts as a line of its own. A line of exactly 254
 //   characters and its line end thus counts as two lines.
-// - Text mode as on the original system: a carriage return immediately before a line feed is
+// - Line ends of either kind read alike: a carriage return immediately before a line feed is
 //   dropped before the characters are counted; any other carriage return is kept (a separator).
 // - An embedded zero byte ends the text of its piece (the buffer is a C string); the piece still
 //   counts as a line. Ctrl-Z (0x1A) is an ordinary separator, not the end of the file.

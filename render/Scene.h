@@ -26,6 +26,7 @@
 #include "imaging/ColourMode.h"
 #include "imaging/SphereCanvas.h"
 #include "model/MoleculeModel.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Types.h"
 #include "render/Lighting.h"
 
@@ -37,8 +38,8 @@ inline constexpr char NoPictureMemoryMessage[] = "Not enough memory\nTry a small
 // Painted on red while there is no picture, and over an empty model.
 inline constexpr char NoPictureText[] = "Try a smaller Window.";
 inline constexpr char EmptyModelText[] = "Use File|Open to load a molecule.";
-// DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP
-inline constexpr UINT PaintTextFormat = 0x125;
+// One line, centred both ways in the client area, drawn whole even where it runs past the edges.
+inline constexpr UINT PaintTextFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 
 enum class SizeOutcome {
     Rendered, // the picture was made and rendered

@@ -215,7 +215,8 @@ void SaveSettings(const ViewerSettings& settings, std::int16_t lineOn, const cha
         static_cast<unsigned>(GetBValue(settings.background)));
     batch.Add(BackgroundSection, "RGB", rgb);
     AddNumber(batch, BackgroundSection, "SOLID", settings.solid);
-    // Written signed: 32768 becomes -32768, which reads back as 32768.
+    // Written signed, so that files written before stay byte for byte the same: 32768 becomes
+    // -32768, which reads back as 32768.
     AddNumber(batch, GeneralSection, "FYI", static_cast<std::int16_t>(settings.fyi));
     AddNumber(batch, GeneralSection, "LINEON", lineOn);
     // Errors in writing are not reported: a failed replacement leaves the old file whole.

@@ -13,7 +13,7 @@
 //
 // Reading an integer takes the leading signed decimal number after blanks, or 0 when there is
 // none ("abc" and "" read 0); digits past the range saturate instead of overflowing.
-// GetPrivateProfileInt keeps the low 16 bits of that, as the 16-bit original; GetPrivateProfileLong
+// GetPrivateProfileInt keeps the low 16 bits of that (its callers hold 16-bit values); GetPrivateProfileLong
 // gives the whole saturated value, so callers can tell 65664 from 128.
 //
 // Writing replaces the key's value in its first occurrence, or appends the key to the section,
