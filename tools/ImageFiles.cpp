@@ -2,111 +2,172 @@
 
 #include "platform/win/BmpFile.h"
 
-#include <zlib.h>
+#include <png.h>
 
-#include <cstdio>
-#include <limits>
+#include <bit>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
-// PNG numbers are big-endian.
-void Put32BigEndian(ImageBytes& out, std::uint32_t value)
+bool WriteAll(std::FILE* file, const void* bytes, std::size_t size, std::string& reason)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, file) == size)
+        return true;
+    reason = errno != 0 ? std::strerror(errno) : "write error";
+    return false;
 }
 
-void PutChunk(ImageBytes& out, const char (&type)[5], const std::uint8_t* data, std::size_t length)
+// What libpng's callbacks leave for the caller after a jump back.
+struct PngState {
+    std::FILE* file = nullptr;
+    int writeErrno = 0; // the stream's reason, when a write failed
+    bool noMemory = false;
+    const char* message = nullptr;
+};
+
+PngState& StateOf(png_structp png) { return *static_cast<PngState*>(png_get_io_ptr(png)); }
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message)
 {
-    Put32BigEndian(out, static_cast<std::uint32_t>(length));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data, data + length);
-    // The CRC covers the type and the data, not the length.
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32_z(crc, out.data() + typeAt, 4 + length);
-    Put32BigEndian(out, static_cast<std::uint32_t>(crc));
+    auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+    state->message = message;
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) { }
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    PngState& state = StateOf(png);
+    errno = 0;
+    if (std::fwrite(data, 1, length, state.file) != length) {
+        state.writeErrno = errno != 0 ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+void PngFlush(png_structp png) { (void)std::fflush(StateOf(png).file); }
+
+png_voidp PngMalloc(png_structp png, png_alloc_size_t size)
+{
+    void* block = std::malloc(size);
+    if (block == nullptr)
+        static_cast<PngState*>(png_get_mem_ptr(png))->noMemory = true;
+    return block;
+}
+
+void PngFree(png_structp, png_voidp block) { std::free(block); }
+
+// The rows, after the set-up. A failure inside libpng jumps back to WriteSurfacePng.
+void WritePngRows(png_structp png, png_infop info, const Surface& surface)
+{
+    png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width), static_cast<png_uint_32>(surface.height),
+        8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // "Sub" alone: flat backgrounds and smooth shading become runs of zeros and small values,
+    // which deflate fast and small; the adaptive choice costs time and gains little here.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    // A pixel 0xFFRRGGBB lies in memory as blue, green, red, filler on a little-endian machine
+    // (reorder, drop the filler after) and as filler, red, green, blue on a big-endian one.
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    }
+    for (int y = 0; y < surface.height; ++y) {
+        // libpng takes the row as not const but leaves it as it is.
+        auto* row = const_cast<png_bytep>(reinterpret_cast<const png_byte*>(surface.Row(y)));
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
 }
 
 } // namespace
 
-ImageBytes BmpFromPackedDib(const std::uint8_t* block, std::size_t blockBytes)
+ImageWrite WritePackedDibBmp(
+    std::FILE* file, const std::uint8_t* block, std::size_t blockBytes, std::string& reason)
 {
-    return BmpFileFromPackedDib(block, blockBytes);
+    std::uint8_t header[BmpFileHeaderBytes];
+    if (!BmpFileHeaderFor(block, blockBytes, header)) {
+        reason = "no picture";
+        return ImageWrite::Failed;
+    }
+    if (!WriteAll(file, header, sizeof header, reason) || !WriteAll(file, block, blockBytes, reason))
+        return ImageWrite::Failed;
+    return ImageWrite::Done;
 }
 
-ImageBytes Bmp24FromSurface(const Surface& surface)
+ImageWrite WriteSurfaceBmp24(std::FILE* file, const Surface& surface, std::string& reason)
 {
     const auto width = static_cast<std::uint32_t>(surface.width);
-    const std::size_t stride = Bmp24Stride(width);
     std::uint8_t headers[Bmp24HeadersBytes];
-    if (!Bmp24Headers(width, static_cast<std::uint32_t>(surface.height), headers))
-        return {};
-    ImageBytes out(headers, headers + Bmp24HeadersBytes);
-    out.reserve(Bmp24HeadersBytes + stride * static_cast<std::size_t>(surface.height));
+    if (surface.width <= 0 || surface.height <= 0
+        || !Bmp24Headers(width, static_cast<std::uint32_t>(surface.height), headers)) {
+        reason = "no picture";
+        return ImageWrite::Failed;
+    }
+    const std::size_t stride = Bmp24Stride(width);
+    const std::unique_ptr<std::uint8_t[]> line(new (std::nothrow) std::uint8_t[stride]);
+    if (!line)
+        return ImageWrite::NoMemory;
+    std::memset(line.get(), 0, stride); // the padding stays 0
+    if (!WriteAll(file, headers, sizeof headers, reason))
+        return ImageWrite::Failed;
     for (int y = surface.height - 1; y >= 0; --y) {
         const std::uint32_t* row = surface.Row(y);
+        std::uint8_t* out = line.get();
         for (std::size_t x = 0; x < width; ++x) {
             // Attention: blue, green, red in the file.
-            out.push_back(static_cast<std::uint8_t>(row[x]));
-            out.push_back(static_cast<std::uint8_t>(row[x] >> 8));
-            out.push_back(static_cast<std::uint8_t>(row[x] >> 16));
+            *out++ = static_cast<std::uint8_t>(row[x]);
+            *out++ = static_cast<std::uint8_t>(row[x] >> 8);
+            *out++ = static_cast<std::uint8_t>(row[x] >> 16);
         }
-        out.insert(out.end(), stride - width * 3, 0);
+        if (!WriteAll(file, line.get(), stride, reason))
+            return ImageWrite::Failed;
     }
-    return out;
+    return ImageWrite::Done;
 }
 
-ImageBytes PngFromSurface(const Surface& surface)
+ImageWrite WriteSurfacePng(std::FILE* file, const Surface& surface, std::string& reason)
 {
-    if (surface.width <= 0 || surface.height <= 0)
-        return {};
-    const std::size_t width = static_cast<std::size_t>(surface.width);
-    const std::size_t rowBytes = 1 + width * 3; // filter type, then red, green, blue
-    ImageBytes raw(rowBytes * static_cast<std::size_t>(surface.height));
-    for (int y = 0; y < surface.height; ++y) {
-        std::uint8_t* out = raw.data() + static_cast<std::size_t>(y) * rowBytes;
-        const std::uint32_t* row = surface.Row(y);
-        // Filter "Sub": each byte minus the same channel of the pixel to its left. Flat
-        // backgrounds and smooth shading then become runs of zeros and small values, which
-        // deflate faster and smaller than the plain rows.
-        *out++ = 1;
-        std::uint32_t left = 0;
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint32_t pixel = row[x];
-            for (int shift = 16; shift >= 0; shift -= 8)
-                *out++ = static_cast<std::uint8_t>((pixel >> shift) - (left >> shift));
-            left = pixel;
-        }
+    if (surface.width <= 0 || surface.height <= 0) {
+        reason = "no picture";
+        return ImageWrite::Failed;
     }
-
-    uLongf packedBytes = compressBound(static_cast<uLong>(raw.size()));
-    ImageBytes packed(packedBytes);
-    if (compress2(packed.data(), &packedBytes, raw.data(), static_cast<uLong>(raw.size()), 3) != Z_OK)
-        return {};
-    if (packedBytes > std::numeric_limits<std::uint32_t>::max() / 2)
-        return {}; // a chunk's length is limited to 2^31 - 1
-
-    ImageBytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
-    ImageBytes header;
-    Put32BigEndian(header, static_cast<std::uint32_t>(surface.width));
-    Put32BigEndian(header, static_cast<std::uint32_t>(surface.height));
-    header.insert(header.end(), { 8, 2, 0, 0, 0 }); // 8 bits, RGB, deflate, adaptive filters, no interlace
-    PutChunk(png, "IHDR", header.data(), header.size());
-    PutChunk(png, "IDAT", packed.data(), packedBytes);
-    PutChunk(png, "IEND", nullptr, 0);
-    return png;
-}
-
-bool WriteImageFile(const char* path, const ImageBytes& bytes)
-{
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed)
-        return true;
-    std::remove(path);
-    return false;
+    PngState state;
+    state.file = file;
+    png_structp png = png_create_write_struct_2(
+        PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning, &state, PngMalloc, PngFree);
+    if (png == nullptr)
+        return ImageWrite::NoMemory;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return ImageWrite::NoMemory;
+    }
+    // Only pointers set before this point live in this frame, so the jump back leaves nothing
+    // undefined here.
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        if (state.writeErrno != 0) {
+            reason = std::strerror(state.writeErrno);
+            return ImageWrite::Failed;
+        }
+        if (state.noMemory)
+            return ImageWrite::NoMemory;
+        reason = state.message != nullptr ? state.message : "PNG error";
+        return ImageWrite::Failed;
+    }
+    png_set_write_fn(png, &state, PngWrite, PngFlush);
+    WritePngRows(png, info, surface);
+    png_destroy_write_struct(&png, &info);
+    return ImageWrite::Done;
 }

@@ -1,10 +1,11 @@
-// Image files of the command-line renderer, composed in memory and then written whole.
+// Image files of the command-line renderer, written to a stream row by row: no file is composed
+// in memory, so a large picture needs no second copy of itself.
 //
-// - BmpFromPackedDib: a packed DIB (40-byte header, colour table, rows) behind the 14-byte file
+// - WritePackedDibBmp: a packed DIB (40-byte header, colour table, rows) behind the 14-byte file
 //   header, so the file holds the picture's memory block byte for byte.
-// - Bmp24FromSurface: a 32-bit surface as a 24-bit bottom-up BMP (blue, green, red; rows padded
+// - WriteSurfaceBmp24: a 32-bit surface as a 24-bit bottom-up BMP (blue, green, red; rows padded
 //   to 4 bytes).
-// - PngFromSurface: a 32-bit surface as an 8-bit RGB PNG, deflated with zlib.
+// - WriteSurfacePng: a 32-bit surface as an 8-bit RGB PNG, through libpng.
 // Surfaces hold 0xFFRRGGBB pixels, top row first.
 #pragma once
 
@@ -12,15 +13,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdio>
+#include <string>
 
-using ImageBytes = std::vector<std::uint8_t>;
+enum class ImageWrite {
+    Done,
+    NoMemory, // a buffer for the picture could not be had
+    Failed, // the stream took the bytes not (reason: why), or there was no picture to write
+};
 
-// Empty when the block is not a packed DIB.
-ImageBytes BmpFromPackedDib(const std::uint8_t* block, std::size_t blockBytes);
-ImageBytes Bmp24FromSurface(const Surface& surface);
-// Empty when the surface has no pixels or zlib fails.
-ImageBytes PngFromSurface(const Surface& surface);
-
-// False when the file cannot be written completely (a partial file is removed).
-[[nodiscard]] bool WriteImageFile(const char* path, const ImageBytes& bytes);
+[[nodiscard]] ImageWrite WritePackedDibBmp(
+    std::FILE* file, const std::uint8_t* block, std::size_t blockBytes, std::string& reason);
+[[nodiscard]] ImageWrite WriteSurfaceBmp24(std::FILE* file, const Surface& surface, std::string& reason);
+[[nodiscard]] ImageWrite WriteSurfacePng(std::FILE* file, const Surface& surface, std::string& reason);

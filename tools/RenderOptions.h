@@ -1,11 +1,12 @@
-// The command line of orbitrax-render:
+// The command line of orbitrax-render (GNU conventions, getopt_long):
 //
-//   orbitrax-render MODEL.MOL OUT.(bmp|png) [--size WxH] [--mode 256|dither] [--settings FILE] [--lines]
-//                   [--view right|left|top|bottom|front|back | --zoom in|out|normal | --turn DX,DY]...
+//   orbitrax-render [OPTION]... MODEL OUTPUT
 //
-// Options may stand before, between or after the two file names. --view, --zoom and --turn are
-// actions, kept in the order given; the other options may be given once each (the last one
-// counts). The output format is the output name's extension, .bmp or .png in any case.
+// Options may stand before, between or after the two file names, as "--size 640x480" or
+// "--size=640x480"; "--" ends the options. --view, --zoom and --turn are actions, kept in the
+// order given; the other options may be given once each (the last one counts). OUTPUT "-" is
+// standard output and needs --format; otherwise the format is --format or else the output name's
+// extension, .bmp or .png in any case.
 #pragma once
 
 #include "geometry/Camera.h"
@@ -29,8 +30,9 @@ struct RenderOptions {
     static constexpr int LargestSide = 32766; // so that the picture, one pixel larger, fits 16 bits
 
     bool help = false;
+    bool version = false;
     std::string modelPath;
-    std::string outputPath;
+    std::string outputPath; // "-": standard output
     ImageFormat format = ImageFormat::Png;
     int clientWidth = 400;
     int clientHeight = 300;
@@ -38,29 +40,36 @@ struct RenderOptions {
     std::string settingsPath; // empty: the built-in defaults
     bool lines = false;
     std::vector<RenderAction> actions;
+
+    bool ToStandardOutput() const { return outputPath == "-"; }
 };
 
 inline constexpr char RenderUsage[]
-    = "usage: orbitrax-render MODEL.MOL OUT.(bmp|png) [--size WxH] [--mode 256|dither] [--settings "
-      "ORBITRAX.INI]\n"
-      "                       [--lines] [--view right|left|top|bottom|front|back | --zoom in|out|normal\n"
-      "                       | --turn DX,DY]...\n";
+    = "usage: orbitrax-render [--size WxH] [--mode 256|dither] [--settings FILE] [--lines]\n"
+      "                       [--format png|bmp] [--view SIDE | --zoom STEP | --turn DX,DY]...\n"
+      "                       MODEL OUTPUT\n";
 
 inline constexpr char RenderHelp[]
     = "Renders a model file to an image, as the viewer's window would show it.\n"
       "\n"
-      "  --size WxH       client area in pixels (default 400x300); the picture is one pixel larger each way\n"
-      "  --mode 256|dither  256-colour palette picture (default) or dithered 16-colour picture\n"
-      "  --settings FILE  lighting and background from a settings file (default: built-in settings)\n"
-      "  --lines          draw the connecting lines over the spheres\n"
-      "  --view SIDE      look from that side, as View|From does\n"
-      "  --zoom STEP      zoom in, out or back to normal, as View|Zoom does\n"
-      "  --turn DX,DY     turn as one mouse drag of DX, DY pixels does\n"
-      "  --help           show this text\n"
+      "  --size WxH          client area in pixels (default 400x300); the picture is one pixel larger\n"
+      "                      each way\n"
+      "  --mode 256|dither   256-colour palette picture (default) or dithered 16-colour picture\n"
+      "  --settings FILE     lighting and background from a settings file (default: built-in settings)\n"
+      "  --lines             draw the connecting lines over the spheres\n"
+      "  --format png|bmp    the image format (default: from OUTPUT's extension)\n"
+      "  --view SIDE         look from right, left, top, bottom, front or back, as View|From does\n"
+      "  --zoom STEP         zoom in, out or back to normal, as View|Zoom does\n"
+      "  --turn DX,DY        turn as one mouse drag of DX, DY pixels does\n"
+      "  -h, --help          show this text\n"
+      "      --version       show the version\n"
       "\n"
-      "The actions run in the order given. A .bmp without --lines holds the picture's memory block\n"
-      "exactly; a .png, or a .bmp with --lines, holds what the window shows, in 24-bit colour.\n"
-      "Exit status: 0 done, 1 the model file could not be read or the image not written, 2 usage error.\n";
+      "OUTPUT - writes the image to standard output (give --format then). Any other OUTPUT is\n"
+      "replaced only once the whole image is written; a failed run leaves it as it was.\n"
+      "The actions run in the order given. A BMP without --lines holds the picture's memory block\n"
+      "exactly; a PNG, or a BMP with --lines, holds what the window shows, in 24-bit colour.\n"
+      "Exit status: 0 done, 1 the model could not be read or the image not made or written,\n"
+      "2 usage error.\n";
 
 // False with a short reason in error when the command line is not understood.
 [[nodiscard]] bool ParseRenderOptions(

@@ -4,18 +4,23 @@
 // shader and palette set-up, the model file, the first size message, then each action as its
 // menu command or mouse drag does it. Messages that the window would show in boxes go to standard
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
-// warnings included), 1 when the model file could not be read or no image could be written
-// (nothing is written then), 2 for a usage error.
+// warnings included), 1 when the model file could not be read, the whole picture not be made
+// (out of memory) or the image not be written (the output is then left as it was), 2 for a usage
+// error.
 #include "app/ViewerStart.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "render/Scene.h"
 #include "settings/ViewerSettings.h"
 #include "tools/ImageFiles.h"
+#include "tools/OutputFile.h"
 #include "tools/RenderOptions.h"
+
+#include "OrbiTraxVersion.h"
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -88,31 +93,46 @@ void RunAction(Scene& scene, const RenderAction& action, std::int16_t solid)
     }
 }
 
-// The picture's memory block behind a BMP file header, or nothing without a picture.
-ImageBytes PictureBlockFile(Scene& scene)
+void PrintFailure(const char* what, const std::string& path, const std::string& reason)
+{
+    std::fprintf(stderr, "orbitrax-render: %s %s: %s\n", what, path == "-" ? "standard output" : path.c_str(),
+        reason.c_str());
+}
+
+void PrintNoMemory(const RenderOptions& options)
+{
+    std::fprintf(stderr, "orbitrax-render: not enough memory for a %dx%d picture\n", options.clientWidth,
+        options.clientHeight);
+}
+
+// The picture's memory block behind a BMP file header.
+ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
 {
     GlobalBuffer& memory = scene.canvas.DibBitmap::Memory();
     const DWORD blockBytes = GlobalSize(memory.Handle());
     const auto* block = static_cast<const std::uint8_t*>(memory.Lock());
-    ImageBytes file;
+    ImageWrite written = ImageWrite::Failed;
     if (block != nullptr && blockBytes != 0)
-        file = BmpFromPackedDib(block, blockBytes);
+        written = WritePackedDibBmp(file, block, blockBytes, reason);
+    else
+        reason = "no picture";
     scene.canvas.UnlockBuffers();
-    return file;
+    return written;
 }
 
 // What the window's client area shows after a paint.
-ImageBytes ClientAreaFile(Scene& scene, const RenderOptions& options)
+ImageWrite WriteClientArea(std::FILE* file, Scene& scene, const RenderOptions& options, std::string& reason)
 {
     Surface client;
     if (!client.TryResize(options.clientWidth, options.clientHeight, PixelFromColour(RGB(0, 0, 0))))
-        return {};
+        return ImageWrite::NoMemory;
     const HDC dc = CreateSurfaceDC(&client, HWND());
     if (!dc)
-        return {};
+        return ImageWrite::NoMemory;
     scene.Paint(dc);
     DeleteSurfaceDC(dc);
-    return options.format == ImageFormat::Png ? PngFromSurface(client) : Bmp24FromSurface(client);
+    return options.format == ImageFormat::Png ? WriteSurfacePng(file, client, reason)
+                                              : WriteSurfaceBmp24(file, client, reason);
 }
 
 int Render(const RenderOptions& options)
@@ -124,7 +144,11 @@ int Render(const RenderOptions& options)
         LoadSettings(settings, settingsLineOn, SettingsFilePath(options.settingsPath).c_str(), messages);
     }
 
-    auto scene = std::make_unique<Scene>();
+    const std::unique_ptr<Scene> scene(new (std::nothrow) Scene());
+    if (!scene) {
+        PrintNoMemory(options);
+        return 1;
+    }
     if (!StartPicture(*scene, options.dither ? ColourMode::Dither : ColourMode::Palette256, settings)) {
         PrintMessage(PaletteMemoryMessage);
         return 1;
@@ -137,21 +161,33 @@ int Render(const RenderOptions& options)
     if (OpenStartModel(*scene, model, options.modelPath.c_str(), host) != 0)
         return 1;
 
+    // Without the whole picture there is nothing true to write: a part of one would be taken for
+    // the model's picture.
     if (scene->SetSize(options.clientWidth, options.clientHeight, settings.background, settings.solid)
-        == SizeOutcome::OutOfMemory)
-        PrintMessage(NoPictureMemoryMessage);
+            != SizeOutcome::Rendered
+        || scene->noPicture != 0) {
+        PrintNoMemory(options);
+        return 1;
+    }
     for (const RenderAction& action : options.actions)
         RunAction(*scene, action, settings.solid);
     scene->lineOn = options.lines ? 1 : 0;
 
-    const bool rawPicture = options.format == ImageFormat::Bmp && !options.lines;
-    const ImageBytes file = rawPicture ? PictureBlockFile(*scene) : ClientAreaFile(*scene, options);
-    if (file.empty()) {
-        std::fprintf(stderr, "No picture to write to %s\n", options.outputPath.c_str());
+    OutputFile output;
+    std::string reason;
+    if (!output.Open(options.outputPath, reason)) {
+        PrintFailure("cannot write", options.outputPath, reason);
         return 1;
     }
-    if (!WriteImageFile(options.outputPath.c_str(), file)) {
-        std::fprintf(stderr, "Could not write %s\n", options.outputPath.c_str());
+    const bool rawPicture = options.format == ImageFormat::Bmp && !options.lines;
+    const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), *scene, reason)
+                                          : WriteClientArea(output.Stream(), *scene, options, reason);
+    if (written == ImageWrite::NoMemory) {
+        PrintNoMemory(options);
+        return 1;
+    }
+    if (written != ImageWrite::Done || !output.Commit(reason)) {
+        PrintFailure("could not write", options.outputPath, reason);
         return 1;
     }
     return 0;
@@ -166,6 +202,10 @@ int main(int argc, char** argv)
     if (!ParseRenderOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "orbitrax-render: %s\n%s", error.c_str(), RenderUsage);
         return 2;
+    }
+    if (options.version) {
+        std::printf("orbitrax-render %s\n", OrbiTraxVersion);
+        return 0;
     }
     if (options.help) {
         std::fputs(RenderUsage, stdout);

@@ -8,8 +8,9 @@
 // and look at them before committing.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -64,17 +65,20 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : { "out.bmp", "out.png", "lines.bmp", "stdout", "stderr" })
-            std::remove(Temp(name).c_str());
-        rmdir(directory.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
     }
 
     std::string Temp(const std::string& name) const { return directory + "/" + name; }
 
-    // Runs the tool with these arguments, standard output and error captured.
-    ToolRun Tool(const std::vector<std::string>& arguments) const
+    // Runs the tool with these arguments, standard output and error captured. limits, when given,
+    // are shell commands run first (ulimit, trap) in the shell that then becomes the tool.
+    ToolRun Tool(const std::vector<std::string>& arguments, const std::string& limits = "") const
     {
-        std::vector<std::string> all { ORBITRAX_RENDER_TOOL };
+        std::vector<std::string> all;
+        if (!limits.empty())
+            all = { "/bin/bash", "-c", limits + "; exec \"$0\" \"$@\"" };
+        all.emplace_back(ORBITRAX_RENDER_TOOL);
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : all)
@@ -166,54 +170,28 @@ TEST_F(RenderTool, PngHoldsWhatTheWindowShows)
     ASSERT_EQ(Tool(png).status, 0);
     ASSERT_EQ(Tool(bmp).status, 0);
 
-    const Bytes file = ReadBytes(Temp("out.png"));
-    ASSERT_GT(file.size(), 33u);
-    const auto big = [&](std::size_t at) {
-        return static_cast<unsigned>(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
-    };
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), (Bytes { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' }));
-    EXPECT_EQ(big(16), 64u) << "the client area, as the window shows it";
-    EXPECT_EQ(big(20), 48u);
-    EXPECT_EQ(file[24], 8);
-    EXPECT_EQ(file[25], 2) << "RGB";
-
-    // Gather the IDAT data, checking each chunk's CRC on the way.
-    Bytes packed;
-    for (std::size_t at = 8; at + 12 <= file.size();) {
-        const unsigned length = big(at);
-        ASSERT_LE(at + 12 + length, file.size());
-        const uLong crc = crc32(0L, file.data() + at + 4, 4 + length);
-        EXPECT_EQ(crc, big(at + 8 + length));
-        if (std::string(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8)
-            == "IDAT")
-            packed.insert(packed.end(), file.begin() + static_cast<long>(at) + 8,
-                file.begin() + static_cast<long>(at + 8 + length));
-        at += 12 + length;
-    }
-    const std::size_t rowBytes = 1 + 64 * 3;
-    Bytes raw(rowBytes * 48);
-    uLongf rawBytes = raw.size();
-    ASSERT_EQ(uncompress(raw.data(), &rawBytes, packed.data(), packed.size()), Z_OK);
-    ASSERT_EQ(rawBytes, raw.size());
+    Bytes file = ReadBytes(Temp("out.png"));
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_memory(&image, file.data(), file.size()), 0) << image.message;
+    EXPECT_EQ(image.width, 64u) << "the client area, as the window shows it";
+    EXPECT_EQ(image.height, 48u);
+    EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB)) << "8-bit RGB, no alpha";
+    Bytes rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
 
     const Bytes bmpFile = ReadBytes(Temp("lines.bmp"));
     ASSERT_EQ(bmpFile.size(), 54u + 192u * 48u);
     bool sawWhite = false;
     for (std::size_t y = 0; y < 48; ++y) {
-        const unsigned char* row = raw.data() + y * rowBytes;
-        ASSERT_EQ(row[0], 1) << "Sub filter";
-        unsigned char left[3] = {};
+        const unsigned char* row = rgb.data() + y * 64 * 3;
         const unsigned char* bmpRow = bmpFile.data() + 54 + (47 - y) * 192; // bottom-up, blue first
         for (std::size_t x = 0; x < 64; ++x) {
-            unsigned char rgb[3];
-            for (int c = 0; c < 3; ++c) {
-                rgb[c] = static_cast<unsigned char>(row[1 + x * 3 + static_cast<std::size_t>(c)] + left[c]);
-                left[c] = rgb[c];
-            }
-            ASSERT_EQ(rgb[0], bmpRow[x * 3 + 2]) << x << "," << y;
-            ASSERT_EQ(rgb[1], bmpRow[x * 3 + 1]) << x << "," << y;
-            ASSERT_EQ(rgb[2], bmpRow[x * 3]) << x << "," << y;
-            sawWhite = sawWhite || (rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255);
+            const unsigned char* pixel = row + x * 3;
+            ASSERT_EQ(pixel[0], bmpRow[x * 3 + 2]) << x << "," << y;
+            ASSERT_EQ(pixel[1], bmpRow[x * 3 + 1]) << x << "," << y;
+            ASSERT_EQ(pixel[2], bmpRow[x * 3]) << x << "," << y;
+            sawWhite = sawWhite || (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255);
         }
     }
     EXPECT_TRUE(sawWhite) << "the lines are painted";
@@ -240,31 +218,151 @@ TEST_F(RenderTool, SettingsWarningsGoToStandardErrorAndTheRenderGoesOn)
     EXPECT_TRUE(Exists(Temp("out.bmp")));
 }
 
-TEST_F(RenderTool, UsageErrorsExitWithTwo)
+TEST_F(RenderTool, CommandLineTable)
 {
-    const std::vector<std::vector<std::string>> cases {
-        {},
-        { "only.MOL" },
-        { "a.MOL", "b.MOL", "c.png" },
-        { "a.MOL", "out.gif" },
-        { "a.MOL", "out.png", "--size", "0x10" },
-        { "a.MOL", "out.png", "--size", "400" },
-        { "a.MOL", "out.png", "--size", "32767x10" },
-        { "a.MOL", "out.png", "--mode", "16" },
-        { "a.MOL", "out.png", "--view", "up" },
-        { "a.MOL", "out.png", "--zoom" },
-        { "a.MOL", "out.png", "--turn", "1" },
-        { "a.MOL", "out.png", "--turn", "40000,0" },
-        { "a.MOL", "out.png", "--frobnicate" },
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* err; // a part of standard error; "" for none at all
     };
-    for (const auto& arguments : cases) {
-        const ToolRun run = Tool(arguments);
-        EXPECT_EQ(run.status, 2) << (arguments.empty() ? "" : arguments.back());
-        EXPECT_NE(run.err.find("usage: orbitrax-render"), std::string::npos);
+    const Case cases[] = {
+        { {}, 2, "a model file and an output file are needed" },
+        { { "only.MOL" }, 2, "a model file and an output file are needed" },
+        { { "a.MOL", "b.MOL", "c.png" }, 2, "too many file names" },
+        { { "a.MOL", "out.gif" }, 2, "must end in .bmp or .png" },
+        { { "a.MOL", "-" }, 2, "standard output needs --format" },
+        { { "a.MOL", "out.png", "--size", "0x10" }, 2, "--size takes WxH" },
+        { { "a.MOL", "out.png", "--size", "400" }, 2, "--size takes WxH" },
+        { { "a.MOL", "out.png", "--size=32767x10" }, 2, "--size takes WxH" },
+        { { "a.MOL", "out.png", "--mode", "16" }, 2, "--mode takes 256 or dither" },
+        { { "a.MOL", "out.png", "--format", "gif" }, 2, "--format takes png or bmp" },
+        { { "a.MOL", "out.png", "--view", "up" }, 2, "--view takes" },
+        { { "a.MOL", "out.png", "--zoom" }, 2, "--zoom needs a value" },
+        { { "a.MOL", "out.png", "--turn", "1" }, 2, "--turn takes DX,DY" },
+        { { "a.MOL", "out.png", "--turn", "40000,0" }, 2, "--turn takes DX,DY" },
+        { { "a.MOL", "out.png", "--frobnicate" }, 2, "unknown option --frobnicate" },
+        { { "a.MOL", "out.png", "-q" }, 2, "unknown option -q" },
+        { { "a.MOL", "out.png", "--lines=yes" }, 2, "--lines" },
+        // After "--" a word that looks like an option is a file name.
+        { { "--", "--size", "out.png" }, 1, "Could not open --size" },
+        { { "ethanol.MOL", Temp("no folder/out.png") }, 1, "No such file or directory" },
+        { { "ethanol.MOL", Temp(""), "--format", "png" }, 1, "is not a regular file" },
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Tool(c.arguments);
+        std::string words;
+        for (const std::string& a : c.arguments)
+            words += a + " ";
+        SCOPED_TRACE(words);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("usage: orbitrax-render") != std::string::npos, c.status == 2) << run.err;
+        EXPECT_EQ(run.out, "");
     }
-    const ToolRun help = Tool({ "--help" });
+
+    const ToolRun help = Tool({ "a.MOL", "--help", "--frobnicate" });
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: orbitrax-render", 0), 0u);
+    const ToolRun version = Tool({ "--version" });
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("orbitrax-render ", 0), 0u);
+    EXPECT_EQ(version.err, "");
+}
+
+// "--size=WxH" and "--size WxH", options after the names, "-" with --format: the same picture.
+TEST_F(RenderTool, OptionFormsAndStandardOutputGiveTheSameFile)
+{
+    ASSERT_EQ(Tool({ "--size", "40x30", "caffeine.MOL", Temp("a.bmp") }).status, 0);
+    ASSERT_EQ(Tool({ "caffeine.MOL", Temp("b.bmp"), "--size=40x30" }).status, 0);
+    const ToolRun piped = Tool({ "caffeine.MOL", "-", "--format=bmp", "--size", "40x30" });
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    const Bytes file = ReadBytes(Temp("a.bmp"));
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(ReadBytes(Temp("b.bmp")) == file);
+    EXPECT_TRUE(Bytes(piped.out.begin(), piped.out.end()) == file);
+    // --format wins over the name.
+    ASSERT_EQ(Tool({ "caffeine.MOL", Temp("c.png"), "--format", "bmp", "--size", "40x30" }).status, 0);
+    EXPECT_TRUE(ReadBytes(Temp("c.png")) == file);
+}
+
+// The names in the test's folder other than the runner's own capture files.
+std::vector<std::string> FolderNames(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "stdout" && name != "stderr")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write that fails half-way (the file-size limit stands in for a full disk) leaves the old
+// picture exactly as it was and no temporary behind.
+TEST_F(RenderTool, FailedWriteKeepsTheOldFile)
+{
+    for (const char* name : { "old.png", "old.bmp" }) {
+        SCOPED_TRACE(name);
+        const std::string path = Temp(name);
+        {
+            std::ofstream old(path, std::ios::binary);
+            old << "the old picture";
+        }
+        // 4 KiB at most per file; the picture is larger, the captured messages are not.
+        const ToolRun run
+            = Tool({ "caffeine.MOL", path, "--size", "200x200", "--lines" }, "ulimit -f 4; trap '' XFSZ");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("could not write " + path + ": File too large"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadText(path), "the old picture");
+    }
+    EXPECT_EQ(FolderNames(directory), (std::vector<std::string> { "old.bmp", "old.png" }));
+}
+
+TEST_F(RenderTool, ReplacesAFileKeepingItsModeAndFollowsALink)
+{
+    const std::string target = Temp("target.bmp");
+    {
+        std::ofstream old(target);
+        old << "old";
+    }
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("target.bmp", Temp("link.bmp").c_str()), 0);
+    ASSERT_EQ(Tool({ "ethanol.MOL", Temp("link.bmp"), "--size", "20x20" }).status, 0);
+    struct stat info { };
+    ASSERT_EQ(lstat(Temp("link.bmp").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(target).size(), 14u + 40u + 1024u + 24u * 21u) << "the new picture";
+    EXPECT_EQ(FolderNames(directory), (std::vector<std::string> { "link.bmp", "target.bmp" }));
+}
+
+// Under a low address-space limit every format reports the memory it lacks, with status 1 and
+// nothing written: never a crash, never a black picture with status 0.
+TEST_F(RenderTool, OutOfMemoryIsReportedAndNothingIsWritten)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    const std::vector<std::vector<std::string>> cases {
+        { "--mode", "dither" },
+        {},
+        { "--lines" },
+        { "--format", "png" },
+    };
+    for (const auto& extra : cases) {
+        std::vector<std::string> arguments { "ethanol.MOL", Temp("big.bmp"), "--size", "20000x20000" };
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        SCOPED_TRACE(extra.empty() ? "256" : extra.back());
+        // 600 MB: room for the program and the 400 MB picture of the 256-colour mode, not for its
+        // depth buffer.
+        const ToolRun run = Tool(arguments, "ulimit -v 600000");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("not enough memory for a 20000x20000 picture"), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists(Temp("big.bmp")));
+    }
+    EXPECT_EQ(FolderNames(directory), std::vector<std::string> {});
 }
 
 } // namespace
