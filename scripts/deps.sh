@@ -7,6 +7,13 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libgl-dev zlib1g-dev fonts-dejavu-core
     xvfb xauth xdotool imagemagick
+    # orbitrax-render writes PNG through libpng; the viewer runs natively on Wayland
+    libpng-dev qt6-wayland
+    # the install test: validators, the MIME database and a reader of it, the man page checker,
+    # and the standard chemical types that our MIME package associates with but does not define
+    desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base chemical-mime-data
+    # the package: dependencies computed from the libraries
+    dpkg-dev file
 )
 
 missing=()
