@@ -3,15 +3,23 @@
 
 #include "WinTest.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,8 +43,8 @@ protected:
             ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
         else
             ::unsetenv("XDG_CONFIG_HOME");
-        std::string command = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
         WinTest::TearDown();
     }
     std::string Path() const { return root + "/orbitrax/TEST.INI"; }
@@ -45,9 +53,10 @@ protected:
         ::mkdir((root + "/orbitrax").c_str(), 0700);
         std::ofstream(Path(), std::ios::binary) << text;
     }
-    std::string Load() const
+    std::string Load() const { return LoadFrom(Path()); }
+    static std::string LoadFrom(const std::string& path)
     {
-        std::ifstream in(Path(), std::ios::binary);
+        std::ifstream in(path, std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
@@ -207,6 +216,178 @@ TEST_F(ProfileTest, FileNamesResolveUnderTheConfigDirectory)
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(ProfilePath("ORBITRAX.INI"), std::string(home) + "/.config/orbitrax/ORBITRAX.INI");
+}
+
+// Every name in the settings directory, the file and its lock aside.
+std::vector<std::string> Beside(const std::string& directory, const std::string& file)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name != file && name != file + ".lock")
+            names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(ProfileTest, BatchGivesTheTextOfSingleWritesInOneReplacement)
+{
+    Store(Fixture);
+    const char* const writes[][3] = {
+        { "surface", "Highlight", "16" }, // replaced in place
+        { "LIGHT", "Q", "1" }, // added to a section
+        { "GENERAL", "LINEON", "1" }, // a new section
+        { "GENERAL", "FYI", "2" }, { "LIGHT", "W", nullptr }, // deleted
+        { "BACKGROUND", nullptr, nullptr }, // section deleted
+    };
+    ProfileBatch batch;
+    for (const auto& w : writes)
+        EXPECT_EQ(batch.Add(w[0], w[1], w[2]), TRUE);
+    EXPECT_EQ(batch.Add("A", "K", "2\n[B]"), FALSE) << "refused, and not queued";
+    for (const auto& w : writes)
+        EXPECT_EQ(WritePrivateProfileString(w[0], w[1], w[2], "TEST.INI"), TRUE);
+    const std::string oneByOne = Load();
+
+    Store(Fixture);
+    struct stat before { };
+    ASSERT_EQ(::stat(Path().c_str(), &before), 0);
+    EXPECT_EQ(batch.Commit("TEST.INI"), TRUE);
+    EXPECT_EQ(Load(), oneByOne);
+    struct stat after { };
+    ASSERT_EQ(::stat(Path().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed into place, not the old one rewritten";
+    EXPECT_EQ(Beside(root + "/orbitrax", "TEST.INI"), std::vector<std::string>());
+}
+
+TEST_F(ProfileTest, OnlyANameThatIsNotThereIsMissing)
+{
+    EXPECT_EQ(GetProfileState("TEST.INI"), ProfileState::Missing);
+    Store("[A]\nK=1\n");
+    EXPECT_EQ(GetProfileState("TEST.INI"), ProfileState::Readable);
+    EXPECT_EQ(GetProfileState((Path() + "/below").c_str()), ProfileState::Unreadable) << "below a file";
+
+    // A directory and a FIFO are there but are no settings files: read as defaults, never replaced.
+    const std::string directory = root + "/orbitrax/DIR.INI";
+    const std::string fifo = root + "/orbitrax/FIFO.INI";
+    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : { directory, fifo }) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(GetProfileState(path.c_str()), ProfileState::Unreadable);
+        EXPECT_EQ(GetPrivateProfileInt("A", "K", 7, path.c_str()), 7u);
+        EXPECT_EQ(WritePrivateProfileString("A", "K", "2", path.c_str()), FALSE);
+        struct stat lock { };
+        EXPECT_NE(::lstat((path + ".lock").c_str(), &lock), 0) << "nothing made beside it";
+    }
+    EXPECT_EQ(Load(), "[A]\nK=1\n");
+}
+
+TEST_F(ProfileTest, LinksAreFollowedAndStay)
+{
+    // ORBITRAX/TEST.INI -> ../kept/LINK.INI -> REAL.INI (relative at each step)
+    const std::string kept = root + "/kept";
+    ASSERT_EQ(::mkdir(kept.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((root + "/orbitrax").c_str(), 0700), 0);
+    std::ofstream(kept + "/REAL.INI") << "[A]\nK=1\n";
+    ASSERT_EQ(::symlink("REAL.INI", (kept + "/LINK.INI").c_str()), 0);
+    ASSERT_EQ(::symlink("../kept/LINK.INI", Path().c_str()), 0);
+
+    EXPECT_EQ(WritePrivateProfileString("A", "K", "2", "TEST.INI"), TRUE);
+    EXPECT_EQ(LoadFrom(kept + "/REAL.INI"), "[A]\nK=2\n");
+    struct stat info { };
+    ASSERT_EQ(::lstat(Path().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::lstat((kept + "/LINK.INI").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(Beside(kept, "REAL.INI"), std::vector<std::string> { "LINK.INI" });
+}
+
+TEST_F(ProfileTest, ReplacementKeepsTheModeAndANewFileIsPrivate)
+{
+    EXPECT_EQ(WritePrivateProfileString("A", "K", "1", "TEST.INI"), TRUE);
+    struct stat info { };
+    ASSERT_EQ(::stat(Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(::chmod(Path().c_str(), 0644), 0);
+    EXPECT_EQ(WritePrivateProfileString("A", "K", "2", "TEST.INI"), TRUE);
+    ASSERT_EQ(::stat(Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST_F(ProfileTest, AFailingWriteLeavesTheFileAndNoTemporary)
+{
+    Store("[A]\nK=1\n");
+    for (long bytes : { 0L, 3L, 8L }) {
+        FailProfileWritesAfter(bytes);
+        EXPECT_EQ(WritePrivateProfileString("A", "K", "22", "TEST.INI"), FALSE) << bytes;
+        FailProfileWritesAfter(-1);
+        EXPECT_EQ(Load(), "[A]\nK=1\n");
+        EXPECT_EQ(Beside(root + "/orbitrax", "TEST.INI"), std::vector<std::string>());
+    }
+    EXPECT_EQ(WritePrivateProfileString("A", "K", "22", "TEST.INI"), TRUE);
+    EXPECT_EQ(Load(), "[A]\nK=22\n");
+}
+
+// Two processes, each writing its own key again and again: every read-modify-write happens under
+// the lock, so neither loses the other's last value.
+TEST_F(ProfileTest, TwoWritersAtOnceLoseNothing)
+{
+    constexpr int Writes = 150;
+    Store("[A]\n");
+    pid_t writers[2] = {};
+    for (int which = 0; which < 2; ++which) {
+        writers[which] = ::fork();
+        ASSERT_GE(writers[which], 0);
+        if (writers[which] == 0) {
+            const char* key = which == 0 ? "FIRST" : "SECOND";
+            bool ok = true;
+            for (int i = 1; i <= Writes; ++i)
+                ok = WritePrivateProfileString("A", key, std::to_string(i).c_str(), "TEST.INI") == TRUE && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(GetPrivateProfileInt("A", "FIRST", 0, "TEST.INI"), static_cast<UINT>(Writes));
+    EXPECT_EQ(GetPrivateProfileInt("A", "SECOND", 0, "TEST.INI"), static_cast<UINT>(Writes));
+}
+
+TEST_F(ProfileTest, AWriterWaitsForTheLock)
+{
+    Store("[A]\nK=1\n");
+    const int held = ::open((Path() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    BOOL written = FALSE;
+    std::thread writer([&] { written = WritePrivateProfileString("A", "K", "2", "TEST.INI"); });
+    ::usleep(100 * 1000);
+    EXPECT_EQ(Load(), "[A]\nK=1\n") << "written while another held the lock";
+    ::close(held);
+    writer.join();
+    EXPECT_EQ(written, TRUE);
+    EXPECT_EQ(Load(), "[A]\nK=2\n");
+}
+
+TEST_F(ProfileTest, StaleTemporariesGoYoungOnesAndOtherFilesStay)
+{
+    Store("[A]\nK=1\n");
+    const std::string directory = root + "/orbitrax/";
+    const char* const names[] = { "TEST.INI.tmp.a1B2c3", "TEST.INI.Xy7Zq1", "TEST.INI.backup",
+        "OTHER.INI.tmp.a1B2c3", "TEST.INI.tmp.young1" };
+    for (const char* name : names)
+        std::ofstream(directory + name) << "partial";
+    const timespec old[2] = { { std::time(nullptr) - 61, 0 }, { std::time(nullptr) - 61, 0 } };
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(::utimensat(AT_FDCWD, (directory + names[i]).c_str(), old, 0), 0);
+    EXPECT_EQ(RemoveStaleProfileTemporaries("TEST.INI"), 2u);
+    EXPECT_EQ(Load(), "[A]\nK=1\n");
+    std::vector<std::string> left = Beside(directory, "TEST.INI");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+        (std::vector<std::string> { "OTHER.INI.tmp.a1B2c3", "TEST.INI.backup", "TEST.INI.tmp.young1" }));
 }
 
 } // namespace
