@@ -1,11 +1,48 @@
 // Cursors and icons as Qt pictures. See QtPictures.h for the contract.
 #include "platform/qt/QtPictures.h"
 
+#include "platform/qt/QtSurfaceWidget.h"
 #include "platform/win/Resource.h"
 
-#include <QBitmap>
 #include <QImage>
+#include <algorithm>
 #include <cstring>
+
+CursorMasks CursorMasksOf(char mark)
+{
+    switch (mark) {
+    case '#':
+        return { false, false };
+    case 'o':
+        return { false, true };
+    case '~':
+        return { true, true };
+    default:
+        return { true, false };
+    }
+}
+
+QRgb CursorPixel(CursorMasks masks)
+{
+    if (masks.andMask && !masks.xorMask)
+        return qRgba(0, 0, 0, 0);
+    if (!masks.andMask && masks.xorMask)
+        return qRgba(255, 255, 255, 255);
+    return qRgba(0, 0, 0, 255);
+}
+
+QImage CursorImage(const CursorPicture& picture)
+{
+    QImage image(std::max(picture.width, 0), std::max(picture.height, 0), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < image.height() && y < static_cast<int>(picture.rows.size()); ++y) {
+        const char* row = picture.rows[static_cast<std::size_t>(y)];
+        int length = row ? static_cast<int>(std::strlen(row)) : 0;
+        for (int x = 0; x < image.width() && x < length; ++x)
+            image.setPixel(x, y, CursorPixel(CursorMasksOf(row[x])));
+    }
+    return image;
+}
 
 QCursor CursorFor(HCURSOR cursor)
 {
@@ -20,22 +57,12 @@ QCursor CursorFor(HCURSOR cursor)
     const CursorPicture* picture = GetCursorPicture(cursor);
     if (!picture || picture->width <= 0 || picture->height <= 0)
         return QCursor(Qt::ArrowCursor);
-    // Qt's bitmap cursors: bitmap 1 and mask 1 black, bitmap 0 and mask 1 white, bitmap 0 and
-    // mask 0 transparent, bitmap 1 and mask 0 inverts the screen.
-    QImage bits(picture->width, picture->height, QImage::Format_Mono);
-    QImage mask(picture->width, picture->height, QImage::Format_Mono);
-    bits.fill(0);
-    mask.fill(0);
-    for (int y = 0; y < picture->height && y < static_cast<int>(picture->rows.size()); ++y) {
-        const char* row = picture->rows[static_cast<std::size_t>(y)];
-        int length = row ? static_cast<int>(std::strlen(row)) : 0;
-        for (int x = 0; x < picture->width && x < length; ++x) {
-            char c = row[x];
-            bits.setPixel(x, y, c == '#' || c == '~' ? 1u : 0u);
-            mask.setPixel(x, y, c == '#' || c == 'o' ? 1u : 0u);
-        }
-    }
-    return QCursor(QBitmap::fromImage(bits), QBitmap::fromImage(mask), picture->hotX, picture->hotY);
+    // A colour cursor, not Qt's bitmap and mask pair: the pair's meaning differs between desktops.
+    // At a device pixel ratio above 1 the pixmap says so, so that the desktop does not enlarge it;
+    // the X desktop takes the hot spot in the pixmap's own pixels all the same.
+    QPixmap pixmap = QPixmap::fromImage(CursorImage(*picture));
+    pixmap.setDevicePixelRatio(DevicePixelRatio());
+    return QCursor(pixmap, picture->hotX, picture->hotY);
 }
 
 QPixmap PixmapFor(HICON icon)

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The program's two cursors as the X server shows them, read back with XFixes: the open hand over
+# the picture and the preview pointer over the Atom Surface dialog's sphere. Each must have a
+# transparent ground, a black outline and white inside, and be 32 x 32 device pixels with its hot
+# spot where the resource puts it, also at a scale factor of 2.
+#   cursor_test.sh VIEWER MODEL CURSOR_IMAGE SHOTS_DIRECTORY
+# Run under xvfb-run with an 800 x 600 screen and no window manager.
+set -euo pipefail
+viewer=$1
+model=$2
+cursor_image=$3
+shots=$4
+mkdir -p "$shots"
+
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+mkdir -p "$config/orbitrax"
+printf '[GENERAL]\r\nFYI=7\r\n' >"$config/orbitrax/ORBITRAX.INI"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect NAME "W H HOTX HOTY OPAQUE BLACK WHITE OTHER CORNERS": the cursor shown now.
+expect() {
+    local seen
+    seen=$("$cursor_image" "$shots/$1.pam")
+    echo "$1: $seen"
+    [[ "$seen" == "$2" ]] || fail "$1 is $seen, not $2"
+}
+
+wait_for() {
+    for _ in $(seq 50); do
+        xdotool search --name "$1" >/dev/null 2>&1 && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+run() {
+    local scale=$1
+    QT_SCALE_FACTOR=$scale XDG_CONFIG_HOME=$config "$viewer" "$model" &
+    local pid=$!
+    wait_for '^OrbiTrax$' || fail "no main window at scale $scale"
+    sleep 1
+    local main
+    main=$(xdotool search --name '^OrbiTrax$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    sleep 0.5
+    # The hand from the resource: 105 black and 310 white pixels, hot spot (2, 7).
+    expect "hand-$scale" "32 32 2 7 415 105 310 0 0"
+    import -window root "$shots/hand-$scale.png"
+
+    # Without a window manager nobody gives the keyboard focus: take it, then Edit|Surface by keys.
+    xdotool windowfocus --sync "$main"
+    xdotool key alt+e
+    sleep 0.3
+    xdotool key s
+    wait_for '^Atom Surface$' || fail "no Atom Surface dialog at scale $scale"
+    sleep 0.5
+    local dialog
+    dialog=$(xdotool search --name '^Atom Surface$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    # The sphere preview's middle: dialog units (140, 34), two logical pixels each; X counts device
+    # pixels.
+    xdotool mousemove $((X + 280 * scale)) $((Y + 69 * scale))
+    sleep 0.5
+    # The pointer: 62 white and 97 black pixels, and 40 inverting ones shown black; hot spot (0, 0).
+    expect "pointer-$scale" "32 32 0 0 199 137 62 0 1"
+    import -window root "$shots/pointer-$scale.png"
+    xdotool key Escape
+    sleep 0.3
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+run 1
+run 2
+echo "$failures failure(s); cursor images in $shots"
+[[ $failures == 0 ]]
