@@ -14,6 +14,8 @@ packages=(
     desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base chemical-mime-data
     # the package: dependencies computed from the libraries
     dpkg-dev file
+    # the cursor test reads the shown cursor back from the X server
+    libx11-dev libxfixes-dev
 )
 
 missing=()
