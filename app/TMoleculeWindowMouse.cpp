@@ -113,6 +113,12 @@ void TMoleculeWindow::WMTimer(TMessage&)
 {
     if (scene.noPicture != 0)
         return;
+    // Minimised, the client area is 0 x 0: a tick would scale the spin down to that size and the
+    // molecule would barely turn after the restore, so the ticks wait for a picture to show.
+    RECT client {};
+    GetClientRect(HWindow, &client);
+    if (client.right <= 0 || client.bottom <= 0)
+        return;
     const int width = scene.camera.pictureWidth;
     const int height = scene.camera.pictureHeight;
     const int limitX = width / 20;

@@ -1,0 +1,55 @@
+// Minimising while the molecule spins: the desktop reports a 0 x 0 client, the ticks that come
+// meanwhile change nothing, and after the restore the molecule spins as fast as before.
+#include "ViewerTestSupport.h"
+
+#include "platform/win/Host.h"
+#include "resources/ResourceIds.h"
+
+#include <cstring>
+
+namespace {
+
+bool SameMatrix(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class MinimiseTest : public ViewerTest { };
+
+TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
+{
+    RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
+        Scene& scene = window.GetScene();
+        Resize(window, 640, 400);
+        Command(window, MenuCommand::Animate);
+        ASSERT_EQ(window.Animating(), 1);
+        ASSERT_EQ(window.SpinX(), 32.0f) << "641 / 20";
+        // What one tick does from here, seen once and then undone.
+        const Matrix4 start = scene.camera.rotation;
+        SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
+        const Matrix4 oneTick = scene.camera.rotation;
+        ASSERT_FALSE(SameMatrix(oneTick, start));
+        scene.camera.rotation = start;
+
+        HostMinimized(window.HWindow);
+        HostDispatchAll();
+        RECT client {};
+        GetClientRect(window.HWindow, &client);
+        ASSERT_EQ(client.right, 0);
+        const DWORD renders = scene.renderCount;
+        for (int tick = 0; tick < 5; ++tick)
+            SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
+        EXPECT_EQ(window.SpinX(), 32.0f) << "the spin is not scaled to the empty client";
+        EXPECT_EQ(window.SpinY(), 0.0f);
+        EXPECT_TRUE(SameMatrix(scene.camera.rotation, start)) << "nothing turns unseen";
+        EXPECT_EQ(scene.renderCount, renders) << "nothing is rendered unseen";
+
+        HostResized(window.HWindow, 640, 400);
+        HostDispatchAll();
+        ASSERT_EQ(window.Animating(), 1);
+        EXPECT_EQ(window.SpinX(), 32.0f);
+        SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
+        EXPECT_TRUE(SameMatrix(scene.camera.rotation, oneTick))
+            << "after the restore a tick turns as far as before";
+        Command(window, MenuCommand::Stop);
+    });
+}
+
+} // namespace
