@@ -1,8 +1,10 @@
 #include "imaging/CircleHeights.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 
 namespace {
 
@@ -49,9 +51,11 @@ constexpr std::size_t TableStart(int r) { return static_cast<std::size_t>(r) * s
 // Zero-initialised static storage: the pages are only touched for the radii in use.
 struct HeightCache {
     std::int16_t heights[TableStart(CachedRadius + 1)];
-    bool filled[CachedRadius + 1];
+    std::atomic<bool> filled[CachedRadius + 1];
 };
 HeightCache cache;
+// Held while a table is filled; a filled table is only read, by any thread.
+std::mutex fillLock;
 
 } // namespace
 
@@ -76,11 +80,14 @@ int CircleHeight(int r, int u)
 const std::int16_t* CircleHeights(int r)
 {
     std::int16_t* centre = cache.heights + TableStart(r) + r;
-    if (!cache.filled[r]) {
-        WalkCircle(r, centre);
-        for (int u = 1; u <= r; ++u)
-            centre[-u] = centre[u];
-        cache.filled[r] = true;
+    if (!cache.filled[r].load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> hold(fillLock);
+        if (!cache.filled[r].load(std::memory_order_relaxed)) {
+            WalkCircle(r, centre);
+            for (int u = 1; u <= r; ++u)
+                centre[-u] = centre[u];
+            cache.filled[r].store(true, std::memory_order_release);
+        }
     }
     return centre;
 }

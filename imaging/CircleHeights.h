@@ -17,7 +17,7 @@
 //
 // CircleHeights(r) is a table of the heights of offsets -r .. r, mirrored about 0 so that a row can
 // be read left to right, made by the walk itself on first use for r <= CachedRadius. The cache is
-// filled lazily and is not safe to fill from several threads.
+// filled lazily, one table at a time under a lock, and may be read from several threads.
 #pragma once
 
 #include <cstdint>

@@ -1,17 +1,124 @@
 #include "imaging/SphereCanvas.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
 std::int16_t SphereCanvas::Resize(std::int16_t w, std::int16_t h, std::int16_t bits)
 {
-    const int failures = DepthBuffer::Create(w, h, -32767) + DibBitmap::Create(w, h, bits);
-    return static_cast<std::int16_t>(failures);
+    const int depthFailed = DepthBuffer::Create(w, h, -32767);
+    const int bitmapFailed = DibBitmap::Create(w, h, bits);
+    drawnLeft.reset();
+    drawnRight.reset();
+    drawnRowCount = 0;
+    if (bitmapFailed == 0) {
+        // Without the record every Clear rewrites the whole picture, which is only slower.
+        const auto rows = static_cast<std::size_t>(h);
+        drawnLeft.reset(new (std::nothrow) std::int16_t[rows]);
+        drawnRight.reset(new (std::nothrow) std::int16_t[rows]);
+        if (drawnLeft && drawnRight)
+            drawnRowCount = h;
+        else
+            drawnLeft.reset(), drawnRight.reset();
+    }
+    ForgetDrawn();
+    depthsKnown = depthFailed == 0;
+    knownDepth = -32767;
+    pixelsKnown = bitmapFailed == 0;
+    knownByte = 0;
+    return static_cast<std::int16_t>(depthFailed + bitmapFailed);
+}
+
+void SphereCanvas::ForgetDrawn()
+{
+    for (int y = 0; y < drawnRowCount; ++y) {
+        drawnLeft[static_cast<std::size_t>(y)] = 32767;
+        drawnRight[static_cast<std::size_t>(y)] = -1;
+    }
+    anyDrawn = false;
 }
 
 void SphereCanvas::Clear(std::int32_t backgroundIndex)
 {
-    if (DepthBuffer::Enabled(-1) == 1)
+    const bool depths = DepthBuffer::Enabled(-1) == 1;
+    const bool pixels = DibBitmap::Enabled(-1) == 1;
+    DWORD index = static_cast<DWORD>(backgroundIndex);
+    if (bitsPerPixel == 4)
+        index |= index << 4;
+    const auto pixelByte = static_cast<BYTE>(index & 0xFF);
+    const bool recorded = drawnRowCount != 0 && drawnRowCount == DibBitmap::height
+        && DepthBuffer::height == DibBitmap::height && DepthBuffer::width == DibBitmap::width
+        && (bitsPerPixel == 4 || bitsPerPixel == 8);
+    const bool depthsDrawnOnly = recorded && depthsKnown && knownDepth == -32768;
+    const bool pixelsDrawnOnly = recorded && pixelsKnown && knownByte == pixelByte;
+    ClearDrawnOnly(depths && depthsDrawnOnly, pixels && pixelsDrawnOnly, pixelByte);
+    if (depths && !depthsDrawnOnly)
         (void)DepthBuffer::Fill(-32768);
-    if (DibBitmap::Enabled(-1) == 1)
+    if (pixels && !pixelsDrawnOnly)
         (void)DibBitmap::Clear(static_cast<DWORD>(backgroundIndex));
+    // A buffer left as it was keeps its drawn columns, which the record now forgets.
+    depthsKnown = depths ? DepthBuffer::valid != 0 : depthsKnown && !anyDrawn;
+    if (depths)
+        knownDepth = -32768;
+    pixelsKnown = pixels ? DibBitmap::valid != 0 : pixelsKnown && !anyDrawn;
+    if (pixels)
+        knownByte = pixelByte;
+    ForgetDrawn();
+}
+
+void SphereCanvas::ClearDrawnOnly(bool depths, bool pixels, BYTE pixelByte)
+{
+    // The blocks end locked, as a whole Fill and Clear leave them.
+    std::int16_t* depthRows = depths ? static_cast<std::int16_t*>(DepthBuffer::memory.Pointer()) : nullptr;
+    BYTE* pixelRows = pixels ? Bits() : nullptr;
+    if (!anyDrawn)
+        return;
+    const auto w = static_cast<std::size_t>(DibBitmap::width);
+    for (int y = 0; y < drawnRowCount; ++y) {
+        const int left = drawnLeft[static_cast<std::size_t>(y)];
+        const int right = drawnRight[static_cast<std::size_t>(y)];
+        if (left > right)
+            continue;
+        const auto row = static_cast<std::size_t>(y);
+        if (depthRows != nullptr)
+            std::fill(depthRows + row * w + static_cast<std::size_t>(left),
+                depthRows + row * w + static_cast<std::size_t>(right) + 1, std::int16_t(-32768));
+        if (pixelRows != nullptr) {
+            // 4 bits: the bytes of both end pixels; a neighbour sharing a byte already holds the index.
+            const int first = bitsPerPixel == 4 ? left / 2 : left;
+            const int last = bitsPerPixel == 4 ? right / 2 : right;
+            std::memset(pixelRows + row * stride + static_cast<std::size_t>(first), pixelByte,
+                static_cast<std::size_t>(last - first + 1));
+        }
+    }
+}
+
+SphereCanvas::DrawnRows SphereCanvas::BeginDrawing()
+{
+    anyDrawn = true;
+    DrawnRows record;
+    if (drawnRowCount != 0) {
+        record.left = drawnLeft.get();
+        record.right = drawnRight.get();
+        record.rows = drawnRowCount;
+    }
+    return record;
+}
+
+bool SphereCanvas::DepthUniform(std::int16_t& value) const
+{
+    if (!depthsKnown || anyDrawn)
+        return false;
+    value = knownDepth;
+    return true;
+}
+
+void SphereCanvas::SphereArea(int left, int right, int bottom, int top)
+{
+    const DrawnRows record = BeginDrawing();
+    for (int y = std::max(bottom, 0); y <= top && y < record.rows; ++y)
+        record.Mark(y, left, right);
 }
 
 void SphereCanvas::UnlockBuffers()
@@ -41,6 +148,11 @@ void SphereCanvas::PlotPixel(std::int16_t x, std::int16_t y, std::int16_t depth,
         if (!entry || *entry >= depth)
             return;
         *entry = depth;
+    }
+    if (x >= 0 && x < DibBitmap::width && y >= 0) {
+        const DrawnRows record = BeginDrawing();
+        if (y < record.rows)
+            record.Mark(y, x, x);
     }
     SetPixel(x, y, static_cast<DWORD>(value));
 }

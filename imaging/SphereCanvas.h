@@ -8,6 +8,13 @@
 //
 // Frames: Clear with the background index, DrawSphere per atom, UnlockBuffers. Clear resets the
 // depths to -32768, the farthest value, below every sphere depth (those saturate at -32767).
+//
+// Clearing what was drawn: the canvas keeps, per picture row, the columns drawn since the last
+// Clear (DrawSphere reports its clipped square, PlotPixel its pixel, a batch drawer its spans
+// through BeginDrawing). While the rest of the picture still holds the value the last Clear or
+// Resize left, Clear rewrites the drawn columns only; otherwise, or for another index, all of it.
+// Writes that bypass these (SetPixel, At, Bits, Fill or DibBitmap::Clear called on the canvas
+// directly) are not seen, and the canvas must not be cleared through Clear afterwards.
 // Calls to the members the two buffers share (Create, Enabled, Memory, Width, ...) name the base:
 // canvas.DibBitmap::Enabled(1).
 #pragma once
@@ -17,6 +24,7 @@
 #include "imaging/SphereShader.h"
 
 #include <cstdint>
+#include <memory>
 
 class SphereCanvas : public DepthBuffer, public DibBitmap, public SphereShader {
 public:
@@ -37,4 +45,41 @@ public:
     void SurfaceInfo(
         std::int16_t& width, std::int16_t& height, std::int16_t& bitsPerPixel, std::int32_t& stride) override;
     PixelStore StoreMode() override;
+    void SphereArea(int left, int right, int bottom, int top) override;
+
+    // Per picture row y, the columns left[y] .. right[y] drawn since the last Clear (none when
+    // left > right); null arrays when the canvas keeps no record. Distinct rows may be marked from
+    // distinct threads.
+    struct DrawnRows {
+        std::int16_t* left = nullptr;
+        std::int16_t* right = nullptr;
+        int rows = 0;
+        void Mark(int y, int from, int to) const
+        {
+            if (left == nullptr)
+                return;
+            if (from < left[y])
+                left[y] = static_cast<std::int16_t>(from);
+            if (to > right[y])
+                right[y] = static_cast<std::int16_t>(to);
+        }
+    };
+    // For a drawer that writes the buffers itself: the record to mark, and the depths count as
+    // drawn from now on.
+    DrawnRows BeginDrawing();
+    // True, with the value, while every depth holds the value of the last Clear or Resize.
+    bool DepthUniform(std::int16_t& value) const;
+
+private:
+    void ForgetDrawn();
+    void ClearDrawnOnly(bool depths, bool pixels, BYTE pixelByte);
+
+    std::unique_ptr<std::int16_t[]> drawnLeft;
+    std::unique_ptr<std::int16_t[]> drawnRight;
+    int drawnRowCount = 0; // rows of the record; 0 without one
+    bool anyDrawn = false;
+    bool depthsKnown = false; // the depths not drawn since hold knownDepth
+    std::int16_t knownDepth = 0;
+    bool pixelsKnown = false; // the pixel bytes not drawn since (padding included) hold knownByte
+    BYTE knownByte = 0;
 };

@@ -9,6 +9,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+
+SphereScratch* SphereScratch::ForThisThread()
+{
+    thread_local std::unique_ptr<SphereScratch> scratch(new (std::nothrow) SphereScratch);
+    return scratch.get();
+}
 
 namespace {
 
@@ -130,6 +138,7 @@ void SphereShader::BuildShadeTables(std::int16_t ambient, std::int16_t reflect, 
         }
     }
     BuildDerivedTables();
+    ++tablesVersion;
 }
 
 void SphereShader::BuildDerivedTables()
@@ -158,6 +167,8 @@ void SphereShader::SurfaceInfo(std::int16_t&, std::int16_t&, std::int16_t&, std:
 
 SphereShader::PixelStore SphereShader::StoreMode() { return PixelStore::Plot; }
 
+void SphereShader::SphereArea(int, int, int, int) { }
+
 void SphereShader::DrawSphere(
     std::int16_t cx, std::int16_t cy, std::int16_t cz, std::int16_t r, std::int16_t colour)
 {
@@ -184,11 +195,15 @@ void SphereShader::DrawSphere(
     frame.y1 = std::min(surfaceHeight - 1, cy + r);
     if (frame.x0 > frame.x1 || frame.y0 > frame.y1)
         return;
+    SphereScratch* scratch = SphereScratch::ForThisThread();
+    if (scratch == nullptr)
+        return;
+    SphereArea(frame.x0, frame.x1, frame.y0, frame.y1);
     const int below = std::abs(frame.y0 - cy);
     const int above = std::abs(frame.y1 - cy);
     frame.a0 = frame.y0 <= cy && cy <= frame.y1 ? 0 : std::min(below, above);
     frame.a1 = std::max(below, above);
-    FillQuotients(frame);
+    FillQuotients(frame, *scratch);
 
     // Depths saturate only for a centre depth within R of the ends of the 16-bit range.
     const bool saturated = cz + r > 32767 || cz < -32767;
@@ -196,20 +211,22 @@ void SphereShader::DrawSphere(
     const PixelStore store = StoreMode();
     if (store == PixelStore::Plot || !pixelMemory || (surfaceBitsPerPixel != 4 && surfaceBitsPerPixel != 8)
         || (store == PixelStore::DirectDepthTested && !depthMemory)) {
-        DrawPlotted(frame);
+        DrawPlotted(frame, *scratch);
         return;
     }
     const bool tested = store == PixelStore::DirectDepthTested;
     if (surfaceBitsPerPixel == 8)
-        dithered ? DrawDirect<8, true>(frame, tested, saturated)
-                 : DrawDirect<8, false>(frame, tested, saturated);
+        dithered ? DrawDirect<8, true>(frame, *scratch, tested, saturated)
+                 : DrawDirect<8, false>(frame, *scratch, tested, saturated);
     else
-        dithered ? DrawDirect<4, true>(frame, tested, saturated)
-                 : DrawDirect<4, false>(frame, tested, saturated);
+        dithered ? DrawDirect<4, true>(frame, *scratch, tested, saturated)
+                 : DrawDirect<4, false>(frame, *scratch, tested, saturated);
 }
 
-void SphereShader::FillQuotients(const Frame& frame)
+void SphereShader::FillQuotients(const Frame& frame, SphereScratch& scratch)
 {
+    std::int8_t* columnQuotient = scratch.columnQuotient;
+    std::int8_t* heightQuotient = scratch.heightQuotient;
     const int r = frame.r;
     const int sx = Sign(lightX);
     // Columns right of the centre, dx = x - cx >= 0 ...
@@ -232,8 +249,11 @@ void SphereShader::FillQuotients(const Frame& frame)
 // Calls slice(first column, last column, heights by column offset, rows, row quotients, row count)
 // for every slice of the sphere that reaches into the frame: its one or two rows cy -+ a inside the
 // frame, each with its quotient dy lightY / R.
-template <class SliceFunction> void SphereShader::ForEachSlice(const Frame& frame, SliceFunction&& slice)
+template <class SliceFunction>
+void SphereShader::ForEachSlice(const Frame& frame, SphereScratch& scratch, SliceFunction&& slice)
 {
+    constexpr int MaxExtent = SphereScratch::MaxExtent;
+    std::int16_t* sliceHeights = scratch.sliceHeights;
     const int cx = frame.cx;
     const int cy = frame.cy;
     const int r = frame.r;
@@ -311,15 +331,17 @@ template <int Bits> inline void StorePixel(BYTE* pixels, int x, int value)
 } // namespace
 
 template <int Bits, bool Dithered>
-void SphereShader::DrawDirect(const Frame& frame, bool depthTested, bool saturated)
+void SphereShader::DrawDirect(const Frame& frame, SphereScratch& scratch, bool depthTested, bool saturated)
 {
+    const std::int8_t* columnQuotient = scratch.columnQuotient;
+    const std::int8_t* heightQuotient = scratch.heightQuotient;
     BYTE* bits = pixelMemory + 40 + (4 << Bits);
     const BYTE* indexOf = levelIndex[colourIndex] + LevelBias;
     const auto stride = static_cast<std::size_t>(surfaceStride);
     const auto width = static_cast<std::size_t>(surfaceWidth);
     const int cx = frame.cx;
     const int cz = frame.cz;
-    ForEachSlice(frame,
+    ForEachSlice(frame, scratch,
         [&](int xl, int xr, const std::int16_t* heights, const int* rows, const int* quotients, int count) {
             for (int n = 0; n < count; ++n) {
                 const int y = rows[n];
@@ -391,13 +413,15 @@ void SphereShader::DrawDirect(const Frame& frame, bool depthTested, bool saturat
         });
 }
 
-void SphereShader::DrawPlotted(const Frame& frame)
+void SphereShader::DrawPlotted(const Frame& frame, SphereScratch& scratch)
 {
+    const std::int8_t* columnQuotient = scratch.columnQuotient;
+    const std::int8_t* heightQuotient = scratch.heightQuotient;
     const BYTE* indexOf = levelIndex[colourIndex] + LevelBias;
     const bool dithered = dither != 0;
     const int cx = frame.cx;
     const int cz = frame.cz;
-    ForEachSlice(frame,
+    ForEachSlice(frame, scratch,
         [&](int xl, int xr, const std::int16_t* heights, const int* rows, const int* quotients, int count) {
             for (int n = 0; n < count; ++n) {
                 const int y = rows[n];

@@ -24,6 +24,7 @@
 // memory itself, exactly as the owner's PlotPixel would, instead of one PlotPixel call per pixel.
 #pragma once
 
+#include "imaging/SphereScratch.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Types.h"
 
@@ -67,6 +68,9 @@ public:
     virtual void SurfaceInfo(
         std::int16_t& width, std::int16_t& height, std::int16_t& bitsPerPixel, std::int32_t& stride);
     virtual PixelStore StoreMode();
+    // The part of the surface a sphere is about to draw into (inclusive bounds, inside the surface);
+    // an owner that clears only what was drawn keeps it. Nothing in a bare shader.
+    virtual void SphereArea(int left, int right, int bottom, int top);
 
     // ---- What the tables hold ----
     std::int16_t LightX() const { return lightX; }
@@ -75,6 +79,10 @@ public:
     std::int16_t Dither() const { return dither; }
     // Colour-table index of colour (0 .. 7) at shade level (0 .. 127).
     WORD ShadeIndex(int colour, int level) const { return shade[colour & 7][level & 127]; }
+    // DitherIndex of colour-table entry `entry` at the 64 positions (y & 7) * 8 + (x & 7).
+    const BYTE* DitherPattern(int entry) const { return ditherPattern[entry & 255]; }
+    // Grows by one with every BuildShadeTables, so that tables derived from these can be kept.
+    unsigned TablesVersion() const { return tablesVersion; }
 
 protected:
     std::int16_t centreX = 0;
@@ -98,21 +106,17 @@ protected:
 private:
     struct Frame;
     void BuildDerivedTables();
-    void FillQuotients(const Frame& frame);
-    template <class SliceFunction> void ForEachSlice(const Frame& frame, SliceFunction&& slice);
-    template <int Bits, bool Dithered> void DrawDirect(const Frame& frame, bool depthTested, bool saturated);
-    void DrawPlotted(const Frame& frame);
+    void FillQuotients(const Frame& frame, SphereScratch& scratch);
+    template <class SliceFunction>
+    void ForEachSlice(const Frame& frame, SphereScratch& scratch, SliceFunction&& slice);
+    template <int Bits, bool Dithered>
+    void DrawDirect(const Frame& frame, SphereScratch& scratch, bool depthTested, bool saturated);
+    void DrawPlotted(const Frame& frame, SphereScratch& scratch);
 
     // The colour-table index for every biased level sum, clamped as the shade level is.
     BYTE levelIndex[Colours][2 * LevelBias + 1] = {};
     // DitherIndex of every colour-table entry at every position (y & 7, x & 7).
     BYTE ditherPattern[ColourTableEntries][64] = {};
 
-    // Per sphere: (x - centreX) lightX / radius by picture column and z lightZ / radius by height.
-    // Per slice: the heights of a slice too large for the circle cache, by column offset
-    // -32768 .. 32767 (the offsets of one slice span at most the picture's width).
-    static constexpr int MaxExtent = 32768;
-    std::int8_t columnQuotient[MaxExtent] = {};
-    std::int8_t heightQuotient[MaxExtent] = {};
-    std::int16_t sliceHeights[2 * MaxExtent] = {};
+    unsigned tablesVersion = 0;
 };

@@ -1,0 +1,21 @@
+// SphereScratch: the working tables of one sphere being drawn, one set per thread rather than one
+// per shader, so that a canvas (the preview control's, say) costs its picture and its shade tables
+// only.
+//
+// Per sphere: (x - centreX) lightX / radius by picture column and z lightZ / radius by height z.
+// Per slice: the heights of a slice too large for the circle cache, by column offset
+// -32768 .. 32767 (the offsets of one slice span at most the picture's width).
+#pragma once
+
+#include <cstdint>
+
+struct SphereScratch {
+    static constexpr int MaxExtent = 32768;
+    std::int8_t columnQuotient[MaxExtent];
+    std::int8_t heightQuotient[MaxExtent];
+    std::int16_t sliceHeights[2 * MaxExtent];
+
+    // The calling thread's scratch, made on its first use and kept until the thread ends; null
+    // when the memory cannot be had.
+    static SphereScratch* ForThisThread();
+};
