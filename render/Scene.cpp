@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -121,6 +122,8 @@ void Scene::RenderScene()
     const DWORD start = GetTickCount();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     const std::int64_t pictureHeight = camera.pictureHeight;
+    std::vector<SceneSphere>& spheres = rasteriser.Spheres();
+    spheres.clear();
     for (int i = 0; i < placeCount; ++i) {
         if (model->colours[i] == EmptyPlace)
             continue;
@@ -129,14 +132,15 @@ void Scene::RenderScene()
         if (!image.inFront)
             continue;
         const std::int64_t row = pictureHeight - image.y;
-        const std::int64_t depth = TruncToInt64(static_cast<double>(image.z));
         const std::int64_t radius = camera.ProjectedRadius(model->radii[i], image.z);
         // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
-        if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(depth) || !FitsInt16(radius))
+        if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
             continue;
-        canvas.DrawSphere(static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row),
-            static_cast<std::int16_t>(depth), static_cast<std::int16_t>(radius), model->colours[i]);
+        const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
+        spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
+            static_cast<std::int16_t>(radius), model->colours[i] });
     }
+    rasteriser.Draw(canvas);
     renderTimeTotal += GetTickCount() - start;
     ++renderCount;
     canvas.UnlockBuffers();

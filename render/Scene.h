@@ -6,13 +6,16 @@
 // mouse rotation and the render statistics.
 //
 // A frame is two stages. RenderScene draws every atom as a shaded sphere into the canvas; hidden
-// surfaces go by the canvas's depth buffer, nothing is sorted, and on equal depths the lower place
-// (drawn first) keeps the pixel. Paint copies the picture to a device context and draws the lines
-// and texts on top; it never renders.
+// surfaces go by the canvas's depth buffer and on equal depths the lower place keeps the pixel,
+// the picture DrawSphere gives atom after atom in place order (the SceneRasteriser draws it front
+// to back, skipping what is hidden). Paint copies the picture to a device context and draws the
+// lines and texts on top; it never renders.
 //
 // Screen values near the eye can leave 16 bits; they are never wrapped:
-// - an atom whose centre is at or behind the eye (d <= 0), or whose column, row, depth or radius
-//   does not fit 16 bits, is skipped;
+// - an atom whose centre is at or behind the eye (d <= 0), or whose column, row or radius does not
+//   fit 16 bits, is skipped;
+// - a centre depth beyond 16 bits (a far atom at a high zoom step in a large window) is saturated
+//   to -32768 .. 32767, so that the atom shows and stays behind (or in front of) the rest;
 // - a connecting line with either end at or behind the eye draws nothing; otherwise it is clipped
 //   to the 16-bit square before it is drawn. Both depend only on the two end points, so drawing a
 //   line twice with R2_NOT restores the pixels exactly.
@@ -24,6 +27,7 @@
 
 #include "geometry/Camera.h"
 #include "imaging/ColourMode.h"
+#include "imaging/SceneRasteriser.h"
 #include "imaging/SphereCanvas.h"
 #include "model/MoleculeModel.h"
 #include "platform/win/Gdi.h"
@@ -59,6 +63,7 @@ struct Scene {
     MoleculeModel* model = nullptr; // the owner's model; none draws as an empty model
     Camera camera;
     SphereCanvas canvas;
+    SceneRasteriser rasteriser; // RenderScene's sphere list, tiles and threads, kept between frames
     std::int16_t lineOn = 0; // Draw Lines
     std::int16_t noPicture = 1; // no picture could be made for the current size
     std::int16_t animating = 0; // the animation timer runs: the cursor is left alone

@@ -1,0 +1,109 @@
+// SceneRasteriser: many spheres into a SphereCanvas at the cost of what is visible, with the pixels
+// and depths that DrawSphere, called for each sphere in list order, would leave.
+//
+// What a list of spheres leaves at a pixel does not depend on the order they are drawn in, once
+// every sphere compares its key (depth, then the lower list position) with the key of the sphere
+// that holds the pixel: the nearest depth wins and, where depths are equal, the sphere earlier in
+// the list, as it would by being drawn first; a depth that was there before the first sphere wins
+// every tie. So the rasteriser is free to choose its order and to skip work:
+// - spheres go front to back, by the nearest depth they can reach (centre depth + radius), ties in
+//   list order, so that most hidden pixels fail the depth test before they are shaded;
+// - the picture is cut into tiles of TileWidth x TileHeight pixels, each with a depth no greater
+//   than any depth in it; a sphere whose nearest depth lies behind every tile it reaches costs its
+//   bounding test only, and a row's run through a tile is skipped when even its nearest pixel lies
+//   behind the tile;
+// - a pixel whose depth equals the depth held looks up who holds it among the spheres that wrote
+//   into its tile, and takes it when it comes earlier in the list.
+// Depth tests run in 16 lanes (SSE2, or AVX2 where the processor has it, chosen at run time; both
+// give the same bytes). Large frames are cut into bands of rows drawn on a small pool of threads
+// that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
+//
+// The fast path needs a canvas that lets the shader store 4- or 8-bit pixels after a depth test
+// (StoreMode DirectDepthTested) and whose depths all hold one value (nothing drawn since the last
+// Clear or Resize); otherwise the spheres are drawn with DrawSphere in list order.
+#pragma once
+
+#include "imaging/SphereCanvas.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One sphere as DrawSphere takes it: centre column and row (rows counting up), centre depth,
+// radius in pixels and colour (taken & 7).
+struct SceneSphere {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t depth = 0;
+    std::int16_t radius = 0;
+    std::int16_t colour = 0;
+};
+
+class SceneRasteriser {
+public:
+    static constexpr int TileWidth = 16;
+    static constexpr int TileHeight = 16;
+    // From this many pixels or spheres a frame is shared among the processor's cores.
+    static constexpr long long ThreadedPixels = 3840LL * 2160LL;
+    static constexpr std::size_t ThreadedSpheres = 10000;
+
+    SceneRasteriser();
+    // Stops and joins the pool.
+    ~SceneRasteriser();
+    SceneRasteriser(const SceneRasteriser&) = delete;
+    SceneRasteriser& operator=(const SceneRasteriser&) = delete;
+
+    // 0 (the default): one thread for small frames, every core for large ones; n > 0: at most n
+    // threads for every frame. The picture is the same for any count.
+    void SetThreadCount(int count) { threadCount = count; }
+
+    // The spheres of the next Draw, in list order; cleared by the caller, kept between frames so
+    // that their memory is reused.
+    std::vector<SceneSphere>& Spheres() { return spheres; }
+
+    // Draws Spheres() into canvas. The buffers stay locked, as after DrawSphere.
+    void Draw(SphereCanvas& canvas);
+
+    // ---- Internals of a frame, named here for the band drawer ----
+    struct Frame;
+    struct Worker;
+    // A sphere in drawing order.
+    struct Placed {
+        int cx, cy, cz, r;
+        int nearest; // the greatest depth of any of its pixels
+        int rank; // position in the list: the lower wins equal depths
+        int colour;
+    };
+
+private:
+    class Pool;
+
+    void Prepare(SphereCanvas& canvas, Frame& frame);
+    void BuildValueTables(SphereCanvas& canvas);
+    int ThreadsFor(const Frame& frame) const;
+
+    std::vector<SceneSphere> spheres;
+    int threadCount = 0;
+    std::unique_ptr<Pool> pool;
+    std::vector<std::unique_ptr<Worker>> workers;
+
+    // The spheres that reach the picture, then the same in drawing order.
+    std::vector<std::uint32_t> counts;
+    std::vector<Placed> placed;
+    std::vector<Placed> sorted;
+
+    // Per tile: a depth no greater than any it holds, the greatest rank that wrote into it, and
+    // the newest entry of its list of writers.
+    std::vector<std::int16_t> tileDepth;
+    std::vector<std::int32_t> tileRank;
+    std::vector<std::int32_t> tileWriters;
+    std::vector<std::int32_t> tileStamp;
+
+    // Pixel values by colour and biased level sum (Palette256), and by colour, level and dither
+    // position (Dither), made from the shader's tables when they change.
+    unsigned tablesVersion = ~0u;
+    bool tablesValid = false;
+    std::vector<BYTE> indexByLevelSum;
+    std::vector<BYTE> ditherByLevel;
+};

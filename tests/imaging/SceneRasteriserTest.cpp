@@ -1,0 +1,241 @@
+// The scene rasteriser against the literal walk drawn sphere after sphere in list order: random
+// scenes, every pixel byte and every depth, over thousands of frames.
+#include "imaging/SceneRasteriser.h"
+#include "LiteralCanvas.h"
+#include "platform/win/Faults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed)
+        : state(seed)
+    {
+    }
+    std::uint64_t Next()
+    {
+        state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Between(int lo, int hi)
+    {
+        return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
+    }
+
+private:
+    std::uint64_t state;
+};
+
+std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
+
+// The first difference between the two canvases' depths and blocks, or an empty string.
+std::string Difference(SphereCanvas& fast, SphereCanvas& literal)
+{
+    const auto w = static_cast<std::size_t>(fast.DibBitmap::Width());
+    const auto h = static_cast<std::size_t>(fast.DibBitmap::Height());
+    const std::int16_t* a = fast.DepthBuffer::At(0, 0);
+    const std::int16_t* b = literal.DepthBuffer::At(0, 0);
+    for (std::size_t i = 0; i < w * h; ++i)
+        if (a[i] != b[i])
+            return "depth at " + std::to_string(i % w) + "," + std::to_string(i / w) + ": "
+                + std::to_string(a[i]) + " instead of " + std::to_string(b[i]);
+    const std::size_t bytes = 40 + fast.ColourTableBytes() + fast.ImageBytes();
+    const auto* p = static_cast<const BYTE*>(fast.DibBitmap::Memory().Pointer());
+    const auto* q = static_cast<const BYTE*>(literal.DibBitmap::Memory().Pointer());
+    for (std::size_t i = 0; i < bytes; ++i)
+        if (p[i] != q[i])
+            return "block byte " + std::to_string(i) + ": " + std::to_string(p[i]) + " instead of "
+                + std::to_string(q[i]);
+    return {};
+}
+
+// One random sphere of the kinds that break a renderer: inside, across and beyond every edge,
+// huge, at the ends of the depth range, with depths close enough to tie.
+SceneSphere RandomSphere(Random& random, int w, int h, const std::vector<SceneSphere>& earlier)
+{
+    const int kind = random.Between(0, 99);
+    if (kind < 12 && !earlier.empty()) {
+        // An exact twin, or a sphere of the same centre depth and radius nearby: equal depths.
+        SceneSphere twin
+            = earlier[static_cast<std::size_t>(random.Between(0, static_cast<int>(earlier.size()) - 1))];
+        twin.colour = S16(random.Between(0, 7));
+        if (kind >= 6) {
+            twin.x = S16(twin.x + random.Between(-3, 3));
+            twin.y = S16(twin.y + random.Between(-3, 3));
+        }
+        return twin;
+    }
+    int r;
+    if (kind < 70)
+        r = random.Between(0, 24);
+    else if (kind < 99)
+        r = random.Between(0, std::max(w, h));
+    else
+        r = random.Between(1000, 32767);
+    const int reachX = std::min(r + 10, 32767 - w);
+    const int reachY = std::min(r + 10, 32767 - h);
+    SceneSphere s;
+    s.x = S16(random.Between(-reachX, w + reachX));
+    s.y = S16(random.Between(-reachY, h + reachY));
+    s.radius = S16(r);
+    int depth = random.Between(-40, 40);
+    if (random.Between(0, 12) == 0)
+        depth = random.Between(0, 1) ? random.Between(32767 - r - 30, 32767) : random.Between(-32768, -32700);
+    s.depth = S16(depth);
+    s.colour = S16(random.Between(0, 20) == 0 ? -1 : random.Between(0, 7));
+    return s;
+}
+
+struct Size {
+    int width, height;
+};
+
+// Odd and even widths, 1 x 1, tiles cut by the right and top edges, several bands of tiles.
+const Size sizes[]
+    = { { 1, 1 }, { 2, 3 }, { 17, 13 }, { 45, 31 }, { 64, 48 }, { 101, 77 }, { 160, 120 }, { 333, 211 } };
+
+TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
+{
+    ResetFaults();
+    Random random(91);
+    int frames = 0;
+    for (const bool dither : { false, true }) {
+        for (const Size& size : sizes) {
+            for (const int threads : { 1, 3, 8 }) {
+                SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height)
+                    + (dither ? " Dither" : " Palette256") + ", threads " + std::to_string(threads));
+                LiteralCanvas fast;
+                LiteralCanvas literal;
+                const std::int16_t bits = dither ? 4 : 8;
+                const auto lx = S16(random.Between(-200, 200));
+                const auto ly = S16(random.Between(-200, 200));
+                const auto lz = S16(random.Between(-50, 200));
+                const auto ambient = S16(random.Between(0, 255));
+                const auto reflect = S16(random.Between(0, 255));
+                const auto specular = S16(random.Between(0, 255));
+                const auto highlight = S16(random.Between(1, 16));
+                for (LiteralCanvas* c : { &fast, &literal }) {
+                    c->DepthBuffer::Enabled(1);
+                    c->DibBitmap::Enabled(1);
+                    c->SetDither(dither);
+                    c->SetLightDirection(lx, ly, lz);
+                    c->BuildShadeTables(ambient, reflect, specular, highlight, RGB(40, 90, 200));
+                    ASSERT_EQ(c->Resize(S16(size.width), S16(size.height), bits), 0);
+                }
+                SceneRasteriser rasteriser;
+                rasteriser.SetThreadCount(threads);
+                for (int frame = 0; frame < 45; ++frame) {
+                    // The first frame draws onto what Resize left; the others clear first, to the
+                    // same index or another (which must rewrite all of the picture).
+                    if (frame > 0) {
+                        const int index
+                            = random.Between(0, 3) == 0 ? random.Between(0, dither ? 15 : 255) : 0;
+                        fast.Clear(index);
+                        // The literal canvas clears all of it, without the record of what was drawn.
+                        ASSERT_EQ(literal.DepthBuffer::Fill(-32768), 0);
+                        ASSERT_EQ(literal.DibBitmap::Clear(static_cast<DWORD>(index)), 0);
+                    }
+                    std::vector<SceneSphere>& spheres = rasteriser.Spheres();
+                    spheres.clear();
+                    const int count = random.Between(0, 40);
+                    for (int n = 0; n < count; ++n)
+                        spheres.push_back(RandomSphere(random, size.width, size.height, spheres));
+                    rasteriser.Draw(fast);
+                    for (const SceneSphere& s : spheres)
+                        literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, s.radius > 200);
+                    ++frames;
+                    const std::string difference = Difference(fast, literal);
+                    ASSERT_EQ(difference, "") << "frame " << frame << " of " << count << " spheres";
+                    fast.UnlockBuffers();
+                    literal.UnlockBuffers();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(frames, 2 * 8 * 3 * 45);
+}
+
+// Where two spheres give a pixel the same depth, the one earlier in the list keeps it, whichever
+// the rasteriser draws first: exact twins in both orders, and a small sphere whose nearest point
+// touches a larger one's surface.
+TEST(SceneRasteriser, EqualDepthsGoToTheEarlierSphere)
+{
+    ResetFaults();
+    struct Case {
+        const char* name;
+        std::vector<SceneSphere> spheres;
+    };
+    const Case cases[] = {
+        { "twins", { { 20, 15, 0, 9, 1 }, { 20, 15, 0, 9, 2 } } },
+        { "twins, the later one first in a list of three",
+            { { 5, 5, 30, 3, 4 }, { 20, 15, 0, 9, 2 }, { 20, 15, 0, 9, 1 } } },
+        // The big sphere reaches depth 20 + 12 = 32 at its centre; the small one, drawn first front to
+        // back (nearest 33), gives its rim pixels 30 + 1 and 30 + 2 where the big one gives as much.
+        { "a later, nearer sphere meets an earlier one's surface",
+            { { 20, 15, 20, 12, 3 }, { 22, 15, 30, 3, 5 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool dither : { false, true }) {
+            LiteralCanvas fast;
+            LiteralCanvas literal;
+            for (LiteralCanvas* canvas : { &fast, &literal }) {
+                canvas->DepthBuffer::Enabled(1);
+                canvas->DibBitmap::Enabled(1);
+                canvas->SetDither(dither);
+                canvas->SetLightDirection(1, 1, 1);
+                canvas->BuildShadeTables(128, 255, 0, 16, RGB(0, 0, 0));
+                ASSERT_EQ(canvas->Resize(41, 31, dither ? 4 : 8), 0);
+                canvas->Clear(0);
+            }
+            SceneRasteriser rasteriser;
+            rasteriser.Spheres() = c.spheres;
+            rasteriser.Draw(fast);
+            for (const SceneSphere& s : c.spheres)
+                literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
+            EXPECT_EQ(Difference(fast, literal), "");
+            fast.UnlockBuffers();
+            literal.UnlockBuffers();
+        }
+    }
+}
+
+// Clear rewrites what was drawn, and all of the picture for a new index or after drawing that
+// left depths from before.
+TEST(SceneRasteriser, ClearLeavesTheWholeClearedPicture)
+{
+    ResetFaults();
+    LiteralCanvas canvas;
+    canvas.DepthBuffer::Enabled(1);
+    canvas.DibBitmap::Enabled(1);
+    canvas.SetDither(false);
+    canvas.SetLightDirection(1, 1, 1);
+    canvas.BuildShadeTables(128, 255, 0, 16, RGB(0, 0, 0));
+    ASSERT_EQ(canvas.Resize(37, 29, 8), 0);
+    SceneRasteriser rasteriser;
+    rasteriser.Spheres() = { { 10, 10, 0, 8, 1 }, { 30, 25, 5, 12, 2 } };
+    for (const int index : { 0, 0, 9, 9, 0 }) {
+        rasteriser.Draw(canvas);
+        canvas.DrawSphere(3, 27, 0, 4, 3);
+        canvas.Clear(index);
+        const BYTE* bits = canvas.Bits();
+        for (DWORD i = 0; i < canvas.ImageBytes(); ++i)
+            ASSERT_EQ(bits[i], index) << "byte " << i;
+        const std::int16_t* depths = canvas.DepthBuffer::At(0, 0);
+        for (int i = 0; i < 37 * 29; ++i)
+            ASSERT_EQ(depths[i], -32768) << "depth " << i;
+        canvas.UnlockBuffers();
+    }
+}
+
+} // namespace
