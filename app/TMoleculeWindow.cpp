@@ -45,7 +45,7 @@ TMoleculeWindow::TMoleculeWindow(TWindow* parent, const char* title)
 {
     AssignMenu(IDM_MOLECULE);
     LoadSettings(settings, scene.lineOn, SettingsFileName, MessageBoxSettingsMessages());
-    linePen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    linePen.reset(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
     scene.noPicture = 1;
 }
 
@@ -63,12 +63,14 @@ void TMoleculeWindow::SetupWindow()
 
     mainMenu = GetMenu(HWindow);
     stopMenu = LoadMenu(ProgramInstance(), IDM_STOP);
+    detachedMenu.reset(stopMenu);
     EnableModelCommands(mainMenu, ModelCommandsGrayed);
 
     CheckMenuItem(mainMenu, MenuCommand::DrawLines, scene.lineOn == 1 ? MF_CHECKED : MF_UNCHECKED);
-    const HDC dc = GetDC(HWindow);
-    deviceColours = DisplayColours(GetDeviceCaps(dc, PLANES), GetDeviceCaps(dc, BITSPIXEL));
-    ReleaseDC(HWindow, dc);
+    {
+        const WindowDC dc(HWindow);
+        deviceColours = DisplayColours(GetDeviceCaps(dc.dc(), PLANES), GetDeviceCaps(dc.dc(), BITSPIXEL));
+    }
 
     const ColourMode mode = deviceColours >= 256 ? ColourMode::Palette256 : ColourMode::Dither;
     if (mode == ColourMode::Palette256) {
@@ -84,8 +86,9 @@ void TMoleculeWindow::SetupWindow()
     }
 
     // Zero-filled, so that no place the reader leaves alone holds stale bytes.
-    modelBlock = GlobalAlloc(GHND, static_cast<DWORD>(ModelBlockSize));
-    void* block = GlobalLock(modelBlock);
+    modelBlock.reset(GlobalAlloc(GHND, static_cast<DWORD>(ModelBlockSize)));
+    modelLock = GlobalLockOwner(modelBlock.get());
+    void* block = modelLock.address();
     if (block == nullptr) {
         FreeModelBlock();
         MessageBox(HWindow, ModelMemoryMessage, MemoryTitle, MB_OK);
@@ -113,11 +116,8 @@ void TMoleculeWindow::WMDestroy(TMessage& message)
 TMoleculeWindow::~TMoleculeWindow()
 {
     FreeModelBlock();
-    // The window destroys the bar attached to it; while animating that is the stop bar.
-    DestroyMenu(scene.animating != 0 ? mainMenu : stopMenu);
-    if (linePen)
-        DeleteObject(linePen);
-    // The scene deletes the palette, then the canvas gives back its bitmap and depth buffer.
+    // The window destroyed the bar attached to it; detachedMenu destroys the other, then the pen
+    // goes, the scene deletes the palette and the canvas gives back its bitmap and depth buffer.
 }
 
 void TMoleculeWindow::FreeModelBlock()
@@ -127,11 +127,8 @@ void TMoleculeWindow::FreeModelBlock()
             scene.model = nullptr;
         model.reset();
     }
-    if (modelBlock) {
-        GlobalUnlock(modelBlock);
-        GlobalFree(modelBlock);
-        modelBlock = HGLOBAL();
-    }
+    modelLock.reset();
+    modelBlock.reset();
 }
 
 // ---- Response table and paint ----
@@ -217,12 +214,11 @@ void TMoleculeWindow::WMSize(TMessage& message)
 
 bool TMoleculeWindow::RealizeWindowPalette()
 {
-    const HDC dc = GetDC(HWindow);
-    SelectPalette(dc, scene.palette, FALSE);
-    const bool changed = RealizePalette(dc) != 0;
+    const WindowDC dc(HWindow);
+    SelectPalette(dc.dc(), scene.palette.get(), FALSE);
+    const bool changed = RealizePalette(dc.dc()) != 0;
     if (changed)
         InvalidateRect(HWindow, nullptr, FALSE);
-    ReleaseDC(HWindow, dc);
     return changed;
 }
 
@@ -255,30 +251,27 @@ void TMoleculeWindow::CMCopy(TMessage&)
     }
 
     // From here on the clipboard's earlier contents are gone, whatever happens next.
-    OpenClipboard(HWindow);
+    const OpenedClipboard clipboard(HWindow);
     EmptyClipboard();
 
-    const HDC windowDC = GetDC(HWindow);
-    const HDC memoryDC = CreateCompatibleDC(windowDC);
-    const HBITMAP bitmap
-        = CreateCompatibleBitmap(windowDC, scene.camera.pictureWidth, scene.camera.pictureHeight);
-    if (!bitmap) {
-        MessageBox(HWND(), ClipboardBitmapMessage, PictureTitle, MB_ICONEXCLAMATION);
-        CloseClipboard();
-        DeleteDC(memoryDC);
-        ReleaseDC(HWindow, windowDC);
-        copy.Free(false);
-        return;
+    {
+        const WindowDC windowDC(HWindow);
+        const UniqueMemoryDC memoryDC(CreateCompatibleDC(windowDC.dc()));
+        UniqueBitmap bitmap(
+            CreateCompatibleBitmap(windowDC.dc(), scene.camera.pictureWidth, scene.camera.pictureHeight));
+        if (!bitmap) {
+            MessageBox(HWND(), ClipboardBitmapMessage, PictureTitle, MB_ICONEXCLAMATION);
+            return;
+        }
+        const ObjectSelection selection(memoryDC.get(), bitmap.get());
+        // The conversion matches the picture's colours against the window's palette.
+        if (scene.colourMode == ColourMode::Palette256)
+            SelectPalette(memoryDC.get(), scene.palette.get(), FALSE);
+        (void)canvas.Draw(memoryDC.get(), 0, 0, bitmap.get());
+        // The clipboard owns what it took; a bitmap it refused is deleted here.
+        if (SetClipboardData(CF_BITMAP, bitmap.get()))
+            (void)bitmap.release();
     }
-    const HGDIOBJ previousBitmap = SelectObject(memoryDC, static_cast<HGDIOBJ>(bitmap));
-    // The conversion matches the picture's colours against the window's palette.
-    if (scene.colourMode == ColourMode::Palette256)
-        SelectPalette(memoryDC, scene.palette, FALSE);
-    (void)canvas.Draw(memoryDC, 0, 0, bitmap);
-    SetClipboardData(CF_BITMAP, bitmap);
-    SelectObject(memoryDC, previousBitmap);
-    DeleteDC(memoryDC);
-    ReleaseDC(HWindow, windowDC);
 
     const void* source = picture.Lock();
     void* target = copy.Lock();
@@ -290,17 +283,16 @@ void TMoleculeWindow::CMCopy(TMessage&)
     copy.Free(true);
 
     if (scene.colourMode == ColourMode::Palette256) {
-        HPALETTE clipboardPalette;
-        if (!CreatePaletteFromColourTable(canvas.ColourTable(), clipboardPalette)) {
+        HPALETTE made;
+        if (!CreatePaletteFromColourTable(canvas.ColourTable(), made)) {
             MessageBox(HWindow, ClipboardMemoryMessage, MemoryTitle, MB_ICONHAND);
-            CloseClipboard();
             canvas.UnlockBuffers();
             return;
         }
         canvas.UnlockBuffers();
-        if (clipboardPalette)
-            SetClipboardData(CF_PALETTE, clipboardPalette);
+        UniquePalette clipboardPalette(made);
+        if (clipboardPalette && SetClipboardData(CF_PALETTE, clipboardPalette.get()))
+            (void)clipboardPalette.release();
     }
-    CloseClipboard();
     canvas.UnlockBuffers();
 }

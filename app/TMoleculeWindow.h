@@ -29,6 +29,7 @@
 #include "platform/win/Commdlg.h"
 #include "render/Scene.h"
 #include "settings/ViewerSettings.h"
+#include "wo/Owners.h"
 
 #include <cstdint>
 #include <optional>
@@ -140,7 +141,7 @@ public:
     std::int32_t DeviceColours() const { return deviceColours; }
     HMENU MainMenu() const { return mainMenu; }
     HMENU StopMenu() const { return stopMenu; }
-    HPALETTE Palette() const { return scene.palette; }
+    HPALETTE Palette() const { return scene.palette.get(); }
 
 private:
     // Clears the picture to the background index, renders and repaints with erasing: the end of
@@ -153,16 +154,22 @@ private:
     // which case the client area is invalidated without erasing.
     bool RealizeWindowPalette();
     void FreeModelBlock();
+    // After a SetMenu: the bar just taken off the window is the one to destroy at the end.
+    void SwapDetachedMenu(HMENU nowDetached);
 
     Scene scene;
     ViewerSettings settings;
     std::int16_t dragState = 0;
     std::int16_t lastMouseX = 0;
     std::int16_t lastMouseY = 0;
-    HPEN linePen;
+    UniquePen linePen;
+    MouseCapture capture; // from a press to its release
+    WindowTimer animationTimer; // while animating
     std::int32_t deviceColours = 0;
     HMENU mainMenu;
     HMENU stopMenu;
-    HGLOBAL modelBlock;
+    UniqueMenu detachedMenu; // the bar not attached to the window: the stop bar but while animating
+    UniqueGlobal modelBlock;
+    GlobalLockOwner modelLock;
     std::optional<MoleculeModel> model;
 };

@@ -29,7 +29,7 @@ void TMoleculeWindow::CMOpen(TMessage&)
 {
     const TApplication* application = GetApplicationObject();
     const HINSTANCE instance = application ? application->hInstance : HINSTANCE();
-    const HOOKPROC hook = MakeProcInstance(&CMDLGHOOK, instance);
+    const UniqueProcInstance hook(MakeProcInstance(&CMDLGHOOK, instance));
 
     char fileName[OpenFileBufferSize] = {};
     OPENFILENAME record;
@@ -41,7 +41,7 @@ void TMoleculeWindow::CMOpen(TMessage&)
     record.lpstrTitle = OpenTitle;
     record.Flags = OpenFlags;
     record.lpstrDefExt = OpenDefaultExtension;
-    record.lpfnHook = hook;
+    record.lpfnHook = hook.get();
 
     if (GetOpenFileName(&record) == 1) {
         (void)ReadModelFile(fileName, *model, *this);
@@ -54,7 +54,6 @@ void TMoleculeWindow::CMOpen(TMessage&)
         std::snprintf(text, sizeof text, OpenDialogErrorFormat, static_cast<unsigned long>(error));
         MessageBox(HWindow, text, OpenDialogErrorTitle, MB_ICONHAND);
     }
-    FreeProcInstance(hook);
 }
 
 void TMoleculeWindow::CMExit(TMessage&) { CloseWindow(); }

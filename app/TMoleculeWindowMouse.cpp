@@ -11,6 +11,7 @@
 #include "platform/win/UserMenu.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -24,7 +25,9 @@ void TMoleculeWindow::WMLButtonDown(TMessage& message)
 {
     lastMouseX = MouseX(message);
     lastMouseY = MouseY(message);
-    SetCapture(HWindow);
+    // A press during a drag captures again; the one capture is given back on the release.
+    (void)capture.release();
+    capture = MouseCapture(HWindow);
     dragState = 1;
 }
 
@@ -49,8 +52,9 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
     if (!model)
         return;
 
-    const HDC dc = GetDC(HWindow);
-    const HGDIOBJ previousPen = SelectObject(dc, static_cast<HGDIOBJ>(linePen));
+    const WindowDC windowDC(HWindow);
+    const HDC dc = windowDC.dc();
+    const ObjectSelection pen(dc, linePen.get());
     SetROP2(dc, R2_NOT);
     const AtomLine* lines = model->lines;
     Vector3* preview = model->previewPositions;
@@ -66,14 +70,12 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
         preview[i] = Transform(model->positions[i], scene.camera.viewMatrix);
     for (std::int32_t j = 0; j < model->lineCount; ++j)
         scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
-    SelectObject(dc, previousPen);
-    ReleaseDC(HWindow, dc);
 }
 
 void TMoleculeWindow::WMLButtonUp(TMessage&)
 {
     if (dragState != 0)
-        ReleaseCapture();
+        capture.reset();
     // The repaint copies the new picture over the preview.
     if (dragState == 2) {
         scene.Redraw(settings.solid);
@@ -91,22 +93,34 @@ void TMoleculeWindow::CMAnimate(TMessage&)
             return;
     }
     ShowTip(TipSpin);
-    if (SetTimer(HWindow, AnimationTimerId, AnimationPeriod, nullptr) == 0) {
+    WindowTimer timer(HWindow, AnimationTimerId, AnimationPeriod);
+    if (!timer) {
         MessageBox(HWindow, TimerMessage, TimerTitle, MB_ICONEXCLAMATION);
         return;
     }
+    // A timer of the same id was replaced by the new one: there is nothing left to kill.
+    (void)animationTimer.release();
+    animationTimer = std::move(timer);
     SetMenu(HWindow, stopMenu);
+    SwapDetachedMenu(mainMenu);
     scene.animating = 1;
     scene.spinX = static_cast<float>(scene.camera.pictureWidth / 20);
     scene.spinY = 0.0f;
+}
+
+void TMoleculeWindow::SwapDetachedMenu(HMENU nowDetached)
+{
+    (void)detachedMenu.release(); // attached now: the window destroys it
+    detachedMenu.reset(nowDetached);
 }
 
 // The last frame stays on the screen.
 void TMoleculeWindow::CMStop(TMessage&)
 {
     scene.animating = 0;
-    KillTimer(HWindow, AnimationTimerId);
+    animationTimer.reset();
     SetMenu(HWindow, mainMenu);
+    SwapDetachedMenu(stopMenu);
 }
 
 void TMoleculeWindow::WMTimer(TMessage&)
@@ -137,12 +151,13 @@ void TMoleculeWindow::WMTimer(TMessage&)
     scene.Redraw(settings.solid);
 
     // The tick paints the picture itself: no erase, no lines, no texts.
-    const HDC dc = GetDC(HWindow);
-    if (scene.colourMode == ColourMode::Palette256) {
-        SelectPalette(dc, scene.palette, FALSE);
-        RealizePalette(dc);
+    {
+        const WindowDC dc(HWindow);
+        if (scene.colourMode == ColourMode::Palette256) {
+            SelectPalette(dc.dc(), scene.palette.get(), FALSE);
+            RealizePalette(dc.dc());
+        }
+        (void)scene.canvas.Draw(dc.dc(), 0, 0, HBITMAP());
     }
-    (void)scene.canvas.Draw(dc, 0, 0, HBITMAP());
-    ReleaseDC(HWindow, dc);
     scene.canvas.UnlockBuffers();
 }

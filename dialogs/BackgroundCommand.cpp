@@ -7,6 +7,7 @@
 #include "platform/win/Commdlg.h"
 #include "platform/win/User.h"
 #include "render/Scene.h"
+#include "wo/Owners.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
     // Made afresh every time: custom colours are neither kept nor stored.
     COLORREF customColours[CustomColourCount] = {};
 
-    const HOOKPROC hook = MakeProcInstance(&CMDLGHOOK, ProgramInstance());
+    const UniqueProcInstance hook(MakeProcInstance(&CMDLGHOOK, ProgramInstance()));
     CHOOSECOLOR record;
     record.hwndOwner = mainWindow;
     record.hInstance = HINSTANCE();
@@ -35,13 +36,11 @@ bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
     record.lpCustColors = customColours;
     record.Flags = ChooserFlags;
     record.lCustData = 0;
-    record.lpfnHook = hook;
+    record.lpfnHook = hook.get();
     record.lpTemplateName = nullptr;
 
-    if (ChooseColor(&record) != TRUE) {
-        FreeProcInstance(hook);
+    if (ChooseColor(&record) != TRUE)
         return false;
-    }
 
     settings.background = record.rgbResult & 0x00FFFFFF;
     // The light direction is set again unchanged; only the shade tables differ.
@@ -55,6 +54,5 @@ bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
         scene.Redraw(settings.solid);
     }
     InvalidateRect(mainWindow, nullptr, TRUE);
-    FreeProcInstance(hook);
     return true;
 }

@@ -33,11 +33,11 @@ HINSTANCE ProgramInstance()
 // refused.
 HPALETTE CreateGreyRamp()
 {
-    HLOCAL block = LocalAlloc(LHND, PaletteRecordBytes);
+    const UniqueLocal block(LocalAlloc(LHND, PaletteRecordBytes));
     if (!block)
         return {};
     HPALETTE palette;
-    if (auto* record = static_cast<LOGPALETTE*>(LocalLock(block))) {
+    if (const LocalLockOwner lock(block.get()); auto* record = static_cast<LOGPALETTE*>(lock.address())) {
         record->palVersion = 0x300;
         record->palNumEntries = PaletteEntries;
         // The entries run on past the declared one, inside the block.
@@ -47,9 +47,7 @@ HPALETTE CreateGreyRamp()
             entries[i] = PALETTEENTRY { level, level, level, 0 };
         }
         palette = CreatePalette(record);
-        LocalUnlock(block);
     }
-    LocalFree(block);
     return palette;
 }
 
@@ -65,14 +63,8 @@ TSphere::TSphere(TWindow* parent, int id, ColourMode colourMode)
         SetDither(true);
     } else {
         SetDither(false);
-        palette = CreateGreyRamp();
+        palette.reset(CreateGreyRamp());
     }
-}
-
-TSphere::~TSphere()
-{
-    if (palette)
-        DeleteObject(palette);
 }
 
 void TSphere::GetWindowClass(WNDCLASS& windowClass)
@@ -100,7 +92,7 @@ void TSphere::SetSurface(std::int16_t ambient, std::int16_t reflected, std::int1
 {
     BuildShadeTables(ambient, reflected, specular, highlight, background);
     if (mode == ColourMode::Palette256) {
-        UpdatePalette(palette, 0);
+        UpdatePalette(palette.get(), 0);
         UnlockBuffers();
     }
     InvalidateRect(HWindow, nullptr, FALSE);
@@ -115,7 +107,7 @@ void TSphere::WMSize(TMessage& message)
     // A refused picture leaves the control without one; it then draws nothing.
     (void)Resize(width, height, mode == ColourMode::Dither ? 4 : 8);
     if (mode == ColourMode::Palette256) {
-        UpdatePalette(palette, 0);
+        UpdatePalette(palette.get(), 0);
         SetDither(false);
     } else {
         SetDither(true);
@@ -129,8 +121,8 @@ void TSphere::WMSize(TMessage& message)
 
 void TSphere::WMPaint(TMessage& message)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(message.Receiver, &paint);
+    const PaintDC paint(message.Receiver);
+    const HDC dc = paint.dc();
     if (mode == ColourMode::Palette256)
         (void)RealizeOn(dc);
     SetLightDirection(light.x, light.y, light.z);
@@ -138,7 +130,6 @@ void TSphere::WMPaint(TMessage& message)
     DrawSphere(sphereCentreX, sphereCentreY, 0, sphereRadius, PreviewColour);
     (void)Draw(dc, 0, 0, HBITMAP());
     UnlockBuffers();
-    EndPaint(message.Receiver, &paint);
     message.Result = 0;
 }
 
@@ -168,7 +159,7 @@ void TSphere::WMRButtonDown(TMessage& message)
 
 bool TSphere::RealizeOn(HDC dc)
 {
-    (void)SelectPalette(dc, palette, FALSE);
+    (void)SelectPalette(dc, palette.get(), FALSE);
     return RealizePalette(dc) != 0;
 }
 
@@ -176,9 +167,7 @@ void TSphere::WMQueryNewPalette(TMessage& message)
 {
     if (mode == ColourMode::Dither)
         return;
-    HDC dc = GetDC(HWindow);
-    const bool changed = RealizeOn(dc);
-    ReleaseDC(HWindow, dc);
+    const bool changed = RealizeOn(WindowDC(HWindow).dc());
     if (changed)
         InvalidateRect(HWindow, nullptr, FALSE);
     message.Result = changed ? 1 : 0;
@@ -188,8 +177,7 @@ void TSphere::WMPaletteChanged(TMessage& message)
 {
     if (mode == ColourMode::Dither || HWND(message.WParam) == HWindow)
         return;
-    HDC dc = GetDC(HWindow);
-    if (RealizeOn(dc))
+    const WindowDC dc(HWindow);
+    if (RealizeOn(dc.dc()))
         InvalidateRect(HWindow, nullptr, FALSE);
-    ReleaseDC(HWindow, dc);
 }

@@ -30,6 +30,7 @@
 #include "imaging/ColourMode.h"
 #include "imaging/SphereCanvas.h"
 #include "platform/owl/TControl.h"
+#include "wo/Owners.h"
 
 #include <cstdint>
 
@@ -42,7 +43,6 @@ public:
     };
 
     TSphere(TWindow* parent, int id, ColourMode mode);
-    ~TSphere() override;
 
     const char* GetClassName() override { return "TSphere"; }
     void GetWindowClass(WNDCLASS& windowClass) override;
@@ -59,7 +59,7 @@ public:
     void WMPaletteChanged(TMessage& message);
 
     ColourMode Mode() const { return mode; }
-    HPALETTE Palette() const { return palette; }
+    HPALETTE Palette() const { return palette.get(); }
     std::int16_t SphereCentreX() const { return sphereCentreX; }
     std::int16_t SphereCentreY() const { return sphereCentreY; }
     std::int16_t SphereRadius() const { return sphereRadius; }
@@ -74,7 +74,7 @@ private:
     bool RealizeOn(HDC dc);
 
     const ColourMode mode;
-    HPALETTE palette;
+    UniquePalette palette;
     std::int16_t sphereCentreX = 0;
     std::int16_t sphereCentreY = 0;
     std::int16_t sphereRadius = 0;

@@ -79,12 +79,6 @@ private:
 
 } // namespace
 
-Scene::~Scene()
-{
-    if (palette)
-        DeleteObject(palette);
-}
-
 void Scene::SetUpCanvas(const Lighting& lighting)
 {
     canvas.DepthBuffer::Enabled(1);
@@ -103,17 +97,17 @@ void Scene::RefreshPalette()
 {
     if (colourMode != ColourMode::Palette256)
         return;
-    canvas.UpdatePalette(palette, 0);
+    canvas.UpdatePalette(palette.get(), 0);
     canvas.UnlockBuffers();
 }
 
 bool Scene::CreateScenePalette()
 {
-    if (palette) {
-        DeleteObject(palette);
-        palette = HPALETTE();
-    }
-    return CreatePaletteFromColourTable(canvas.ColourTable(), palette) && palette;
+    palette.reset();
+    HPALETTE made;
+    const bool done = CreatePaletteFromColourTable(canvas.ColourTable(), made);
+    palette.reset(made);
+    return done && palette;
 }
 
 void Scene::RenderScene()
@@ -149,7 +143,7 @@ void Scene::RenderScene()
 void Scene::Paint(HDC dc, const RECT* update)
 {
     if (colourMode == ColourMode::Palette256) {
-        SelectPalette(dc, palette, FALSE);
+        SelectPalette(dc, palette.get(), FALSE);
         RealizePalette(dc);
     }
     if (update == nullptr)
@@ -170,9 +164,8 @@ void Scene::Paint(HDC dc, const RECT* update)
 
     RECT box { 0, 0, camera.pictureWidth, camera.pictureHeight };
     if (noPicture != 0) {
-        const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-        FillRect(dc, &box, red);
-        DeleteObject(red);
+        const UniqueBrush red(CreateSolidBrush(RGB(255, 0, 0)));
+        FillRect(dc, &box, red.get());
         DrawText(dc, NoPictureText, -1, &box, PaintTextFormat);
     } else if (placeCount == 0) {
         DrawText(dc, EmptyModelText, -1, &box, PaintTextFormat);
@@ -216,8 +209,8 @@ SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF backgroun
     renderCount = 0;
     camera.SetPictureSize(clientWidth, clientHeight);
     noPicture = 0;
-    const ColourModeSetUp setUp
-        = SetUpColourMode(canvas, colourMode, camera.pictureWidth, camera.pictureHeight, palette, background);
+    const ColourModeSetUp setUp = SetUpColourMode(
+        canvas, colourMode, camera.pictureWidth, camera.pictureHeight, palette.get(), background);
     SizeOutcome outcome = SizeOutcome::Rendered;
     if (setUp.failures != 0) {
         if (camera.pictureWidth > 1 && camera.pictureHeight > 1) {

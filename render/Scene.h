@@ -33,6 +33,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Types.h"
 #include "render/Lighting.h"
+#include "wo/Owners.h"
 
 #include <cstdint>
 
@@ -55,8 +56,6 @@ enum class ZoomStep { In, Out, Normal };
 
 struct Scene {
     Scene() = default;
-    // Deletes the palette.
-    ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -68,7 +67,7 @@ struct Scene {
     std::int16_t noPicture = 1; // no picture could be made for the current size
     std::int16_t animating = 0; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;
-    HPALETTE palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette; owned
+    UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
     float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal
     float spinY = 0.0f; // and vertical
     DWORD renderTimeTotal = 0; // milliseconds in RenderScene since the last reset

@@ -69,7 +69,7 @@ TEST_F(BackgroundCommandTest, Palette256RecoloursWithoutRendering)
     EXPECT_EQ(settings.solid, 0);
     EXPECT_EQ(scene->renderCount, renders);
     PALETTEENTRY entry {};
-    ASSERT_EQ(GetPaletteEntries(scene->palette, 0, 1, &entry), 1u);
+    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), 0, 1, &entry), 1u);
     EXPECT_EQ(entry.peRed, 251);
     EXPECT_EQ(entry.peGreen, 3);
     EXPECT_EQ(entry.peBlue, 3);

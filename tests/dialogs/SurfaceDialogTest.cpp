@@ -137,7 +137,7 @@ TEST_F(SurfaceDialogTest, OkStoresValuesAndLight)
     EXPECT_EQ(scene->canvas.LightZ(), 127);
     PALETTEENTRY entry {};
     const WORD brightest = scene->canvas.ShadeIndex(1, 127);
-    ASSERT_EQ(GetPaletteEntries(scene->palette, brightest, 1, &entry), 1u);
+    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), brightest, 1, &entry), 1u);
     EXPECT_EQ(entry.peRed, scene->canvas.ColourTable()[brightest].rgbRed);
     EXPECT_GT(entry.peGreen, 3) << "the specular highlight whitens RED's brightest shade";
 }

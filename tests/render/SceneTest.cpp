@@ -93,7 +93,7 @@ protected:
 TEST_F(SceneTest, PaletteFollowsTheColourTable)
 {
     PALETTEENTRY entries[256];
-    ASSERT_EQ(GetPaletteEntries(scene->palette, 0, 256, entries), 256);
+    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), 0, 256, entries), 256);
     const RGBQUAD* table = scene->canvas.ColourTable();
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(entries[i].peRed, table[i].rgbRed | 3) << i;
@@ -106,7 +106,7 @@ TEST_F(SceneTest, PaletteFollowsTheColourTable)
     EXPECT_EQ(entries[255].peRed, 3) << "untaken";
 
     Size();
-    ASSERT_EQ(GetPaletteEntries(scene->palette, 0, 256, entries), 256);
+    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), 0, 256, entries), 256);
     EXPECT_EQ(entries[255].peRed, 0);
     EXPECT_EQ(entries[2].peRed, 131);
 }
