@@ -31,6 +31,12 @@ int RecordingHost::MessageBox(HWND owner, const char* text, const char* title, U
 
 void RecordingHost::ShowHelp(const char*, const HelpFile*, DWORD context) { helpShown.push_back(context); }
 
+bool RecordingHost::StartTimer(DWORD key, UINT milliseconds)
+{
+    timerPeriods.push_back(milliseconds);
+    return ScriptedHost::StartTimer(key, milliseconds);
+}
+
 void RecordingHost::CloseHelp()
 {
     ++helpClosings;

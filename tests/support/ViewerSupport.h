@@ -32,6 +32,8 @@ public:
     std::vector<DWORD> helpShown;
     // Runs once, when the first window is made, before its set-up.
     std::function<void()> onMainWindowCreated;
+    // The period of every timer started, in order.
+    std::vector<UINT> timerPeriods;
 
     // The texts of the boxes shown, in order.
     std::vector<std::string> BoxTexts() const;
@@ -41,6 +43,7 @@ public:
     void ShowHelp(const char*, const HelpFile*, DWORD context) override;
     void CloseHelp() override;
     void WindowCreated(HWND window) override;
+    bool StartTimer(DWORD key, UINT milliseconds) override;
 };
 
 // Runs the viewer with a command line on host; once its window is up and its first messages are
