@@ -10,7 +10,7 @@
 #include "dialogs/DialogLook.h"
 #include "dialogs/SurfaceCommand.h"
 
-#include "model/ModelFileReader.h"
+#include "import/StructureFileReader.h"
 #include "platform/owl/TApplication.h"
 #include "platform/owl/TDialog.h"
 #include "platform/win/Commdlg.h"
@@ -44,7 +44,7 @@ void TMoleculeWindow::CMOpen(TMessage&)
     record.lpfnHook = hook.get();
 
     if (GetOpenFileName(&record) == 1) {
-        (void)ReadModelFile(fileName, *model, *this);
+        (void)ReadStructureFile(fileName, *model, *this);
         scene.canvas.Clear(settings.solid);
         scene.camera.FitView();
         scene.RenderScene();

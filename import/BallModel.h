@@ -1,0 +1,28 @@
+// The one rule that turns every structure into a ball model, so that a molecule looks the same
+// whatever file it came from: the model equals what our own model file would give with one ATOM
+// per atom in the file's order and one LINE per bond.
+//
+// - Centres: the file's coordinates in angstrom less their mean (taken in double), each rounded
+//   to float; then fitted into the sphere of radius 1.8 exactly as a model file's atoms are.
+// - Radius: the element's van der Waals radius; colour: the element's ball colour (Elements.h).
+// - Lines: the structure's bonds. A structure without a bond table is joined by distance; in a
+//   PDB file the atoms no CONECT record names are joined by distance among themselves. Two atoms
+//   are joined when 0.1 < d <= 1.15 x the sum of their covalent radii. Each bond once, sorted by
+//   (first, second). A structure without any bond has no line (no chain is made up).
+//
+// The storage is sized to the structure and allocated before the model is touched: past the
+// capacity or out of memory, BuildBallModel returns false with the problem said and the model
+// exactly as it was.
+#pragma once
+
+#include "import/Structure.h"
+#include "model/MoleculeModel.h"
+
+// Joins atoms by distance with a cell grid (never testing all pairs). only, when not null, holds
+// one byte per atom: only atoms whose byte is 0 are joined. Appends to structure.bonds.
+[[nodiscard]] bool AddDistanceBonds(Structure& structure, const std::uint8_t* only, ReadProblem& problem);
+
+// Sorts the bonds by (first, second) and drops repeats.
+void SortBonds(Structure& structure);
+
+[[nodiscard]] bool BuildBallModel(Structure& structure, MoleculeModel& model, ReadProblem& problem);

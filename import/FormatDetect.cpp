@@ -1,0 +1,175 @@
+#include "import/FormatDetect.h"
+
+#include "import/TextLines.h"
+#include "model/MoleculeModel.h"
+
+#include <cstddef>
+
+namespace {
+
+bool IsSeparator(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 32 || byte >= 128;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsUpper(std::string_view token, std::string_view upper)
+{
+    if (token.size() != upper.size())
+        return false;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        if (Upper(token[i]) != upper[i])
+            return false;
+    }
+    return true;
+}
+
+// The tokens of a line as the model file reader splits them: the first, the last and the count.
+struct LineTokens {
+    std::string_view first;
+    std::string_view last;
+    int count = 0;
+};
+
+LineTokens Tokenise(std::string_view line)
+{
+    LineTokens tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (IsSeparator(line[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && !IsSeparator(line[i]))
+            ++i;
+        const std::string_view token = line.substr(start, i - start);
+        if (tokens.count == 0)
+            tokens.first = token;
+        tokens.last = token;
+        ++tokens.count;
+    }
+    return tokens;
+}
+
+bool IsColourName(std::string_view token)
+{
+    for (const ColourName* row = ColourNames; row->name != nullptr; ++row) {
+        if (EqualsUpper(token, row->name))
+            return true;
+    }
+    return false;
+}
+
+bool IsOwnRecord(const LineTokens& tokens)
+{
+    if (EqualsUpper(tokens.first, "ATOM"))
+        return tokens.count == 7 && IsColourName(tokens.last);
+    return EqualsUpper(tokens.first, "LINE") && tokens.count == 3;
+}
+
+bool IsPdbCoordinateRecord(std::string_view line)
+{
+    if (!StartsWith(line, "ATOM  ") && !StartsWith(line, "HETATM"))
+        return false;
+    double value = 0;
+    return line.size() >= 54 && ParseCoordinateText(line.substr(30, 8), value)
+        && ParseCoordinateText(line.substr(38, 8), value) && ParseCoordinateText(line.substr(46, 8), value);
+}
+
+bool IsXyzCountLine(std::string_view line)
+{
+    std::int64_t count = 0;
+    return ParseInteger(line, count) && count >= 0;
+}
+
+std::string_view Extension(std::string_view name)
+{
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && EqualsUpper(name.substr(dot), ".GZ")) {
+        name = name.substr(0, dot);
+        dot = name.rfind('.');
+    }
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+} // namespace
+
+StructureFormat DetectFormat(std::string_view text, std::string_view fileName)
+{
+    const std::string_view extension = Extension(fileName);
+    const bool pdbName = EqualsUpper(extension, ".PDB") || EqualsUpper(extension, ".ENT");
+
+    // A byte-order mark may come before the XML declaration.
+    const std::string_view body = StartsWith(text, "\xEF\xBB\xBF") ? text.substr(3) : text;
+    const std::size_t firstCharacter = body.find_first_not_of(" \t\r\n\f\v");
+    if (firstCharacter != std::string_view::npos && body[firstCharacter] == '<')
+        return StructureFormat::Cml;
+
+    TextLines lines(text);
+    std::string_view line;
+    std::string_view first;
+    for (int i = 1; i <= 4 && lines.Next(line); ++i) {
+        if (i == 1)
+            first = line;
+        if (i == 4 && (line.find("V2000") != std::string_view::npos || line.find("V3000") != std::string_view::npos))
+            return StructureFormat::Mdl;
+    }
+    if (IsXyzCountLine(first))
+        return StructureFormat::Xyz;
+
+    bool own = false;
+    bool pdb = false;
+    bool ownKeyword = false;
+    bool onlyComments = true;
+    bool mmcif = false;
+    TextLines all(text);
+    while (all.Next(line) && !(own && pdb)) {
+        const LineTokens tokens = Tokenise(line);
+        own = own || IsOwnRecord(tokens);
+        pdb = pdb || IsPdbCoordinateRecord(line);
+        ownKeyword = ownKeyword || EqualsUpper(tokens.first, "ATOM") || EqualsUpper(tokens.first, "LINE");
+        onlyComments = onlyComments && (tokens.count == 0 || tokens.first.front() == ';');
+        mmcif = mmcif || StartsWith(line, "data_") || StartsWith(line, "loop_");
+    }
+    if (pdb && (!own || pdbName))
+        return StructureFormat::Pdb;
+    if (own)
+        return StructureFormat::OwnModel;
+
+    if (EqualsUpper(extension, ".XYZ"))
+        return StructureFormat::Xyz;
+    if (pdbName)
+        return StructureFormat::Pdb;
+    if (EqualsUpper(extension, ".SDF") || EqualsUpper(extension, ".SD") || EqualsUpper(extension, ".MDL"))
+        return StructureFormat::Mdl;
+    if (EqualsUpper(extension, ".CML"))
+        return StructureFormat::Cml;
+    if (EqualsUpper(extension, ".MOL") || onlyComments || (ownKeyword && !mmcif))
+        return StructureFormat::OwnModel;
+    return StructureFormat::Other;
+}
+
+const char* FormatName(StructureFormat format)
+{
+    switch (format) {
+    case StructureFormat::OwnModel:
+        return "OrbiTrax model";
+    case StructureFormat::Xyz:
+        return "XYZ";
+    case StructureFormat::Mdl:
+        return "MDL molfile";
+    case StructureFormat::Pdb:
+        return "PDB";
+    case StructureFormat::Cml:
+        return "CML";
+    case StructureFormat::Other:
+        break;
+    }
+    return "other";
+}

@@ -1,0 +1,65 @@
+#include "import/Gzip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+bool IsGzip(std::string_view data)
+{
+    return data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1f && static_cast<unsigned char>(data[1]) == 0x8b;
+}
+
+bool Gunzip(std::string_view data, std::size_t limit, GrowableArray<char>& text, ReadProblem& problem)
+{
+    text.Clear();
+    z_stream stream {};
+    // 16 + MAX_WBITS: a gzip wrapper, never raw or zlib data.
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return Fail(problem, 0, "compressed data: zlib could not start");
+    const auto* next = reinterpret_cast<const Bytef*>(data.data());
+    std::size_t left = data.size();
+    bool ok = true;
+    for (;;) {
+        if (text.Size() == limit) {
+            ok = Fail(problem, 0, "compressed data: it inflates to more than %zu bytes", limit);
+            break;
+        }
+        const std::size_t room = std::max<std::size_t>(text.Size(), 1 << 16);
+        const std::size_t grown = std::min(text.Size() + room, limit);
+        const std::size_t before = text.Size();
+        if (!text.Resize(grown)) {
+            ok = Fail(problem, 0, "compressed data: not enough memory");
+            break;
+        }
+        stream.next_in = const_cast<Bytef*>(next);
+        stream.avail_in = static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX));
+        stream.next_out = reinterpret_cast<Bytef*>(text.Data() + before);
+        stream.avail_out = static_cast<uInt>(std::min<std::size_t>(grown - before, UINT_MAX));
+        const uInt inBefore = stream.avail_in;
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t consumed = inBefore - stream.avail_in;
+        next += consumed;
+        left -= consumed;
+        text.Truncate(grown - stream.avail_out);
+        if (status == Z_STREAM_END) {
+            // Another member may follow (gzip files can be concatenated); anything else after
+            // the end is padding and is left alone.
+            if (left >= 2 && next[0] == 0x1f && next[1] == 0x8b) {
+                inflateReset(&stream);
+                continue;
+            }
+            break;
+        }
+        if (status == Z_BUF_ERROR && left == 0) {
+            ok = Fail(problem, 0, "compressed data: the stream is cut off");
+            break;
+        }
+        if (status != Z_OK && status != Z_BUF_ERROR) {
+            ok = Fail(problem, 0, "compressed data: %s", stream.msg != nullptr ? stream.msg : "damaged");
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return ok;
+}

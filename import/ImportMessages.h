@@ -1,0 +1,12 @@
+// The texts of the structure file reader's message boxes (title "OrbiTrax", exclamation icon, as
+// the model file reader's). The file is named without its folders; a reader's problem text
+// (Structure.h) says what is wrong.
+#pragma once
+
+inline constexpr char StructureLineMessage[] = "%s, line %d:\n%s.";
+inline constexpr char StructureFileMessage[] = "%s:\n%s.";
+inline constexpr char FileTooLargeMessage[] = "%s:\nthe file is larger than %d MB.";
+inline constexpr char NeedsOpenBabelMessage[]
+    = "%s:\nthis format needs Open Babel (Debian package openbabel), which is not installed.";
+inline constexpr char OpenBabelFailedMessage[] = "%s:\nOpen Babel could not convert it: %s";
+inline constexpr char OpenBabelOutputMessage[] = "%s, Open Babel's output, line %d:\n%s.";

@@ -1,0 +1,46 @@
+// The structure-file readers. Each reads the text of one file (already decompressed) into a
+// Structure, or says on which line what is wrong and returns false; the structure is then to be
+// thrown away.
+//
+//   ReadXyz   XYZ: a count line, a comment line, then one "label x y z" line per atom (the first
+//             frame of a multi-frame file). The label is an element symbol, a label such as C01
+//             or F1 (ElementFromLabel), or an atomic number. No bond table.
+//   ReadMdl   MDL molfile V2000 or V3000, or the first record of an SD file: the atom block and
+//             the bond block (always a bond table, also when it is empty).
+//   ReadPdb   PDB/ENT: ATOM and HETATM records of the first MODEL, the first alternate location
+//             of each atom, CONECT records (bonds between atoms that are present; atoms they
+//             name are marked). The element comes from columns 77-78, else from the atom name
+//             (ElementFromPdbName).
+//   ReadCml   CML through libxml2: the first molecule's atomArray, in its element form (atom
+//             children) or its array form (attributes of space-separated values), and its
+//             bondArray, likewise. x3/y3/z3, else x2/y2 with z = 0. A bondArray is a bond table.
+#pragma once
+
+#include "import/Structure.h"
+
+#include <string_view>
+
+[[nodiscard]] bool ReadXyz(std::string_view text, Structure& structure, ReadProblem& problem);
+[[nodiscard]] bool ReadMdl(std::string_view text, Structure& structure, ReadProblem& problem);
+[[nodiscard]] bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem);
+[[nodiscard]] bool ReadCml(std::string_view text, Structure& structure, ReadProblem& problem);
+
+// The element of an XYZ label, 0 for none. A whole number is an atomic number. Otherwise, of the
+// label's leading letters: two that name an element in either case are that element; a longer
+// run gives its first two when the second is lower case and they name an element; otherwise
+// the first letter, when it names one.
+int ElementFromLabel(std::string_view label);
+
+// The element of a PDB atom name (columns 13-16, padded with blanks to four): a blank or a digit
+// in column 13 means the one-letter element in column 14 (" CA " is carbon); two letters that
+// name an element and do not start with H are that element ("CA  " calcium, "FE  " iron);
+// otherwise the first letter. 0 when that names no element.
+int ElementFromPdbName(std::string_view name);
+
+// Adds an atom; false past MaxStructureAtoms or when memory runs out.
+[[nodiscard]] bool AddAtom(
+    Structure& structure, double x, double y, double z, int element, std::int64_t line, ReadProblem& problem);
+// Adds a bond between two different 0-based atoms, in either order; false past MaxStructureBonds
+// or when memory runs out.
+[[nodiscard]] bool AddBond(
+    Structure& structure, std::int32_t a, std::int32_t b, std::int64_t line, ReadProblem& problem);

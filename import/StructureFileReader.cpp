@@ -1,0 +1,155 @@
+#include "import/StructureFileReader.h"
+
+#include "import/BallModel.h"
+#include "import/FormatDetect.h"
+#include "import/Gzip.h"
+#include "import/ImportMessages.h"
+#include "import/OpenBabel.h"
+#include "import/Readers.h"
+#include "model/ModelFileReader.h"
+#include "model/ModelMessages.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+std::string_view BaseName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void Show(ModelReaderHost& host, const MessageText& message)
+{
+    host.ShowMessage(message.text, ModelMessageCaption, ModelMessageStyle);
+}
+
+std::int16_t ShowProblem(ModelReaderHost& host, std::string_view name, const ReadProblem& problem, bool converted)
+{
+    const std::int64_t line = std::min<std::int64_t>(problem.line, std::numeric_limits<std::int32_t>::max());
+    if (problem.line > 0)
+        Show(host,
+            FormatMessageText(
+                converted ? OpenBabelOutputMessage : StructureLineMessage, { BaseName(name), line, problem.text }));
+    else
+        Show(host, FormatMessageText(StructureFileMessage, { BaseName(name), problem.text }));
+    return 1;
+}
+
+bool ReadByFormat(StructureFormat format, std::string_view text, Structure& structure, ReadProblem& problem)
+{
+    switch (format) {
+    case StructureFormat::Xyz:
+        return ReadXyz(text, structure, problem);
+    case StructureFormat::Mdl:
+        return ReadMdl(text, structure, problem);
+    case StructureFormat::Pdb:
+        return ReadPdb(text, structure, problem);
+    case StructureFormat::Cml:
+        return ReadCml(text, structure, problem);
+    case StructureFormat::OwnModel:
+    case StructureFormat::Other:
+        break;
+    }
+    return Fail(problem, 0, "no reader for this format");
+}
+
+// Reads a structure and, only when all of it is good, replaces the model.
+std::int16_t ImportStructure(StructureFormat format, std::string_view text, std::string_view name,
+    MoleculeModel& model, ModelReaderHost& host, bool converted)
+{
+    Structure structure;
+    ReadProblem problem;
+    if (!ReadByFormat(format, text, structure, problem) || !BuildBallModel(structure, model, problem))
+        return ShowProblem(host, name, problem, converted);
+    if (model.lineCount > 0 && model.placeCount > 0) {
+        host.EnableModelCommands(ModelCommandsEnabled);
+        host.ShowTip(RotateTipBit);
+    } else {
+        host.EnableModelCommands(ModelCommandsGrayed);
+    }
+    return 0;
+}
+
+std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char* path, MoleculeModel& model,
+    ModelReaderHost& host)
+{
+    GrowableArray<char> inflated;
+    std::string_view text = bytes;
+    if (IsGzip(bytes)) {
+        ReadProblem problem;
+        if (!Gunzip(bytes, MaxStructureFileBytes, inflated, problem))
+            return ShowProblem(host, name, problem, false);
+        text = std::string_view(inflated.Data(), inflated.Size());
+    }
+    const StructureFormat format = DetectFormat(text, name);
+    if (format == StructureFormat::OwnModel)
+        return ReadModelText(text, model, host);
+    if (format != StructureFormat::Other)
+        return ImportStructure(format, text, name, model, host, false);
+
+    if (path == nullptr) {
+        ReadProblem problem;
+        (void)Fail(problem, 0, "this format is not one OrbiTrax reads");
+        return ShowProblem(host, name, problem, false);
+    }
+    GrowableArray<char> converted;
+    ConversionError error;
+    switch (ConvertWithOpenBabel(path, StructureConversionLimits(), converted, error)) {
+    case ConversionOutcome::NotInstalled:
+        Show(host, FormatMessageText(NeedsOpenBabelMessage, { BaseName(name) }));
+        return 1;
+    case ConversionOutcome::Failed:
+        Show(host, FormatMessageText(OpenBabelFailedMessage, { BaseName(name), error.text }));
+        return 1;
+    case ConversionOutcome::Converted:
+        break;
+    }
+    return ImportStructure(
+        StructureFormat::Mdl, std::string_view(converted.Data(), converted.Size()), name, model, host, true);
+}
+
+} // namespace
+
+std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host)
+{
+    host.ResetRenderStatistics();
+    const char* shownPath = path != nullptr ? path : "";
+    const FileHandle file = OpenRegularFile(shownPath);
+    if (!file) {
+        Show(host, FormatMessageText(CouldNotOpenMessage, { shownPath }));
+        return 1;
+    }
+    GrowableArray<char> bytes;
+    for (;;) {
+        const std::size_t before = bytes.Size();
+        if (before >= MaxStructureFileBytes) {
+            Show(host, FormatMessageText(FileTooLargeMessage,
+                           { BaseName(shownPath), static_cast<std::int64_t>(MaxStructureFileBytes >> 20) }));
+            return 1;
+        }
+        const std::size_t chunk = std::max<std::size_t>(before, 1 << 16);
+        if (!bytes.Resize(before + chunk)) {
+            ReadProblem problem;
+            (void)Fail(problem, 0, "not enough memory to read the file");
+            return ShowProblem(host, shownPath, problem, false);
+        }
+        const std::size_t got = std::fread(bytes.Data() + before, 1, chunk, file.get());
+        bytes.Truncate(before + got);
+        if (got < chunk)
+            break;
+    }
+    if (std::ferror(file.get()) != 0) {
+        Show(host, FormatMessageText(CouldNotOpenMessage, { shownPath }));
+        return 1;
+    }
+    return ReadBytes(std::string_view(bytes.Data(), bytes.Size()), shownPath, shownPath, model, host);
+}
+
+std::int16_t ReadStructureText(
+    std::string_view bytes, std::string_view name, MoleculeModel& model, ModelReaderHost& host)
+{
+    host.ResetRenderStatistics();
+    return ReadBytes(bytes, name, nullptr, model, host);
+}

@@ -1,0 +1,32 @@
+// The one entry for every file the viewer and orbitrax-render open: our own model files and the
+// structure files chemists use, told apart by their content (FormatDetect.h).
+//
+// - Our own model files read exactly as ReadModelFile reads them: every rule and message of
+//   model/ModelFileReader.h, into the fixed 256-place table.
+// - A structure file (XYZ, MDL molfile or SD, PDB, CML, any of them gzip-compressed, or another
+//   format converted by Open Babel) is read whole into a Structure and turned into a ball model
+//   by the one rule of BallModel.h, in storage sized to it. A file without atoms is an error.
+//   A broken file shows one message naming the file, the line and what is wrong
+//   (ImportMessages.h), and the model stays exactly as it was; so it does past the capacity and
+//   when memory runs out.
+// Both begin by resetting the render statistics; an unreadable file shows "Could not open %s"
+// with the model unchanged. After a good structure file the model commands are enabled and the
+// rotate tip shown when the model has atoms and lines, else the commands are grayed, as after a
+// model file. Returns 0 when the file was read, 1 when not.
+#pragma once
+
+#include "model/ModelReaderHost.h"
+#include "model/MoleculeModel.h"
+
+#include <cstdint>
+#include <string_view>
+
+// The largest file read, 1 GiB: ten times a protein with its waters.
+constexpr std::size_t MaxStructureFileBytes = std::size_t { 1 } << 30;
+
+std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host);
+
+// The same from the file's bytes in memory; name stands for the file in messages and breaks
+// ties between formats. Other formats need a file for Open Babel and are refused here.
+std::int16_t ReadStructureText(
+    std::string_view bytes, std::string_view name, MoleculeModel& model, ModelReaderHost& host);

@@ -1,0 +1,109 @@
+#include "import/TextLines.h"
+
+#include "import/Structure.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <system_error>
+
+bool Fail(ReadProblem& problem, std::int64_t line, const char* format, ...)
+{
+    problem.line = line;
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(problem.text, sizeof problem.text, format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+bool TextLines::Next(std::string_view& line)
+{
+    if (position_ >= text_.size())
+        return false;
+    const std::size_t end = text_.find('\n', position_);
+    const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+    line = text_.substr(position_, stop - position_);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    position_ = stop + 1;
+    ++number_;
+    return true;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+} // namespace
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view Columns(std::string_view line, std::size_t first, std::size_t count)
+{
+    if (first >= line.size())
+        return {};
+    return line.substr(first, count);
+}
+
+std::string_view NextWord(std::string_view text, std::size_t& position)
+{
+    while (position < text.size() && IsBlank(text[position]))
+        ++position;
+    const std::size_t start = position;
+    while (position < text.size() && !IsBlank(text[position]))
+        ++position;
+    return text.substr(start, position - start);
+}
+
+bool ParseCoordinateText(std::string_view text, double& value)
+{
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.size() > 64)
+        return false;
+    // Fortran writes exponents with D; from_chars takes only E. Letters other than an exponent's
+    // (inf, nan, hexadecimal digits) are refused before the conversion sees them.
+    char digits[65];
+    std::size_t n = 0;
+    for (const char c : text) {
+        const bool numeric = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+        const bool exponent = c == 'e' || c == 'E' || c == 'd' || c == 'D';
+        if (!numeric && !exponent)
+            return false;
+        digits[n++] = exponent ? 'e' : c;
+    }
+    double parsed = 0;
+    const std::from_chars_result result = std::from_chars(digits, digits + n, parsed);
+    if (result.ec != std::errc() || result.ptr != digits + n || !std::isfinite(parsed)
+        || std::fabs(parsed) > 1e6)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseInteger(std::string_view text, std::int64_t& value)
+{
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    std::int64_t parsed = 0;
+    const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
