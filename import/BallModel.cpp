@@ -75,7 +75,8 @@ public:
     }
 
     // The range [first, last) of the sorted atoms in this cell; empty when there are none.
-    void Find(const GrowableArray<CellAtom>& atoms, std::uint64_t key, std::int32_t& first, std::int32_t& last) const
+    void Find(const GrowableArray<CellAtom>& atoms, std::uint64_t key, std::int32_t& first,
+        std::int32_t& last) const
     {
         std::size_t slot = Hash(key) >> (64 - bits);
         for (;;) {
@@ -116,8 +117,9 @@ bool AddDistanceBonds(Structure& structure, const std::uint8_t* only, ReadProble
             continue;
         (void)sorted.Push({ CellKey(CellOf(a.x), CellOf(a.y), CellOf(a.z)), static_cast<std::int32_t>(i) });
     }
-    std::sort(sorted.begin(), sorted.end(),
-        [](const CellAtom& a, const CellAtom& b) { return a.cell != b.cell ? a.cell < b.cell : a.atom < b.atom; });
+    std::sort(sorted.begin(), sorted.end(), [](const CellAtom& a, const CellAtom& b) {
+        return a.cell != b.cell ? a.cell < b.cell : a.atom < b.atom;
+    });
     CellTable table;
     if (!table.Build(sorted))
         return Fail(problem, 0, "not enough memory to join the atoms by distance");
@@ -137,7 +139,8 @@ bool AddDistanceBonds(Structure& structure, const std::uint8_t* only, ReadProble
                     table.Find(sorted, CellKey(cx + dx, cy + dy, cz + dz), first, last);
                     tests += static_cast<std::uint64_t>(last - first);
                     if (tests > testLimit)
-                        return Fail(problem, 0, "too many atoms lie on top of each other to be joined by distance");
+                        return Fail(
+                            problem, 0, "too many atoms lie on top of each other to be joined by distance");
                     for (std::int32_t k = first; k < last; ++k) {
                         const std::int32_t j = sorted[static_cast<std::size_t>(k)].atom;
                         const double rj = radius[static_cast<std::size_t>(j)];

@@ -33,10 +33,12 @@ bool IsElement(const xmlNode* node, std::string_view name)
 std::string_view Attribute(const xmlNode* node, std::string_view name)
 {
     for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-        if (attribute->name == nullptr || std::string_view(reinterpret_cast<const char*>(attribute->name)) != name)
+        if (attribute->name == nullptr
+            || std::string_view(reinterpret_cast<const char*>(attribute->name)) != name)
             continue;
         const xmlNode* value = attribute->children;
-        if (value != nullptr && value->type == XML_TEXT_NODE && value->next == nullptr && value->content != nullptr)
+        if (value != nullptr && value->type == XML_TEXT_NODE && value->next == nullptr
+            && value->content != nullptr)
             return reinterpret_cast<const char*>(value->content);
         return {};
     }
@@ -104,7 +106,8 @@ public:
                 if (a.empty() && b.empty())
                     return true;
                 if (a.empty() || b.empty())
-                    return Fail(problem_, LineOf(bondArray), "atomRef1 and atomRef2 hold different numbers of atoms");
+                    return Fail(
+                        problem_, LineOf(bondArray), "atomRef1 and atomRef2 hold different numbers of atoms");
                 if (!Bond(a, b, LineOf(bondArray)))
                     return false;
             }
@@ -142,11 +145,16 @@ private:
             for (int k = 0; k < 3; ++k) {
                 if (!three && k == 2)
                     continue;
-                const std::size_t column = three ? static_cast<std::size_t>(k) : static_cast<std::size_t>(3 + k);
+                const std::size_t column
+                    = three ? static_cast<std::size_t>(k) : static_cast<std::size_t>(3 + k);
                 const std::string_view value = NextWord(columns[column], positions[k]);
                 if (!ParseCoordinateText(value, xyz[k]))
                     return Fail(problem_, line, "atom %zu: %s holds no coordinate of at most 1e6",
-                        structure_.atoms.Size() + 1, three ? (k == 0 ? "x3" : k == 1 ? "y3" : "z3") : (k == 0 ? "x2" : "y2"));
+                        structure_.atoms.Size() + 1,
+                        three ? (k == 0  ? "x3"
+                                : k == 1 ? "y3"
+                                         : "z3")
+                              : (k == 0 ? "x2" : "y2"));
             }
             if (!Add(id, symbol, xyz, line))
                 return false;
@@ -158,7 +166,8 @@ private:
         std::string_view y2, double (&xyz)[3], std::int64_t line)
     {
         if (!x3.empty() || !y3.empty() || !z3.empty()) {
-            if (ParseCoordinateText(x3, xyz[0]) && ParseCoordinateText(y3, xyz[1]) && ParseCoordinateText(z3, xyz[2]))
+            if (ParseCoordinateText(x3, xyz[0]) && ParseCoordinateText(y3, xyz[1])
+                && ParseCoordinateText(z3, xyz[2]))
                 return true;
             return Fail(problem_, line, "x3, y3 and z3 must be numbers of at most 1e6");
         }
@@ -181,7 +190,8 @@ private:
 
     bool SortIds()
     {
-        std::stable_sort(ids_.begin(), ids_.end(), [](const AtomRef& a, const AtomRef& b) { return a.id < b.id; });
+        std::stable_sort(
+            ids_.begin(), ids_.end(), [](const AtomRef& a, const AtomRef& b) { return a.id < b.id; });
         return true;
     }
 
@@ -193,7 +203,8 @@ private:
             const AtomRef* found = std::lower_bound(ids_.begin(), ids_.end(), refs[k],
                 [](const AtomRef& r, std::string_view id) { return r.id < id; });
             if (found == ids_.end() || found->id != refs[k])
-                return Fail(problem_, line, "bond to atom \"%s\", which the atomArray does not hold", Shown(refs[k]).text);
+                return Fail(problem_, line, "bond to atom \"%s\", which the atomArray does not hold",
+                    Shown(refs[k]).text);
             ends[k] = found->index;
         }
         if (ends[0] == ends[1])
@@ -213,8 +224,9 @@ bool ReadCml(std::string_view text, Structure& structure, ReadProblem& problem)
     if (text.size() > static_cast<std::size_t>(INT_MAX))
         return Fail(problem, 0, "the document is too large");
     xmlResetLastError();
-    const std::unique_ptr<xmlDoc, DocumentFree> document(xmlReadMemory(text.data(), static_cast<int>(text.size()),
-        nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    const std::unique_ptr<xmlDoc, DocumentFree> document(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!document) {
         const xmlError* error = xmlGetLastError();
         if (error == nullptr || error->message == nullptr)

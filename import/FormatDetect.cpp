@@ -117,7 +117,8 @@ StructureFormat DetectFormat(std::string_view text, std::string_view fileName)
     for (int i = 1; i <= 4 && lines.Next(line); ++i) {
         if (i == 1)
             first = line;
-        if (i == 4 && (line.find("V2000") != std::string_view::npos || line.find("V3000") != std::string_view::npos))
+        if (i == 4
+            && (line.find("V2000") != std::string_view::npos || line.find("V3000") != std::string_view::npos))
             return StructureFormat::Mdl;
     }
     if (IsXyzCountLine(first))

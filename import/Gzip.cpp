@@ -7,7 +7,8 @@
 
 bool IsGzip(std::string_view data)
 {
-    return data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1f && static_cast<unsigned char>(data[1]) == 0x8b;
+    return data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1f
+        && static_cast<unsigned char>(data[1]) == 0x8b;
 }
 
 bool Gunzip(std::string_view data, std::size_t limit, GrowableArray<char>& text, ReadProblem& problem)

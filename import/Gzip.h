@@ -11,4 +11,5 @@ bool IsGzip(std::string_view data);
 // Inflates every gzip member of data into text (replacing what it held). False, with the problem
 // said, for a damaged or cut-off stream, or when the text would pass limit bytes (which stops
 // compressed bombs early) or memory runs out.
-[[nodiscard]] bool Gunzip(std::string_view data, std::size_t limit, GrowableArray<char>& text, ReadProblem& problem);
+[[nodiscard]] bool Gunzip(
+    std::string_view data, std::size_t limit, GrowableArray<char>& text, ReadProblem& problem);

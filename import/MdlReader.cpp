@@ -13,7 +13,8 @@ bool ReadAtomLineV2000(std::string_view line, double (&xyz)[3], std::string_view
 {
     // The fixed columns: x 1-10, y 11-20, z 21-30, symbol 32-34. Some writers separate the
     // fields by blanks only; their lines are read word by word.
-    if (ParseCoordinateText(Columns(line, 0, 10), xyz[0]) && ParseCoordinateText(Columns(line, 10, 10), xyz[1])
+    if (ParseCoordinateText(Columns(line, 0, 10), xyz[0])
+        && ParseCoordinateText(Columns(line, 10, 10), xyz[1])
         && ParseCoordinateText(Columns(line, 20, 10), xyz[2])) {
         symbol = Trim(Columns(line, 31, 3));
         if (!symbol.empty())
@@ -145,7 +146,8 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
                 atomBlockLine = number;
             } else if (content == "BEGIN BOND") {
                 block = Block::Bonds;
-                std::sort(ids.begin(), ids.end(), [](const AtomId& a, const AtomId& b) { return a.id < b.id; });
+                std::sort(
+                    ids.begin(), ids.end(), [](const AtomId& a, const AtomId& b) { return a.id < b.id; });
                 for (std::size_t i = 1; i < ids.Size(); ++i) {
                     if (ids[i].id == ids[i - 1].id)
                         return Fail(problem, atomBlockLine, "atom number %lld is used twice",
@@ -203,7 +205,8 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
                 atoms[k] = found->index;
             }
             if (atoms[0] == atoms[1])
-                return Fail(problem, number, "a bond joins atom %lld to itself", static_cast<long long>(ends[0]));
+                return Fail(
+                    problem, number, "a bond joins atom %lld to itself", static_cast<long long>(ends[0]));
             if (!AddBond(structure, atoms[0], atoms[1], number, problem))
                 return false;
         }

@@ -41,7 +41,8 @@ std::string FindOpenBabel()
             continue;
         const std::string candidate = folder + "/obabel";
         struct stat status { };
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+            && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return {};
@@ -187,7 +188,8 @@ public:
                 }
                 const auto bytes = static_cast<std::size_t>(got);
                 if (k == 1) {
-                    messages.append(buffer, std::min(bytes, ErrorTextBytes - std::min(messages.size(), ErrorTextBytes)));
+                    messages.append(
+                        buffer, std::min(bytes, ErrorTextBytes - std::min(messages.size(), ErrorTextBytes)));
                     continue;
                 }
                 if (output.Size() + bytes > limits.outputBytes) {

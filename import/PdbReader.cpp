@@ -142,8 +142,9 @@ bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem)
                     continue;
                 std::int64_t to = 0;
                 if (!ParseInteger(field, to))
-                    return Fail(problem, lines.Number(), "CONECT: \"%s\" in columns %zu-%zu is not a serial number",
-                        Shown(field).text, column + 1, column + 5);
+                    return Fail(problem, lines.Number(),
+                        "CONECT: \"%s\" in columns %zu-%zu is not a serial number", Shown(field).text,
+                        column + 1, column + 5);
                 if (!pairs.Push({ from, to }))
                     return Fail(problem, lines.Number(), "not enough memory");
             }
@@ -157,8 +158,8 @@ bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem)
         for (int k = 0; k < 3; ++k) {
             const std::string_view field = Columns(line, 30 + 8 * static_cast<std::size_t>(k), 8);
             if (!ParseCoordinateText(field, xyz[k]))
-                return Fail(problem, lines.Number(), "\"%s\" in columns %d-%d is not a coordinate", Shown(field).text,
-                    31 + 8 * k, 38 + 8 * k);
+                return Fail(problem, lines.Number(), "\"%s\" in columns %d-%d is not a coordinate",
+                    Shown(field).text, 31 + 8 * k, 38 + 8 * k);
         }
         const std::string_view symbol = Trim(Columns(line, 76, 2));
         const std::string_view name = Columns(line, 12, 4);
@@ -167,7 +168,8 @@ bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem)
             if (symbol.empty())
                 return Fail(problem, lines.Number(), "atom name \"%s\" (columns 13-16) names no element",
                     Shown(name).text);
-            return Fail(problem, lines.Number(), "element \"%s\" (columns 77-78) is not known", Shown(symbol).text);
+            return Fail(
+                problem, lines.Number(), "element \"%s\" (columns 77-78) is not known", Shown(symbol).text);
         }
         const auto index = static_cast<std::int32_t>(structure.atoms.Size());
         std::int64_t serial = 0;

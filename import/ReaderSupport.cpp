@@ -39,7 +39,7 @@ int ElementFromLabel(std::string_view label)
     if (IsDigit(label.front())) {
         std::int64_t number = 0;
         return ParseInteger(label, number) && number >= 1 && number <= ElementCount ? static_cast<int>(number)
-                                                                                   : 0;
+                                                                                    : 0;
     }
     std::size_t letters = 0;
     while (letters < label.size() && IsLetter(label[letters]))

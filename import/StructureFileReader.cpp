@@ -25,13 +25,14 @@ void Show(ModelReaderHost& host, const MessageText& message)
     host.ShowMessage(message.text, ModelMessageCaption, ModelMessageStyle);
 }
 
-std::int16_t ShowProblem(ModelReaderHost& host, std::string_view name, const ReadProblem& problem, bool converted)
+std::int16_t ShowProblem(
+    ModelReaderHost& host, std::string_view name, const ReadProblem& problem, bool converted)
 {
     const std::int64_t line = std::min<std::int64_t>(problem.line, std::numeric_limits<std::int32_t>::max());
     if (problem.line > 0)
         Show(host,
-            FormatMessageText(
-                converted ? OpenBabelOutputMessage : StructureLineMessage, { BaseName(name), line, problem.text }));
+            FormatMessageText(converted ? OpenBabelOutputMessage : StructureLineMessage,
+                { BaseName(name), line, problem.text }));
     else
         Show(host, FormatMessageText(StructureFileMessage, { BaseName(name), problem.text }));
     return 1;
@@ -125,8 +126,9 @@ std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelRead
     for (;;) {
         const std::size_t before = bytes.Size();
         if (before >= MaxStructureFileBytes) {
-            Show(host, FormatMessageText(FileTooLargeMessage,
-                           { BaseName(shownPath), static_cast<std::int64_t>(MaxStructureFileBytes >> 20) }));
+            Show(host,
+                FormatMessageText(FileTooLargeMessage,
+                    { BaseName(shownPath), static_cast<std::int64_t>(MaxStructureFileBytes >> 20) }));
             return 1;
         }
         const std::size_t chunk = std::max<std::size_t>(before, 1 << 16);

@@ -65,7 +65,7 @@ bool ModelStorage::Allocate(std::int32_t placeCount, std::int32_t lineCount)
 {
     Free();
     const std::size_t bytes = ModelStorageBytes(placeCount, lineCount);
-    if (bytes == 0 || bytes > storageLimit - storageInUse)
+    if (bytes == 0 || storageInUse > storageLimit || bytes > storageLimit - storageInUse)
         return false;
     block = static_cast<unsigned char*>(std::calloc(bytes, 1));
     if (block == nullptr)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running OrbiTrax need, when any is missing.
+# zlib (gzip-compressed files, PNG) and libxml2 (CML files) are the structure readers' libraries.
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev libgl-dev zlib1g-dev fonts-dejavu-core
+    qt6-base-dev libgl-dev zlib1g-dev libxml2-dev fonts-dejavu-core
     xvfb xauth xdotool imagemagick
     # orbitrax-render writes PNG through libpng; the viewer runs natively on Wayland
     libpng-dev qt6-wayland

@@ -1,0 +1,122 @@
+// The Open Babel bridge, against stand-in obabel programs on the PATH: what it is given, what
+// it gives back, its errors, the time and output limits, and the message when it is missing.
+#include "ImportTestSupport.h"
+
+#include "import/OpenBabel.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class OpenBabelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory = std::filesystem::temp_directory_path()
+            / ("orbitrax-obabel-"
+                + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory / "bin");
+        const char* path = std::getenv("PATH");
+        savedPath = path != nullptr ? path : "";
+        // An empty folder only: no obabel at all, until a stand-in comes first.
+        ::setenv("PATH", (directory / "bin").c_str(), 1);
+        saved = StructureConversionLimits();
+    }
+    void TearDown() override
+    {
+        ::setenv("PATH", savedPath.c_str(), 1);
+        StructureConversionLimits() = saved;
+        std::filesystem::remove_all(directory);
+    }
+
+    void StandIn(const std::string& script)
+    {
+        const std::filesystem::path program = directory / "bin" / "obabel";
+        std::ofstream(program) << "#!/bin/sh\n" << script;
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        ::setenv("PATH", ((directory / "bin").string() + ":" + savedPath).c_str(), 1);
+    }
+    std::filesystem::path Input(const char* name, const char* content = "@<TRIPOS>MOLECULE\n")
+    {
+        const std::filesystem::path file = directory / name;
+        std::ofstream(file) << content;
+        return file;
+    }
+
+    std::filesystem::path directory;
+    std::string savedPath;
+    ConversionLimits saved;
+    ImportedModel m;
+};
+
+TEST_F(OpenBabelTest, ConvertsWithAnArgumentArrayAndAnAbsolutePath)
+{
+    const std::filesystem::path sd = directory / "out.sdf";
+    std::ofstream(sd) << EthanolV2000();
+    StandIn("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (directory / "args").string() + "'\ncat '"
+        + sd.string() + "'\necho '1 molecule converted' >&2\n");
+    Input("-x; rm -rf y.mol2");
+    // Relative to the current folder, and beginning with '-': it must reach obabel as one
+    // absolute path, not as an option or shell words.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    const std::int16_t status = ReadStructureFile("-x; rm -rf y.mol2", m.model, m.host);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(status, 0) << m.host.message;
+    EXPECT_EQ(m.model.placeCount, 9);
+    std::ifstream args(directory / "args");
+    std::string text((std::istreambuf_iterator<char>(args)), {});
+    EXPECT_EQ(text, (directory / "-x; rm -rf y.mol2").string() + "\n-osdf\n-l\n1\n");
+}
+
+TEST_F(OpenBabelTest, ItsErrorTextIsShown)
+{
+    StandIn("echo '==============================' >&2\necho '*** Open Babel Error  in ReadMolecule' >&2\n"
+            "echo '  Cannot read input format' >&2\nexit 1\n");
+    EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host), 1);
+    EXPECT_EQ(m.host.message,
+        "x.weird:\nOpen Babel could not convert it: *** Open Babel Error in ReadMolecule Cannot read input "
+        "format");
+}
+
+TEST_F(OpenBabelTest, NothingConvertedIsAFailureToo)
+{
+    StandIn("echo '0 molecules converted' >&2\n");
+    EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host), 1);
+    EXPECT_EQ(m.host.message, "x.weird:\nOpen Babel could not convert it: 0 molecules converted");
+}
+
+TEST_F(OpenBabelTest, TimeAndOutputLimits)
+{
+    StructureConversionLimits().milliseconds = 300;
+    StandIn("exec sleep 30\n");
+    EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host), 1);
+    EXPECT_EQ(
+        m.host.message, "x.weird:\nOpen Babel could not convert it: it took longer than 1 s; it was stopped");
+
+    StructureConversionLimits().milliseconds = 10'000;
+    StructureConversionLimits().outputBytes = 1 << 20;
+    StandIn("exec yes 'HETATM'\n");
+    EXPECT_EQ(ReadStructureFile(Input("y.weird").c_str(), m.model, m.host), 1);
+    EXPECT_EQ(
+        m.host.message, "y.weird:\nOpen Babel could not convert it: its output passed 1 MB; it was stopped");
+}
+
+TEST_F(OpenBabelTest, ItsBrokenOutputIsNamedAsIts)
+{
+    StandIn("printf 'x\\n\\n\\n  1  0  0  0  0  0  0  0  0  0999 V2000\\n'\n");
+    EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host), 1);
+    EXPECT_EQ(m.host.message, "x.weird, Open Babel's output, line 5:\nthe file ends after 0 of 1 atoms.");
+}
+
+TEST_F(OpenBabelTest, WithoutItTheMessageSaysWhatToInstall)
+{
+    EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host), 1);
+    EXPECT_EQ(m.host.message,
+        "x.weird:\nthis format needs Open Babel (Debian package openbabel), which is not installed.");
+}
+
+} // namespace

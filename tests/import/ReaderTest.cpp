@@ -1,0 +1,392 @@
+// The structure readers: element rules, recognition by content, each format's odd corners, and
+// broken files with their messages.
+#include "ImportTestSupport.h"
+
+#include "import/BallModel.h"
+#include "import/Elements.h"
+#include "import/FormatDetect.h"
+#include "import/Gzip.h"
+#include "import/Readers.h"
+
+#include <cmath>
+
+namespace {
+
+TEST(Elements, TablesFollowTheirSources)
+{
+    struct Row {
+        const char* symbol;
+        float vanDerWaals;
+        double covalent;
+        std::int16_t colour;
+    } rows[] = {
+        { "H", 1.20f, 0.31, 7 }, // Bondi; Mantina's 1.10 is not taken
+        { "C", 1.70f, 0.76, 7 }, // WHITE: black would vanish
+        { "N", 1.55f, 0.71, 4 }, { "O", 1.52f, 0.66, 1 }, { "S", 1.80f, 1.05, 3 }, { "P", 1.80f, 1.07, 5 },
+        { "F", 1.47f, 0.57, 2 }, { "Cl", 1.75f, 1.02, 2 }, { "Br", 1.85f, 1.20, 2 }, { "I", 1.98f, 1.39, 2 },
+        { "B", 1.92f, 0.84, 6 }, // Mantina: Bondi has no boron
+        { "Ca", 2.31f, 1.76, 6 }, // Mantina
+        { "Bi", 2.07f, 1.48, 6 }, // Mantina
+        { "Fe", 2.00f, 1.32, 6 }, // neither: 2.00
+        { "Gd", 2.00f, 1.96, 6 }, { "U", 1.86f, 1.96, 6 }, // Bondi
+        { "Og", 2.00f, 1.50, 6 }, // no covalent radius: 1.50
+    };
+    for (const Row& row : rows) {
+        const int z = FindElement(row.symbol, false);
+        ASSERT_NE(z, 0) << row.symbol;
+        EXPECT_EQ(ElementSymbol(z), row.symbol);
+        EXPECT_EQ(VanDerWaalsRadius(z), row.vanDerWaals) << row.symbol;
+        EXPECT_EQ(CovalentRadius(z), row.covalent) << row.symbol;
+        EXPECT_EQ(ElementColour(z), row.colour) << row.symbol;
+    }
+    EXPECT_EQ(FindElement("D", false), 1) << "deuterium counts as hydrogen";
+    EXPECT_EQ(FindElement("T", false), 1) << "tritium too";
+    EXPECT_EQ(FindElement("CL", false), 0);
+    EXPECT_EQ(FindElement("CL", true), 17);
+    EXPECT_EQ(FindElement("Xx", true), 0);
+    EXPECT_EQ(ElementSymbol(ElementCount), "Og");
+}
+
+TEST(Elements, XyzLabels)
+{
+    const struct {
+        const char* label;
+        int element;
+    } rows[] = {
+        { "C", 6 },
+        { "C01", 6 },
+        { "F1", 9 },
+        { "Cl", 17 },
+        { "CL", 17 },
+        { "cl", 17 },
+        { "Cl7", 17 },
+        { "Clx", 17 }, // a longer run: its first two when the second is lower case
+        { "CLX", 6 }, // ... else the first letter
+        { "CA", 20 }, // two letters that name an element, in either case
+        { "HA12", 1 }, // "Ha" names none: the first letter
+        { "D", 1 },
+        { "t", 1 },
+        { "6", 6 },
+        { "92", 92 },
+        { "118", 118 },
+        { "119", 0 },
+        { "0", 0 },
+        { "Q", 0 },
+        { "X1", 0 },
+        { "", 0 },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ElementFromLabel(row.label), row.element) << '"' << row.label << '"';
+}
+
+TEST(Elements, PdbAtomNames)
+{
+    const struct {
+        const char* name;
+        int element;
+    } rows[] = {
+        { " CA ", 6 }, // blank in column 13: the one letter in column 14
+        { "CA  ", 20 }, // two letters that name an element: calcium
+        { "FE  ", 26 },
+        { " N  ", 7 },
+        { "1HB ", 1 }, // a digit in column 13
+        { "HG1 ", 1 }, // two letters starting with H are hydrogen, not mercury
+        { "CL1 ", 17 },
+        { "C1' ", 6 },
+        { "OXT ", 8 },
+        { " D  ", 1 },
+        { " CA", 6 },
+        { "QQ  ", 0 },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ElementFromPdbName(row.name), row.element) << '"' << row.name << '"';
+}
+
+TEST(Formats, RecognisedByContentNotByName)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* file;
+        StructureFormat format;
+    } rows[] = {
+        { "mdl named .MOL", EthanolV2000(), "x.MOL", StructureFormat::Mdl },
+        { "v3000", EthanolV3000(), "x", StructureFormat::Mdl },
+        { "pdb named .dat", EthanolPdb(true), "x.dat", StructureFormat::Pdb },
+        { "xyz named .pdb", EthanolXyz(), "x.pdb", StructureFormat::Xyz },
+        { "cml", EthanolCmlElements(), "x.txt", StructureFormat::Cml },
+        { "cml with byte-order mark", "\xEF\xBB\xBF" + EthanolCmlArrays(), "x", StructureFormat::Cml },
+        { "own model named .pdb", EthanolOwnModel(), "x.pdb", StructureFormat::OwnModel },
+        { "own and pdb records, named .pdb", EthanolOwnModel() + EthanolPdb(false), "x.pdb",
+            StructureFormat::Pdb },
+        { "own and pdb records, named .MOL", EthanolOwnModel() + EthanolPdb(false), "x.MOL",
+            StructureFormat::OwnModel },
+        { "broken own model", "ATOM 1 0 0\n", "x", StructureFormat::OwnModel },
+        { "only comments", "; nothing\n\n", "x", StructureFormat::OwnModel },
+        { "empty", "", "x", StructureFormat::OwnModel },
+        { "empty named .pdb", "", "x.pdb", StructureFormat::Pdb },
+        { "empty named .xyz.gz", "", "x.xyz.gz", StructureFormat::Xyz },
+        { "anything named .MOL", "hello\n", "x.MOL", StructureFormat::OwnModel },
+        { "mol2", "@<TRIPOS>MOLECULE\nx\n@<TRIPOS>ATOM\n", "x.mol2", StructureFormat::Other },
+        { "mmcif",
+            "data_1ABC\nloop_\n_atom_site.id\nATOM 1 N N . MET A 1 1 ? 27.340 24.430 2.614 1.00 9.67 ? 1 MET "
+            "A N 1\n",
+            "x.cif", StructureFormat::Other },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DetectFormat(row.text, row.file), row.format) << row.name;
+}
+
+// Reads text with the reader of its format into a structure.
+struct Parsed {
+    Structure structure;
+    ReadProblem problem;
+    bool ok = false;
+};
+
+void Parse(Parsed& parsed, std::string_view text, StructureFormat format)
+{
+    switch (format) {
+    case StructureFormat::Xyz:
+        parsed.ok = ReadXyz(text, parsed.structure, parsed.problem);
+        break;
+    case StructureFormat::Mdl:
+        parsed.ok = ReadMdl(text, parsed.structure, parsed.problem);
+        break;
+    case StructureFormat::Pdb:
+        parsed.ok = ReadPdb(text, parsed.structure, parsed.problem);
+        break;
+    default:
+        parsed.ok = ReadCml(text, parsed.structure, parsed.problem);
+        break;
+    }
+}
+
+// A PDB record: the fixed columns up to 54, then `rest` (occupancy onwards).
+std::string PdbAtom(const char* record, int serial, const char* name, char altLoc, int residue, double x,
+    double y, double z, const char* rest = "")
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "%-6s%5d %-4s%cHOH A%4d    %8.3f%8.3f%8.3f%s\n", record, serial, name,
+        altLoc, residue, x, y, z, rest);
+    return line;
+}
+
+TEST(Pdb, LinesShorterThan80ColumnsTakeTheElementFromTheName)
+{
+    // 54 columns: no occupancy, no element; "CA  " with a letter in column 13 is calcium.
+    Parsed p;
+    Parse(p, PdbAtom("HETATM", 1, "CA", ' ', 1, 0, 0, 0) + PdbAtom("ATOM", 2, " CA", ' ', 2, 5, 0, 0),
+        StructureFormat::Pdb);
+    ASSERT_TRUE(p.ok) << p.problem.text;
+    ASSERT_EQ(p.structure.atoms.Size(), 2u);
+    EXPECT_EQ(p.structure.atoms[0].element, 20);
+    EXPECT_EQ(p.structure.atoms[1].element, 6);
+}
+
+TEST(Pdb, ElementColumnsWinOverTheName)
+{
+    Parsed p;
+    Parse(p, PdbAtom("HETATM", 1, "CA", ' ', 1, 0, 0, 0, "  1.00  0.00           C"), StructureFormat::Pdb);
+    ASSERT_TRUE(p.ok) << p.problem.text;
+    EXPECT_EQ(p.structure.atoms[0].element, 6);
+}
+
+TEST(Pdb, FirstAlternateLocationOfEachAtom)
+{
+    // O of residue 1 at A and B, O of residue 2 at B then C: A and B are kept; the plain atom too.
+    Parsed p;
+    Parse(p,
+        PdbAtom("HETATM", 1, " O", 'A', 1, 1, 0, 0) + PdbAtom("HETATM", 2, " O", 'B', 1, 2, 0, 0)
+            + PdbAtom("HETATM", 3, " O", 'B', 2, 3, 0, 0) + PdbAtom("HETATM", 4, " O", 'C', 2, 4, 0, 0)
+            + PdbAtom("HETATM", 5, " O", ' ', 3, 5, 0, 0),
+        StructureFormat::Pdb);
+    ASSERT_TRUE(p.ok) << p.problem.text;
+    ASSERT_EQ(p.structure.atoms.Size(), 3u);
+    EXPECT_EQ(p.structure.atoms[0].x, 1);
+    EXPECT_EQ(p.structure.atoms[1].x, 3);
+    EXPECT_EQ(p.structure.atoms[2].x, 5);
+}
+
+TEST(Pdb, OnlyTheFirstModelButConectAfterAllModels)
+{
+    const std::string text = "MODEL        1\n" + PdbAtom("HETATM", 1, " O", ' ', 1, 0, 0, 0)
+        + PdbAtom("HETATM", 2, " O", ' ', 1, 9, 0, 0) + "ENDMDL\nMODEL        2\n"
+        + PdbAtom("HETATM", 1, " O", ' ', 1, 0, 0, 1) + PdbAtom("HETATM", 2, " O", ' ', 1, 9, 0, 1)
+        + PdbAtom("HETATM", 3, " O", ' ', 1, 9, 9, 1) + "ENDMDL\nCONECT    1    2\n";
+    Parsed p;
+    Parse(p, text, StructureFormat::Pdb);
+    ASSERT_TRUE(p.ok) << p.problem.text;
+    ASSERT_EQ(p.structure.atoms.Size(), 2u);
+    EXPECT_EQ(p.structure.atoms[1].z, 0);
+    ASSERT_EQ(p.structure.bonds.Size(), 1u);
+    EXPECT_EQ(p.structure.bonds[0].first, 0);
+    EXPECT_EQ(p.structure.bonds[0].second, 1);
+}
+
+TEST(Pdb, ConectNamingMissingAtomsIsPassedOverAndTheRestJoinByDistance)
+{
+    // Atoms 1-2 joined by CONECT although far apart; 3-4 are close and named by no CONECT; the
+    // CONECT to serials 8 and 9 names atoms the file does not hold (one dropped as location B).
+    const std::string text = PdbAtom("HETATM", 1, " C", ' ', 1, 0, 0, 0)
+        + PdbAtom("HETATM", 2, " C", ' ', 1, 4, 0, 0) + PdbAtom("HETATM", 3, " C", ' ', 2, 10, 0, 0)
+        + PdbAtom("HETATM", 4, " C", ' ', 2, 11.5, 0, 0) + PdbAtom("HETATM", 7, " C", 'A', 3, 20, 0, 0)
+        + PdbAtom("HETATM", 8, " C", 'B', 3, 20, 0, 0.1) + "CONECT    1    2    9\nCONECT    7    8\n";
+    ImportedModel m;
+    ASSERT_EQ(m.Read(text, "x.pdb"), 0) << m.host.message;
+    EXPECT_EQ(m.model.placeCount, 5);
+    ASSERT_EQ(m.model.lineCount, 2);
+    EXPECT_EQ(m.model.lines[0].first, 0);
+    EXPECT_EQ(m.model.lines[0].second, 1);
+    EXPECT_EQ(m.model.lines[1].first, 2);
+    EXPECT_EQ(m.model.lines[1].second, 3);
+}
+
+TEST(Mdl, V3000CountsAndContinuedLines)
+{
+    std::string text = EthanolV3000();
+    const std::string plain = "M  V30 1 C -1.2130 -0.2240 0.0000 0\n";
+    const std::string continued = "M  V30 1 C -1.2130 -0.2240 -\nM  V30 0.0000 0\n";
+    text.replace(text.find(plain), plain.size(), continued);
+    ImportedModel split, whole;
+    ASSERT_EQ(split.Read(text), 0) << split.host.message;
+    ASSERT_EQ(whole.Read(EthanolV3000()), 0) << whole.host.message;
+    ExpectSameModel(split.model, whole.model, "continued line");
+
+    std::string miscounted = EthanolV3000();
+    const std::string counts = "COUNTS 9 8";
+    miscounted.replace(miscounted.find(counts), counts.size(), "COUNTS 10 8");
+    ImportedModel m;
+    EXPECT_EQ(m.Read(miscounted, "dir/x.mol"), 1);
+    EXPECT_EQ(m.host.message, "x.mol, line 17:\nCOUNTS gives 10 atoms, the atom block holds 9.");
+}
+
+TEST(Xyz, AtomicNumbersAndOnlyTheFirstFrame)
+{
+    Parsed p;
+    Parse(p, "2\nframe 1\n8 0 0 0\n1 0 0 0.96\n2\nframe 2\nO 0 0 5\nH 0 0 6\n", StructureFormat::Xyz);
+    ASSERT_TRUE(p.ok) << p.problem.text;
+    ASSERT_EQ(p.structure.atoms.Size(), 2u);
+    EXPECT_EQ(p.structure.atoms[0].element, 8);
+    EXPECT_EQ(p.structure.atoms[1].element, 1);
+    EXPECT_EQ(p.structure.atoms[1].z, 0.96);
+}
+
+TEST(Cml, TwoDimensionalCoordinatesLieInThePlane)
+{
+    Parsed p;
+    Parse(p,
+        "<molecule><atomArray><atom id=\"a1\" elementType=\"C\" x2=\"1\" y2=\"2\"/></atomArray></molecule>",
+        StructureFormat::Cml);
+    ASSERT_TRUE(p.ok) << p.problem.text;
+    EXPECT_EQ(p.structure.atoms[0].z, 0);
+    EXPECT_FALSE(p.structure.hasBondTable) << "no bondArray: joined by distance";
+}
+
+TEST(Gzip, EveryFormatCompressedGivesTheSameModel)
+{
+    for (const std::string& text : { EthanolXyz(), EthanolV2000(), EthanolPdb(true), EthanolCmlArrays() }) {
+        ImportedModel plain, packed;
+        ASSERT_EQ(plain.Read(text), 0) << plain.host.message;
+        ASSERT_EQ(packed.Read(Gzip(text), "x.gz"), 0) << packed.host.message;
+        ExpectSameModel(plain.model, packed.model, text.substr(0, 20));
+    }
+    // Two members, as `cat a.gz b.gz` makes them.
+    const std::string xyz = EthanolXyz();
+    ImportedModel twoMembers, one;
+    ASSERT_EQ(twoMembers.Read(Gzip(xyz.substr(0, 30)) + Gzip(xyz.substr(30))), 0) << twoMembers.host.message;
+    ASSERT_EQ(one.Read(xyz), 0);
+    ExpectSameModel(twoMembers.model, one.model, "two members");
+}
+
+TEST(Gzip, ABombStopsAtTheLimit)
+{
+    GrowableArray<char> text;
+    ReadProblem problem;
+    EXPECT_FALSE(Gunzip(Gzip(std::string(1 << 22, 'x')), 1 << 20, text, problem));
+    EXPECT_STREQ(problem.text, "compressed data: it inflates to more than 1048576 bytes");
+}
+
+TEST(DistanceBonds, WithinTheirCutoffOnlyAndEachOnce)
+{
+    // 1.15 x (0.76 + 0.76) = 1.748: 1.70 joins, 1.80 does not; 0.05 is too close; Cs reaches far.
+    Structure s;
+    ReadProblem problem;
+    const StructureAtom atoms[] = { { 0, 0, 0, 6 }, { 1.70, 0, 0, 6 }, { 3.50, 0, 0, 6 }, { 3.55, 0, 0, 6 },
+        { 0, 20, 0, 55 }, { 0, 23.5, 0, 6 }, { 0, 24, 0, 6 } };
+    for (const StructureAtom& a : atoms)
+        ASSERT_TRUE(s.atoms.Push(a));
+    ASSERT_TRUE(AddDistanceBonds(s, nullptr, problem)) << problem.text;
+    SortBonds(s);
+    // C-C 1.70 (0-1) joins; 1.80 apart (1-2) and 0.05 apart (2-3) do not; Cs-C 3.5 <= 1.15 x 3.20
+    // = 3.68 joins (4-5), 4.0 does not (4-6); 5-6 at 0.5 joins.
+    const std::pair<int, int> expected[] = { { 0, 1 }, { 4, 5 }, { 5, 6 } };
+    ASSERT_EQ(s.bonds.Size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(s.bonds[i].first, expected[i].first) << i;
+        EXPECT_EQ(s.bonds[i].second, expected[i].second) << i;
+    }
+}
+
+TEST(DistanceBonds, AtomsOnTopOfEachOtherAreRefusedNotLeftRunning)
+{
+    Structure s;
+    ReadProblem problem;
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_TRUE(s.atoms.Push({ 0, 0, 0, 6 }));
+    EXPECT_FALSE(AddDistanceBonds(s, nullptr, problem));
+    EXPECT_STREQ(problem.text, "too many atoms lie on top of each other to be joined by distance");
+}
+
+TEST(BrokenFiles, OneMessageNamingFileLineAndWhat)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } rows[] = {
+        { "x.xyz", "3\nwater\nO 0 0 0\nH 0 1\n",
+            "x.xyz, line 4:\nan atom needs a label and three coordinates." },
+        { "x.xyz", "2\nwater\nO 0 0 0\n", "x.xyz, line 4:\nthe file ends after 1 of 2 atoms." },
+        { "x.xyz", "1\n\nQ 0 0 0\n", "x.xyz, line 3:\n\"Q\" names no element." },
+        { "x.xyz", "1\n\nC 0 0 nan\n", "x.xyz, line 3:\ncoordinate \"nan\" is not a number of at most 1e6." },
+        { "x.xyz", "1\n\nC 0 0 1e7\n", "x.xyz, line 3:\ncoordinate \"1e7\" is not a number of at most 1e6." },
+        { "x.xyz", "0\nnothing\n", "x.xyz:\nthe file holds no atom." },
+        { "x.pdb", "HEADER    NOTHING\nEND\n", "x.pdb:\nthe file holds no atom." },
+        { "x.pdb", "ATOM      1  N   MET A   1      27.340  24.430\n",
+            "x.pdb, line 1:\nthe record ends before its coordinates (columns 31-54)." },
+        { "x.pdb", "ATOM      1  N   MET A   1      27.340  24.430   two.0\n",
+            "x.pdb, line 1:\n\"   two.0\" in columns 47-54 is not a coordinate." },
+        { "x.pdb", "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  9.67          Qq\n",
+            "x.pdb, line 1:\nelement \"Qq\" (columns 77-78) is not known." },
+        { "x.pdb", "ATOM      1  N   MET A   1      27.340  24.430   2.614\nCONECT    1 ab\n",
+            "x.pdb, line 2:\nCONECT: \"ab\" in columns 12-16 is not a serial number." },
+        { "x.sdf",
+            "x\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0\n"
+            "    1.0000    0.0000    0.0000 C   0\n  1  3  1  0\nM  END\n",
+            "x.sdf, line 7:\nbond 1-3: the atoms are numbered 1 to 2." },
+        { "x.sdf", "x\n\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0\n",
+            "x.sdf, line 6:\nthe file ends after 1 of 2 atoms." },
+        { "x.cml",
+            "<molecule><atomArray><atom id=\"a1\" elementType=\"C\" x3=\"0\" y3=\"0\" "
+            "z3=\"0\"/>\n</atomArray>\n"
+            "<bondArray><bond atomRefs2=\"a1 a2\"/></bondArray></molecule>",
+            "x.cml, line 3:\nbond to atom \"a2\", which the atomArray does not hold." },
+        { "x.cml", "<molecule>\n<atomArray>\n</molecule>",
+            "x.cml, line 3:\nXML: Premature end of data in tag molecule line 1." },
+        { "x.gz", Gzip(EthanolXyz()).substr(0, 40), "x.gz:\ncompressed data: the stream is cut off." },
+    };
+    for (const auto& row : rows) {
+        ImportedModel m;
+        ASSERT_EQ(m.Read(EthanolXyz()), 0);
+        ImportedModel before;
+        ASSERT_EQ(before.Read(EthanolXyz()), 0);
+        EXPECT_EQ(m.Read(row.text, row.name), 1) << row.message;
+        EXPECT_EQ(m.host.message, row.message);
+        EXPECT_EQ(m.host.messageCaption, "OrbiTrax");
+        EXPECT_EQ(m.host.events, (std::vector<std::string> { "reset", "message" })) << row.message;
+        ExpectSameModel(m.model, before.model, std::string("the model stays after ") + row.message);
+    }
+}
+
+} // namespace
