@@ -104,7 +104,9 @@ void TMoleculeWindow::CMAnimate(TMessage&)
     SetMenu(HWindow, stopMenu);
     SwapDetachedMenu(mainMenu);
     scene.animating = 1;
-    scene.spinX = static_cast<float>(scene.camera.pictureWidth / 20);
+    // A whole number of pixels: the width's twentieth, rounded down.
+    const int startStep = scene.camera.pictureWidth / 20;
+    scene.spinX = static_cast<float>(startStep);
     scene.spinY = 0.0f;
 }
 

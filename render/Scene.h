@@ -27,12 +27,12 @@
 
 #include "geometry/Camera.h"
 #include "imaging/ColourMode.h"
+#include "imaging/Lighting.h"
 #include "imaging/SceneRasteriser.h"
 #include "imaging/SphereCanvas.h"
 #include "model/MoleculeModel.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Types.h"
-#include "render/Lighting.h"
 #include "wo/Owners.h"
 
 #include <cstdint>

@@ -27,8 +27,8 @@
 #pragma once
 
 #include "imaging/ColourMode.h"
+#include "imaging/Lighting.h"
 #include "platform/win/Types.h"
-#include "render/Lighting.h"
 
 #include <cstdint>
 

@@ -65,7 +65,9 @@ TEST_F(OwnerRules, ResetAndMoveAssignmentReleaseTheOldValueFirst)
         owner = std::move(other);
         EXPECT_EQ(released, (std::vector<int> { 1, 2 }));
         EXPECT_EQ(owner.get(), 3);
-        owner = std::move(owner); // NOLINT: self-move keeps the value
+        FakeOwner& same = owner;
+        owner = std::move(same); // a self-move keeps the value and releases nothing
+        // NOLINTNEXTLINE(bugprone-use-after-move): what a self-move leaves is the point
         EXPECT_EQ(owner.get(), 3);
         owner.reset();
         EXPECT_EQ(released, (std::vector<int> { 1, 2, 3 }));
