@@ -174,10 +174,9 @@ struct Sse2Lanes {
     }
 };
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// The attribute, not a pragma, so that clang (the fuzz build) compiles the AVX2 lanes too.
 struct Avx2Lanes {
-    static std::uint32_t Compare(
+    __attribute__((target("avx2"))) static std::uint32_t Compare(
         const std::int16_t* z, int centreDepth, std::int16_t* held, std::uint32_t* ties)
     {
         const __m256i centre = _mm256_set1_epi16(static_cast<short>(centreDepth));
@@ -192,7 +191,6 @@ struct Avx2Lanes {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(greater));
     }
 };
-#pragma GCC pop_options
 
 using Placed = SceneRasteriser::Placed;
 
