@@ -122,7 +122,7 @@ void QtHost::WindowCreated(HWND window)
             frame->setWindowIcon(QIcon(icon));
         if (windowClass.hCursor)
             frame->Client()->setCursor(CursorFor(windowClass.hCursor));
-        frame->RebuildMenu();
+        frame->SyncMenu();
         RECT client {};
         GetClientRect(window, &client);
         frame->SetClientSize(client.right, client.bottom);
@@ -242,7 +242,7 @@ void QtHost::SurfaceChanged(HWND window)
 void QtHost::MenuChanged(HWND window)
 {
     if (QtTopLevel* frame = FrameOf(window))
-        frame->RebuildMenu();
+        frame->SyncMenu();
 }
 
 POINT QtHost::ClientOrigin(HWND topLevel)

@@ -6,40 +6,42 @@
 #include "platform/win/UserMenu.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 
 namespace {
 
-QAction* AddCommand(QWidget* menu, HWND window, HMENU owner, int position)
-{
-    int state = GetMenuState(owner, static_cast<UINT>(position), MF_BYPOSITION);
-    auto id = static_cast<UINT>(GetMenuItemID(owner, position));
-    auto* action = new QAction(QString::fromLatin1(GetMenuItemText(owner, position).c_str()), menu);
-    action->setEnabled((state & (MF_GRAYED | MF_DISABLED)) == 0);
-    if (state & MF_CHECKED) {
-        action->setCheckable(true);
-        action->setChecked(true);
+// Items after a separator on the bar stand at its right end (where Help goes), and Alt alone
+// selects the bar's first title for the arrow keys.
+class MenuBarStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* answer) const override
+    {
+        if (hint == SH_DrawMenuBarSeparator || hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
     }
-    QObject::connect(action, &QAction::triggered, action, [window, id] { HostMenuCommand(window, id); });
-    menu->addAction(action);
-    return action;
-}
+};
 
-void FillPopup(QMenu* menu, HWND window, HMENU popup)
+bool Grayed(int state) { return (state & (MF_GRAYED | MF_DISABLED)) != 0; }
+
+// The menu's tree as numbers: which items are popups, separators or for the right end, and which
+// menus the popups are. Two equal shapes take the same actions; texts and states may differ.
+void AddShape(std::vector<std::uint32_t>& shape, HMENU menu)
 {
-    int count = GetMenuItemCount(popup);
+    int count = GetMenuItemCount(menu);
+    shape.push_back(static_cast<std::uint32_t>(count));
     for (int i = 0; i < count; ++i) {
-        int state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
-        if (state & MF_SEPARATOR) {
-            menu->addSeparator();
-        } else if (state & MF_POPUP) {
-            QMenu* sub = menu->addMenu(QString::fromLatin1(GetMenuItemText(popup, i).c_str()));
-            sub->menuAction()->setEnabled((state & (MF_GRAYED | MF_DISABLED)) == 0);
-            FillPopup(sub, window, GetSubMenu(popup, i));
-        } else {
-            AddCommand(menu, window, popup, i);
+        int state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        shape.push_back(static_cast<std::uint32_t>(state & (MF_POPUP | MF_SEPARATOR | MF_HELP)));
+        if (state & MF_POPUP) {
+            HMENU popup = GetSubMenu(menu, i);
+            shape.push_back(popup.value);
+            AddShape(shape, popup);
         }
     }
 }
@@ -53,53 +55,98 @@ QtTopLevel::QtTopLevel(HWND handle, bool isDialog, QWidget* owner)
 {
     menuBar = new QMenuBar(this);
     menuBar->setNativeMenuBar(false);
-    helpBar = new QMenuBar(menuBar);
-    helpBar->setNativeMenuBar(false);
-    menuBar->setCornerWidget(helpBar, Qt::TopRightCorner);
+    // Made after the bar, so that it goes after the bar too.
+    auto* style = new MenuBarStyle;
+    style->setParent(this);
+    menuBar->setStyle(style);
     menuBar->hide();
     client = new QtSurfaceWidget(handle, true, this);
 }
 
 int QtTopLevel::MenuBarHeight() const { return menuBar->isHidden() ? 0 : menuBar->sizeHint().height(); }
 
+void QtTopLevel::SyncMenu()
+{
+    HMENU menu = GetMenu(window);
+    std::vector<std::uint32_t> shape;
+    if (menu)
+        AddShape(shape, menu);
+    if (!(menu == builtFrom) || shape != builtShape) {
+        builtFrom = menu;
+        builtShape = std::move(shape);
+        RebuildMenu();
+        return;
+    }
+    for (const MenuEntry& entry : entries)
+        ShowItemState(entry);
+}
+
+void QtTopLevel::ShowItemState(const MenuEntry& entry)
+{
+    int state = GetMenuState(entry.owner, static_cast<UINT>(entry.position), MF_BYPOSITION);
+    entry.action->setText(QString::fromLatin1(GetMenuItemText(entry.owner, entry.position).c_str()));
+    entry.action->setEnabled(!Grayed(state));
+    if (!(state & MF_POPUP)) {
+        bool checked = (state & MF_CHECKED) != 0;
+        entry.action->setCheckable(checked);
+        entry.action->setChecked(checked);
+    }
+}
+
+void QtTopLevel::AddItems(QWidget* target, HMENU menu, bool bar)
+{
+    int count = GetMenuItemCount(menu);
+    bool right = false;
+    for (int i = 0; i < count; ++i) {
+        int state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        if (state & MF_SEPARATOR) {
+            if (!bar)
+                qobject_cast<QMenu*>(target)->addSeparator();
+            continue;
+        }
+        if (bar && !right && (state & MF_HELP)) {
+            // From the first item for the right end on, the items stand at the right end.
+            right = true;
+            if (!menuBar->actions().isEmpty())
+                menuBar->addSeparator();
+        }
+        QAction* action = nullptr;
+        if (state & MF_POPUP) {
+            auto* popup = new QMenu(target);
+            action = popup->menuAction();
+            AddItems(popup, GetSubMenu(menu, i), false);
+        } else {
+            action = new QAction(target);
+            auto id = static_cast<UINT>(GetMenuItemID(menu, i));
+            HWND owner = window;
+            QObject::connect(
+                action, &QAction::triggered, action, [owner, id] { HostMenuCommand(owner, id); });
+        }
+        target->addAction(action);
+        entries.push_back(MenuEntry { action, menu, i });
+        ShowItemState(entries.back());
+    }
+}
+
 void QtTopLevel::RebuildMenu()
 {
-    // clear() only takes the actions off a bar: the menus addMenu made and the commands made for the
-    // bar itself stay its children, and every rebuild (each check mark, each grayed item) would add
-    // a whole menu tree to the window.
-    for (QMenuBar* bar : { menuBar, helpBar }) {
-        for (QAction* old : bar->actions()) {
-            if (old->parent() == bar)
-                old->deleteLater();
-        }
-        for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+    ++rebuilds;
+    // clear() only takes the actions off a bar: the menus and commands made for it stay its
+    // children, so they are deleted here.
+    for (QAction* old : menuBar->actions()) {
+        if (old->parent() == menuBar)
             old->deleteLater();
-        bar->clear();
     }
-    HMENU menu = GetMenu(window);
-    if (!menu) {
+    for (QMenu* old : menuBar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    menuBar->clear();
+    entries.clear();
+    if (!builtFrom) {
         menuBar->hide();
         Arrange();
         return;
     }
-    bool right = false;
-    int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        int state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-        if (state & MF_SEPARATOR)
-            continue;
-        // From the first item marked for the right end on, the items go to the right.
-        right = right || (state & MF_HELP) != 0;
-        QMenuBar* bar = right ? helpBar : menuBar;
-        if (state & MF_POPUP) {
-            QMenu* popup = bar->addMenu(QString::fromLatin1(GetMenuItemText(menu, i).c_str()));
-            popup->menuAction()->setEnabled((state & (MF_GRAYED | MF_DISABLED)) == 0);
-            FillPopup(popup, window, GetSubMenu(menu, i));
-        } else {
-            AddCommand(bar, window, menu, i);
-        }
-    }
-    helpBar->setVisible(!helpBar->actions().isEmpty());
+    AddItems(menuBar, builtFrom, true);
     menuBar->show();
     Arrange();
 }
@@ -151,6 +198,16 @@ void QtTopLevel::changeEvent(QEvent* event)
 
 void QtTopLevel::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && !menuBar->isHidden()) {
+        // F10 selects the bar as Alt alone does: the bar listens for an Alt pressed and let go.
+        QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &shortcut);
+        QCoreApplication::sendEvent(this, &press);
+        QCoreApplication::sendEvent(this, &release);
+        return;
+    }
     if (dialog && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         HostKey(window, VK_RETURN);
         return;

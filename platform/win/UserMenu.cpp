@@ -283,6 +283,18 @@ int CheckMenuItem(HMENU menu, UINT item, UINT flags)
     return ChangeItemState(menu, item, flags, MF_CHECKED);
 }
 
+BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT newId, const char* text)
+{
+    MenuItem* i = FindItem(menu, item, flags);
+    if (!i || i->popup || (i->flags & MF_SEPARATOR) || (flags & (MF_POPUP | MF_SEPARATOR)))
+        return FALSE;
+    i->flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HELP);
+    i->id = newId;
+    i->text = text ? text : "";
+    NotifyMenuChanged(menu);
+    return TRUE;
+}
+
 int GetMenuState(HMENU menu, UINT item, UINT flags)
 {
     MenuItem* i = FindItem(menu, item, flags);

@@ -2,8 +2,9 @@
 //
 // Provides: CreateMenu, CreatePopupMenu, AppendMenu, LoadMenu, LoadMenuIndirect, GetMenu, SetMenu,
 // DestroyMenu, EnableMenuItem, CheckMenuItem, GetMenuState, GetMenuItemCount, GetMenuItemID,
-// GetSubMenu, GetMenuString, DrawMenuBar, and counts for tests. Leaves out: bitmaps and owner-drawn
-// items, tracking popups, system menus, inserting or removing items.
+// GetSubMenu, GetMenuString, ModifyMenu (of a command item), DrawMenuBar, and counts for tests.
+// Leaves out: bitmaps and owner-drawn items, tracking popups, system menus, inserting or removing
+// items.
 //
 // SetMenu attaches a menu bar to a window without destroying the one it had (the caller keeps
 // that one). A window destroys the menu attached to it when it is destroyed. DestroyMenu destroys
@@ -51,6 +52,9 @@ BOOL DestroyMenu(HMENU menu);
 // or MF_ENABLED, MF_CHECKED or MF_UNCHECKED), or -1 when there is no such item.
 int EnableMenuItem(HMENU menu, UINT item, UINT flags);
 int CheckMenuItem(HMENU menu, UINT item, UINT flags);
+// Gives a command item (by id or, with MF_BYPOSITION, by position) a new id, text and state
+// (MF_GRAYED, MF_CHECKED...). Popups and separators cannot be changed, nor become one: FALSE.
+BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT newId, const char* text);
 // The item's flags (MF_GRAYED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HELP), or -1.
 int GetMenuState(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);

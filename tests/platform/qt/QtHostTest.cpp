@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -173,9 +175,6 @@ TEST_F(QtHostTest, TopLevelWindowShowsSurfaceAndMenu)
 
     QMenuBar* bar = frame->MenuBar();
     ASSERT_NE(FindAction(bar->actions(), "&Animate"), nullptr);
-    auto* helpBar = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(helpBar, nullptr);
-    EXPECT_NE(FindAction(helpBar->actions(), "&Help"), nullptr); // at the right end
     HMENU main = GetMenu(handle);
     EnableMenuItem(main, 307, MF_GRAYED);
     CheckMenuItem(main, 309, MF_CHECKED);
@@ -198,6 +197,119 @@ TEST_F(QtHostTest, TopLevelWindowShowsSurfaceAndMenu)
     frame->close();
     Pump();
     EXPECT_FALSE(IsWindow(handle));
+    delete window;
+}
+
+// Help is a title of the one menu bar, at its right end in every state of the menu; a change of an
+// item's state or text updates the existing actions, only another menu builds the bar anew; each
+// popup opens under its title; Alt alone and F10 select the bar, and the arrow keys reach Help.
+TEST_F(QtHostTest, MenuBarKeepsHelpAtTheRightEndAndChangesInPlace)
+{
+    auto* window = new TBlackWindow;
+    ASSERT_TRUE(window->Create());
+    HWND handle = window->HWindow;
+    ShowWindow(handle, SW_SHOWNORMAL);
+    Pump();
+    QtTopLevel* frame = hosts->qt->FrameOf(handle);
+    ASSERT_NE(frame, nullptr);
+    QMenuBar* bar = frame->MenuBar();
+    auto title = [&](const char* text) {
+        for (QAction* a : bar->actions())
+            if (a->text() == text)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    auto helpAtRightEnd = [&] {
+        QAction* help = title("&Help");
+        if (!help)
+            return ::testing::AssertionFailure() << "no Help title on the bar";
+        QRect place = bar->actionGeometry(help);
+        QRect file = bar->actionGeometry(title("&File"));
+        if (place.isEmpty() || place.right() < bar->width() - 12 || place.left() <= file.right() + 40)
+            return ::testing::AssertionFailure() << "Help at " << place.left() << ".." << place.right()
+                                                 << " on a bar " << bar->width() << " wide";
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(helpAtRightEnd()) << "at start";
+    const int rebuilds = frame->MenuRebuilds();
+    QAction* animate = FindAction(bar->actions(), "&Animate");
+    QAction* lines = FindAction(bar->actions(), "&Draw Lines");
+    ASSERT_NE(animate, nullptr);
+    ASSERT_NE(lines, nullptr);
+
+    HMENU main = GetMenu(handle);
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> shown;
+    };
+    const Change changes[] = {
+        { "a check mark", [&] { CheckMenuItem(main, 309, MF_CHECKED); }, [&] { return lines->isChecked(); } },
+        { "a grayed item", [&] { EnableMenuItem(main, 307, MF_GRAYED); },
+            [&] { return !animate->isEnabled(); } },
+        { "an item enabled again", [&] { EnableMenuItem(main, 307, MF_ENABLED); },
+            [&] { return animate->isEnabled(); } },
+        { "a new text", [&] { ModifyMenu(main, 307, MF_BYCOMMAND | MF_CHECKED, 307, "&Spin"); },
+            [&] { return animate->text() == "&Spin" && animate->isChecked(); } },
+        { "a check mark taken off", [&] { CheckMenuItem(main, 309, MF_UNCHECKED); },
+            [&] { return !lines->isChecked() && !lines->isCheckable(); } },
+        { "a redraw", [&] { DrawMenuBar(handle); }, [&] { return true; } },
+    };
+    for (const Change& change : changes) {
+        change.make();
+        Pump(5);
+        EXPECT_TRUE(change.shown()) << change.name;
+        EXPECT_EQ(frame->MenuRebuilds(), rebuilds) << change.name << " is shown in place";
+        EXPECT_TRUE(helpAtRightEnd()) << "after " << change.name;
+    }
+
+    HMENU stop = LoadMenu(HINSTANCE(1), MAKEINTRESOURCE(IdStopMenu));
+    SetMenu(handle, stop);
+    EXPECT_EQ(frame->MenuRebuilds(), rebuilds + 1) << "another menu is built anew";
+    EXPECT_EQ(title("&Help"), nullptr);
+    SetMenu(handle, main);
+    EXPECT_EQ(frame->MenuRebuilds(), rebuilds + 2);
+    EXPECT_TRUE(helpAtRightEnd()) << "after the menu came back";
+    EXPECT_EQ(FindAction(bar->actions(), "&Spin")->isEnabled(), true);
+    DestroyMenu(stop);
+
+    // Each popup opens under its own title, Help's too.
+    for (const char* name : { "&File", "&Help" }) {
+        QAction* t = title(name);
+        bar->setActiveAction(t);
+        Pump(5);
+        QMenu* popup = t->menu();
+        ASSERT_TRUE(popup && popup->isVisible()) << name;
+        QRect place = bar->actionGeometry(t);
+        QPoint under = bar->mapToGlobal(place.bottomLeft());
+        EXPECT_NEAR(popup->geometry().top(), under.y(), 2) << name;
+        EXPECT_GE(popup->geometry().right(), bar->mapToGlobal(place.topLeft()).x()) << name;
+        EXPECT_LE(popup->geometry().left(), bar->mapToGlobal(place.topRight()).x()) << name;
+        popup->hide();
+        Pump(5);
+    }
+
+    // F10, then the arrow keys: left from File wraps round to Help, right from Help back to File.
+    frame->activateWindow();
+    frame->setFocus();
+    Pump(5);
+    auto key = [&](QWidget* to, int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &release);
+        Pump(5);
+    };
+    key(frame, Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), title("&File")) << "F10 selects the first title";
+    key(bar, Qt::Key_Left);
+    EXPECT_EQ(bar->activeAction(), title("&Help"));
+    key(bar, Qt::Key_Right);
+    EXPECT_EQ(bar->activeAction(), title("&File"));
+    key(bar, Qt::Key_Escape);
+
+    frame->close();
+    Pump();
     delete window;
 }
 

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The menu bar on a virtual X display, driven by keys alone: Help stays at the bar's right end
+# after a check mark (View|Draw Lines), a colour mode (Edit|Colours|Dither) and File|Open (items
+# enabled again); Alt alone and F10 select the bar, the arrow keys reach Help, and its popup opens
+# under its title, not beside the window.
+#   menu_keys_test.sh VIEWER MODEL SHOTS_DIRECTORY
+# Run under xvfb-run with an 800 x 600 screen and no window manager: the window is at (0, 0).
+set -euo pipefail
+viewer=$1
+model=$2
+shots=$3
+mkdir -p "$shots"
+
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+mkdir -p "$config/orbitrax"
+printf '[GENERAL]\r\nFYI=7\r\n' >"$config/orbitrax/ORBITRAX.INI"
+
+cd "$(dirname "$model")"
+XDG_CONFIG_HOME=$config "$viewer" "$model" &
+pid=$!
+for _ in $(seq 50); do
+    xdotool search --name '^OrbiTrax$' >/dev/null 2>&1 && break
+    sleep 0.2
+done
+sleep 1
+main=$(xdotool search --name '^OrbiTrax$' | head -1)
+# Nobody gives the keyboard focus without a window manager: take it.
+xdotool windowfocus --sync "$main"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+shot() {
+    sleep "${2:-0.6}"
+    import -window root "$shots/$1.png"
+}
+keys() {
+    for k in "$@"; do
+        xdotool key "$k"
+        sleep 0.25
+    done
+}
+# Pixels that differ between two screenshots in a region WxH+X+Y.
+differ() {
+    convert "$shots/$1.png" -crop "$3" +repage "$shots/crop-a.png"
+    convert "$shots/$2.png" -crop "$3" +repage "$shots/crop-b.png"
+    compare -metric AE "$shots/crop-a.png" "$shots/crop-b.png" null: 2>&1 || true
+}
+# The bar's right end: the last 120 pixels of the window's first 18 rows.
+right_end="120x18+$((X + WIDTH - 120))+$Y"
+
+shot start
+[[ "$(differ start start "$right_end")" == 0 ]] || fail "no screenshot"
+
+keys alt+v d
+shot lines
+[[ "$(differ start lines "$right_end")" == 0 ]] || fail "Help left the bar's right end after Draw Lines"
+cp "$shots/lines.png" "$shots/menu-bar-after-draw-lines.png"
+
+keys alt+e o d
+shot dithered 1.5
+[[ "$(differ start dithered "$right_end")" == 0 ]] || fail "Help left the bar's right end after Dither"
+
+keys alt+f o
+sleep 1
+keys Escape
+shot reopened 1
+[[ "$(differ start reopened "$right_end")" == 0 ]] || fail "Help left the bar's right end after File|Open"
+
+# Alt alone, then right three times: File, Edit, View, Help; Down opens Help's popup.
+keys alt Right Right Right Down
+shot help-popup
+[[ "$(differ reopened help-popup "$right_end")" != 0 ]] || fail "Alt and the arrow keys did not reach Help"
+[[ "$(differ reopened help-popup "120x60+$((X + WIDTH - 120))+$((Y + 20))")" -gt 200 ]] \
+    || fail "Help's popup did not open under its title"
+keys Escape Escape
+shot closed
+[[ "$(differ reopened closed "$right_end")" == 0 ]] || fail "Esc did not close the popup and leave the bar"
+
+# F10, then left from File wraps round to Help; Return opens the popup, Return again its first item.
+keys F10 Left Return
+shot f10-popup
+[[ "$(differ reopened f10-popup "120x60+$((X + WIDTH - 120))+$((Y + 20))")" -gt 200 ]] \
+    || fail "F10 and Left did not open Help's popup"
+keys Return
+shot help-window 1.5
+[[ "$(differ closed help-window "800x600+0+0")" -gt 10000 ]] || fail "Help|Help by keys showed nothing"
+
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "$failures failure(s); screenshots in $shots"
+[[ $failures == 0 ]]
