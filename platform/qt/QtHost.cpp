@@ -212,7 +212,8 @@ void QtHost::WindowChanged(HWND window)
     GetClientRect(window, &client);
     QtSurfaceWidget* surface = v->frame->Client();
     if (!IsIconic(window)
-        && (ToDevice(surface->width()) != client.right || ToDevice(surface->height()) != client.bottom)) {
+        && (surface->DeviceRect().width() != client.right
+            || surface->DeviceRect().height() != client.bottom)) {
         bool fixed = IsDialog(window) != FALSE;
         if (fixed) {
             v->frame->setMinimumSize(0, 0);
@@ -221,6 +222,10 @@ void QtHost::WindowChanged(HWND window)
         v->frame->SetClientSize(client.right, client.bottom);
         if (fixed)
             v->frame->setFixedSize(v->frame->size());
+        // At a fractional ratio not every device size can be had: the window gets the one shown.
+        QRect shown = surface->DeviceRect();
+        if (shown.width() != client.right || shown.height() != client.bottom)
+            HostResized(window, shown.width(), shown.height());
     }
     // A disabled window loses its input, but its frame stays enabled: Qt disables every child of a
     // disabled widget, and the dialogs a window owns are its Qt children, so disabling the owner's frame

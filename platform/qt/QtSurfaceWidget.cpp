@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
 #include <cmath>
 
 qreal DevicePixelRatio()
@@ -19,6 +20,18 @@ qreal DevicePixelRatio()
 int ToDevice(qreal logical) { return static_cast<int>(std::lround(logical * DevicePixelRatio())); }
 
 int ToLogical(int device) { return static_cast<int>(std::lround(device / DevicePixelRatio())); }
+
+QRect QtSurfaceWidget::DeviceRect() const
+{
+    // Qt clips a widget to its logical rectangle scaled and rounded at each edge, so neighbours
+    // share no pixel and leave none out; ToDevice(height()) can be one more than the rows that
+    // are really there when the widget does not start on a whole device pixel.
+    QPoint origin = mapTo(QWidget::window(), QPoint(0, 0));
+    int left = ToDevice(origin.x());
+    int top = ToDevice(origin.y());
+    return QRect(
+        QPoint(left, top), QPoint(ToDevice(origin.x() + width()) - 1, ToDevice(origin.y() + height()) - 1));
+}
 
 QtSurfaceWidget::QtSurfaceWidget(HWND handle, bool topLevelClient, QWidget* parent)
     : QWidget(parent)
@@ -42,15 +55,21 @@ void QtSurfaceWidget::paintEvent(QPaintEvent*)
     // Attention: the surface's 0xFFRRGGBB pixels are exactly QImage::Format_RGB32.
     QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width, surface->height,
         static_cast<qsizetype>(surface->width) * 4, QImage::Format_RGB32);
-    image.setDevicePixelRatio(DevicePixelRatio());
-    painter.drawImage(QPointF(0, 0), image);
+    // Drawn in the window's device pixels, at the first whole pixel of the widget: one surface
+    // pixel to one screen pixel at any ratio, 1.5 and 1.25 included, without resampling.
+    // The painter's device is the window's backing store, or a pixmap of this widget alone.
+    QPointF origin = painter.deviceTransform().map(QPointF(0, 0));
+    QPoint corner(static_cast<int>(std::lround(origin.x())), static_cast<int>(std::lround(origin.y())));
+    painter.setWorldTransform(
+        QTransform::fromTranslate(corner.x(), corner.y()) * painter.deviceTransform().inverted());
+    painter.drawImage(QPoint(0, 0), image);
 }
 
 void QtSurfaceWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (clientOfTopLevel && !isMinimized())
-        HostResized(window, ToDevice(width()), ToDevice(height()));
+        HostResized(window, DeviceRect().width(), DeviceRect().height());
 }
 
 void QtSurfaceWidget::Mouse(UINT message, QMouseEvent* event)
@@ -65,9 +84,10 @@ void QtSurfaceWidget::Mouse(UINT message, QMouseEvent* event)
         keys |= MK_SHIFT;
     if (event->modifiers() & Qt::ControlModifier)
         keys |= MK_CONTROL;
-    QPointF p = event->position();
-    HostMouse(window, message, static_cast<int>(std::floor(p.x() * DevicePixelRatio())),
-        static_cast<int>(std::floor(p.y() * DevicePixelRatio())), keys);
+    QPointF p = event->position() + QPointF(mapTo(QWidget::window(), QPoint(0, 0)));
+    QPoint corner = DeviceRect().topLeft();
+    HostMouse(window, message, static_cast<int>(std::floor(p.x() * DevicePixelRatio())) - corner.x(),
+        static_cast<int>(std::floor(p.y() * DevicePixelRatio())) - corner.y(), keys);
 }
 
 void QtSurfaceWidget::mousePressEvent(QMouseEvent* event)

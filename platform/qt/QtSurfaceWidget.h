@@ -1,7 +1,7 @@
 // The widget that shows a window's backing image and turns the mouse into messages.
 //
-// The image is the window layer's surface in device pixels, drawn at the device pixel ratio so
-// that one surface pixel is one screen pixel. Mouse positions go to the window layer in device
+// The image is the window layer's surface in device pixels, drawn one surface pixel to one
+// screen pixel at any device pixel ratio. Mouse positions go to the window layer in device
 // pixels. For a top-level window it is the client area: its size changes become WM_SIZE.
 #pragma once
 
@@ -15,6 +15,9 @@ public:
     QtSurfaceWidget(HWND window, bool clientOfTopLevel, QWidget* parent);
 
     HWND Window() const { return window; }
+    // The device pixels the widget covers, in its top-level window's device pixels: the client
+    // size the window layer is told, which may be one less than ToDevice(width()).
+    QRect DeviceRect() const;
     // Called before the image is drawn, for the dialog's control colours.
     std::function<void()> beforePaint;
 

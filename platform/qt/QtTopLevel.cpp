@@ -192,7 +192,7 @@ void QtTopLevel::changeEvent(QEvent* event)
         HostMinimized(window);
     } else if (wasMinimised) {
         wasMinimised = false;
-        HostResized(window, ToDevice(client->width()), ToDevice(client->height()));
+        HostResized(window, client->DeviceRect().width(), client->DeviceRect().height());
     }
 }
 

@@ -125,6 +125,13 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint)
     bool resized = width != Width(w->rect) || height != Height(w->rect);
     w->rect = RECT { x, y, x + width, y + height };
     GetHost().WindowChanged(window);
+    // A host that cannot show that size (whole device pixels at a fractional ratio) has given the
+    // window the size it shows, and applied it, while showing the change.
+    w = Find(window);
+    if (!w)
+        return TRUE;
+    if (width != Width(w->rect) || height != Height(w->rect))
+        resized = false;
     if (resized && (w->shown || !IsTopLevel(*w)))
         ApplyClientSize(window, width, height);
     else if (resized && !w->windowClass->builtIn)

@@ -1,15 +1,22 @@
-// At a device pixel ratio of 2 the client area, the mouse, dialog units and text are in device
-// pixels: the picture is made at the screen's own resolution.
+// At the device pixel ratio the test is run with (QT_SCALE_FACTOR: 2, 1.5, 1.25) the client area,
+// the mouse, dialog units and text are in device pixels: the picture is made at the screen's own
+// resolution, and every pixel of it is on the screen once.
 #include "HostFixture.h"
 
+#include "platform/qt/QtSurfaceWidget.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "platform/qt/QtTopLevel.h"
 #include "platform/win/TextRenderer.h"
 #include "platform/win/User.h"
 #include "platform/win/UserDialog.h"
+#include "platform/win/UserMenu.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QMouseEvent>
+#include <QWindow>
+#include <cmath>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -24,15 +31,31 @@ LRESULT Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-TEST(HiDpi, DevicePixelsEverywhere)
+double Ratio()
+{
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    return factor ? std::atof(factor) : 1.0;
+}
+
+WORD Device(double logical) { return static_cast<WORD>(std::floor(logical * Ratio())); }
+WORD Rounded(double logical) { return static_cast<WORD>(std::lround(logical * Ratio())); }
+
+class HiDpi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SetHost(Hosts().qt);
+        WNDCLASS c;
+        c.lpfnWndProc = Recorder;
+        c.lpszClassName = "Recorder";
+        ASSERT_TRUE(RegisterClass(&c));
+    }
+};
+
+TEST_F(HiDpi, DevicePixelsEverywhere)
 {
     TestHosts& hosts = Hosts();
-    SetHost(hosts.qt);
-    ASSERT_DOUBLE_EQ(qApp->devicePixelRatio(), 2.0);
-    WNDCLASS c;
-    c.lpfnWndProc = Recorder;
-    c.lpszClassName = "Recorder";
-    ASSERT_TRUE(RegisterClass(&c));
+    ASSERT_DOUBLE_EQ(qApp->devicePixelRatio(), Ratio());
     HWND window = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
         CW_USEDEFAULT, CW_USEDEFAULT, HWND(), HMENU(), HINSTANCE(), nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
@@ -42,8 +65,9 @@ TEST(HiDpi, DevicePixelsEverywhere)
     GetClientRect(window, &client);
     QtTopLevel* frame = hosts.qt->FrameOf(window);
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(client.right, 2 * frame->Client()->width());
-    EXPECT_EQ(client.bottom, 2 * frame->Client()->height());
+    EXPECT_EQ(client.right, frame->Client()->DeviceRect().width());
+    EXPECT_EQ(client.bottom, frame->Client()->DeviceRect().height());
+    EXPECT_NEAR(client.right, Ratio() * frame->Client()->width(), 1.0);
     EXPECT_EQ(GetWindowSurface(window)->width, client.right);
 
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 5), QPointF(10, 5), Qt::LeftButton,
@@ -51,13 +75,83 @@ TEST(HiDpi, DevicePixelsEverywhere)
     QCoreApplication::sendEvent(frame->Client(), &press);
     HostDispatchAll();
     ASSERT_EQ(presses.size(), 1u);
-    EXPECT_EQ(presses[0], MAKELPARAM(20, 10));
+    EXPECT_EQ(presses[0], MAKELPARAM(Device(10), Device(5)));
 
-    EXPECT_EQ(GetDialogBaseUnits(), MAKELPARAM(16, 32));
+    EXPECT_EQ(GetDialogBaseUnits(), MAKELPARAM(Rounded(8), Rounded(16)));
     int width = 0;
     int height = 0;
     GetTextRenderer()->Measure("Ag", 2, &width, &height);
-    EXPECT_GE(height, 24); // a 24-pixel font: 12 at a ratio of 1
+    EXPECT_GE(height, 12 * Ratio()); // 12 pixels at a ratio of 1
+    DestroyWindow(window);
+}
+
+// Below a menu bar the client does not start on a whole device pixel at a fractional ratio. At
+// each size the window is given, the window layer's client size is the device pixels the client
+// covers, and the window's backing store holds every surface pixel exactly once, the last row and
+// column included.
+TEST_F(HiDpi, WholePictureEachPixelOnce)
+{
+    TestHosts& hosts = Hosts();
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenu(file, MF_STRING, 102, "&Open..."));
+    ASSERT_TRUE(AppendPopup(bar, MF_POPUP, file, "&File"));
+    HWND window = CreateWindow(
+        "Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 301, 203, HWND(), bar, HINSTANCE(), nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    hosts.qt->ProcessEvents(30);
+    QtTopLevel* frame = hosts.qt->FrameOf(window);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_GT(frame->MenuBarHeight(), 0);
+
+    for (int height : { 200, 201, 202, 203, 204, 205 }) {
+        SCOPED_TRACE(height);
+        MoveWindow(window, 0, 0, 301, height, FALSE);
+        hosts.qt->ProcessEvents(20);
+        RECT client {};
+        GetClientRect(window, &client);
+        QRect covered = frame->Client()->DeviceRect();
+        EXPECT_EQ(client.right, covered.width());
+        EXPECT_EQ(client.bottom, covered.height());
+        EXPECT_LE(std::abs(client.bottom - height), 1);
+
+        Surface* surface = GetWindowSurface(window);
+        ASSERT_EQ(surface->width, client.right);
+        ASSERT_EQ(surface->height, client.bottom);
+        // A pixel's value is its place.
+        for (int y = 0; y < surface->height; ++y)
+            for (int x = 0; x < surface->width; ++x)
+                surface->Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(y << 12 | x);
+        frame->Client()->repaint();
+        hosts.qt->ProcessEvents(20);
+
+        QPaintDevice* device = frame->backingStore()->paintDevice();
+        ASSERT_EQ(device->devType(), QInternal::Image);
+        const QImage& shown = *static_cast<QImage*>(device);
+        ASSERT_EQ(shown.height(), covered.bottom() + 1) << "the client reaches the window's last row";
+        ASSERT_EQ(shown.width(), covered.right() + 1);
+        int wrong = 0;
+        for (int y = 0; y < surface->height; ++y)
+            for (int x = 0; x < surface->width; ++x)
+                if ((shown.pixel(covered.left() + x, covered.top() + y) & 0xFFFFFFu)
+                    != (surface->Row(y)[x] & 0xFFFFFFu))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0);
+        // The row above the picture is the menu bar's, not a copy of the picture's first row.
+        EXPECT_NE(shown.pixel(covered.left(), covered.top() - 1) & 0xFFFFFFu, 0u);
+    }
+
+    // A press on the picture's last device row lands on that row.
+    presses.clear();
+    RECT client {};
+    GetClientRect(window, &client);
+    QPointF last((client.right - 0.5) / Ratio(), frame->Client()->height() - 0.1);
+    QMouseEvent press(QEvent::MouseButtonPress, last, last, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->Client(), &press);
+    HostDispatchAll();
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(
+        presses[0], MAKELPARAM(static_cast<WORD>(client.right - 1), static_cast<WORD>(client.bottom - 1)));
     DestroyWindow(window);
 }
 
