@@ -63,7 +63,13 @@ QtTopLevel::QtTopLevel(HWND handle, bool isDialog, QWidget* owner)
     client = new QtSurfaceWidget(handle, true, this);
 }
 
-int QtTopLevel::MenuBarHeight() const { return menuBar->isHidden() ? 0 : menuBar->sizeHint().height(); }
+int QtTopLevel::MenuBarHeight() const { return MenuBarHeight(width()); }
+
+// The titles wrap into rows when the window is narrow, so the height is the one for the width.
+int QtTopLevel::MenuBarHeight(int forWidth) const
+{
+    return menuBar->isHidden() ? 0 : menuBar->heightForWidth(forWidth);
+}
 
 void QtTopLevel::SyncMenu()
 {
@@ -153,7 +159,7 @@ void QtTopLevel::RebuildMenu()
 
 void QtTopLevel::SetClientSize(int width, int height)
 {
-    resize(ToLogical(width), ToLogical(height) + MenuBarHeight());
+    resize(ToLogical(width), ToLogical(height) + MenuBarHeight(ToLogical(width)));
     Arrange();
 }
 

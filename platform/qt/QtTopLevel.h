@@ -33,6 +33,7 @@ public:
     // Resizes the frame so that the client area gets this size in device pixels.
     void SetClientSize(int width, int height);
     int MenuBarHeight() const;
+    int MenuBarHeight(int forWidth) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
