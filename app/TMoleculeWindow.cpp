@@ -6,6 +6,7 @@
 #include "app/TMoleculeWindow.h"
 
 #include "app/ViewerStart.h"
+#include "imaging/BufferLocks.h"
 #include "platform/owl/TApplication.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
@@ -253,6 +254,8 @@ void TMoleculeWindow::CMCopy(TMessage&)
     // From here on the clipboard's earlier contents are gone, whatever happens next.
     const OpenedClipboard clipboard(HWindow);
     EmptyClipboard();
+    // The picture is read from here on; its buffers are unlocked on every way out.
+    const CanvasBuffersUnlock unlockPicture(canvas);
 
     {
         const WindowDC windowDC(HWindow);
@@ -273,12 +276,13 @@ void TMoleculeWindow::CMCopy(TMessage&)
             (void)bitmap.release();
     }
 
-    const void* source = picture.Lock();
-    void* target = copy.Lock();
-    if (source != nullptr && target != nullptr)
-        std::memcpy(target, source, size);
-    // The clipboard frees the block later, which a pinned block would refuse.
-    copy.Unlock();
+    {
+        const GlobalBufferLock target(copy);
+        const void* source = picture.Lock();
+        if (source != nullptr && target.address() != nullptr)
+            std::memcpy(target.address(), source, size);
+    }
+    // Unlocked by now: the clipboard frees the block later, which a locked block would refuse.
     SetClipboardData(CF_DIB, copy.Handle());
     copy.Free(true);
 
@@ -286,13 +290,10 @@ void TMoleculeWindow::CMCopy(TMessage&)
         HPALETTE made;
         if (!CreatePaletteFromColourTable(canvas.ColourTable(), made)) {
             MessageBox(HWindow, ClipboardMemoryMessage, MemoryTitle, MB_ICONHAND);
-            canvas.UnlockBuffers();
             return;
         }
-        canvas.UnlockBuffers();
         UniquePalette clipboardPalette(made);
         if (clipboardPalette && SetClipboardData(CF_PALETTE, clipboardPalette.get()))
             (void)clipboardPalette.release();
     }
-    canvas.UnlockBuffers();
 }

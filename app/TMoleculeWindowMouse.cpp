@@ -7,6 +7,7 @@
 // applies, limited to the ellipse with half-axes W / 20 and H / 20.
 #include "app/TMoleculeWindow.h"
 
+#include "imaging/BufferLocks.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/UserMenu.h"
 
@@ -153,13 +154,11 @@ void TMoleculeWindow::WMTimer(TMessage&)
     scene.Redraw(settings.solid);
 
     // The tick paints the picture itself: no erase, no lines, no texts.
-    {
-        const WindowDC dc(HWindow);
-        if (scene.colourMode == ColourMode::Palette256) {
-            SelectPalette(dc.dc(), scene.palette.get(), FALSE);
-            RealizePalette(dc.dc());
-        }
-        (void)scene.canvas.Draw(dc.dc(), 0, 0, HBITMAP());
+    const CanvasBuffersUnlock unlockPicture(scene.canvas);
+    const WindowDC dc(HWindow);
+    if (scene.colourMode == ColourMode::Palette256) {
+        SelectPalette(dc.dc(), scene.palette.get(), FALSE);
+        RealizePalette(dc.dc());
     }
-    scene.canvas.UnlockBuffers();
+    (void)scene.canvas.Draw(dc.dc(), 0, 0, HBITMAP());
 }

@@ -1,6 +1,7 @@
 // The viewer's start. See ViewerStart.h.
 #include "app/ViewerStart.h"
 
+#include "imaging/BufferLocks.h"
 #include "import/StructureFileReader.h"
 
 bool StartPicture(Scene& scene, ColourMode mode, const ViewerSettings& settings)
@@ -12,8 +13,7 @@ bool StartPicture(Scene& scene, ColourMode mode, const ViewerSettings& settings)
 
 std::int16_t OpenStartModel(Scene& scene, MoleculeModel& model, const char* path, ModelReaderHost& host)
 {
+    const CanvasBuffersUnlock unlockPicture(scene.canvas);
     scene.model = &model;
-    const std::int16_t status = path != nullptr ? ReadStructureFile(path, model, host) : 0;
-    scene.canvas.UnlockBuffers();
-    return status;
+    return path != nullptr ? ReadStructureFile(path, model, host) : 0;
 }

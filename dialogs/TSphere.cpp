@@ -1,6 +1,7 @@
 // The preview control. See TSphere.h for the contract.
 #include "dialogs/TSphere.h"
 
+#include "imaging/BufferLocks.h"
 #include "platform/owl/TApplication.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
@@ -92,14 +93,15 @@ void TSphere::SetSurface(std::int16_t ambient, std::int16_t reflected, std::int1
 {
     BuildShadeTables(ambient, reflected, specular, highlight, background);
     if (mode == ColourMode::Palette256) {
+        const CanvasBuffersUnlock unlockPicture(*this);
         UpdatePalette(palette.get(), 0);
-        UnlockBuffers();
     }
     InvalidateRect(HWindow, nullptr, FALSE);
 }
 
 void TSphere::WMSize(TMessage& message)
 {
+    const CanvasBuffersUnlock unlockPicture(*this);
     // One pixel more each way than the client area, as every picture of the program. Kept in 16
     // bits: a side of 32767 stays 32767 instead of wrapping.
     const std::int16_t width = Saturate16(int { message.Lo() } + 1);
@@ -115,13 +117,14 @@ void TSphere::WMSize(TMessage& message)
     sphereCentreX = static_cast<std::int16_t>(width / 2);
     sphereCentreY = static_cast<std::int16_t>(height / 2);
     sphereRadius = static_cast<std::int16_t>(std::min(width, height) / 2);
-    UnlockBuffers();
     message.Result = 0;
 }
 
 void TSphere::WMPaint(TMessage& message)
 {
     const PaintDC paint(message.Receiver);
+    // Unlocked before the paint ends.
+    const CanvasBuffersUnlock unlockPicture(*this);
     const HDC dc = paint.dc();
     if (mode == ColourMode::Palette256)
         (void)RealizeOn(dc);
@@ -129,7 +132,6 @@ void TSphere::WMPaint(TMessage& message)
     // No clearing: the disc is the same every time, and the rest keeps index 0 from the resize.
     DrawSphere(sphereCentreX, sphereCentreY, 0, sphereRadius, PreviewColour);
     (void)Draw(dc, 0, 0, HBITMAP());
-    UnlockBuffers();
     message.Result = 0;
 }
 

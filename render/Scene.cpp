@@ -1,5 +1,6 @@
 #include "render/Scene.h"
 
+#include "imaging/BufferLocks.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "platform/win/Resource.h"
@@ -97,8 +98,8 @@ void Scene::RefreshPalette()
 {
     if (colourMode != ColourMode::Palette256)
         return;
+    const CanvasBuffersUnlock unlockPicture(canvas);
     canvas.UpdatePalette(palette.get(), 0);
-    canvas.UnlockBuffers();
 }
 
 bool Scene::CreateScenePalette()
@@ -113,6 +114,7 @@ bool Scene::CreateScenePalette()
 void Scene::RenderScene()
 {
     const WaitCursor wait(animating == 0);
+    const CanvasBuffersUnlock unlockPicture(canvas);
     const DWORD start = GetTickCount();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     const std::int64_t pictureHeight = camera.pictureHeight;
@@ -137,7 +139,6 @@ void Scene::RenderScene()
     rasteriser.Draw(canvas);
     renderTimeTotal += GetTickCount() - start;
     ++renderCount;
-    canvas.UnlockBuffers();
 }
 
 void Scene::Paint(HDC dc, const RECT* update)
@@ -146,11 +147,13 @@ void Scene::Paint(HDC dc, const RECT* update)
         SelectPalette(dc, palette.get(), FALSE);
         RealizePalette(dc);
     }
-    if (update == nullptr)
-        (void)canvas.Draw(dc, 0, 0, HBITMAP());
-    else
-        DrawPicturePart(dc, *update);
-    canvas.UnlockBuffers();
+    {
+        const CanvasBuffersUnlock unlockPicture(canvas);
+        if (update == nullptr)
+            (void)canvas.Draw(dc, 0, 0, HBITMAP());
+        else
+            DrawPicturePart(dc, *update);
+    }
 
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     if (lineOn != 0 && model != nullptr) {
@@ -205,6 +208,7 @@ void Scene::DrawAtomLine(HDC dc, Vector3 a, Vector3 b) const
 
 SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF background, std::int16_t& solid)
 {
+    const CanvasBuffersUnlock unlockPicture(canvas);
     renderTimeTotal = 0;
     renderCount = 0;
     camera.SetPictureSize(clientWidth, clientHeight);
@@ -227,7 +231,6 @@ SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF backgroun
             canvas.Clear(solid);
         RenderScene();
     }
-    canvas.UnlockBuffers();
     return outcome;
 }
 

@@ -3,6 +3,8 @@
 // owner type against the window system: what it acquired is given back, and only once.
 #include "BoxRecorder.h"
 
+#include "imaging/BufferLocks.h"
+
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "platform/win/User.h"
@@ -187,6 +189,29 @@ TEST_F(OwnerTypes, SelectionsAndPaintsAreUndone)
     }
     RECT left;
     EXPECT_FALSE(GetUpdateRect(window, &left)) << "the paint ended and validated the window";
+}
+
+TEST_F(OwnerTypes, PictureBlocksAreUnlockedOnTheWayOut)
+{
+    GlobalBuffer buffer;
+    ASSERT_TRUE(buffer.Allocate(32, 1));
+    {
+        const GlobalBufferLock lock(buffer);
+        ASSERT_NE(lock.address(), nullptr);
+        EXPECT_EQ(GlobalFlags(buffer.Handle()) & 0xFF, 1u);
+    }
+    EXPECT_EQ(GlobalFlags(buffer.Handle()) & 0xFF, 0u);
+
+    SphereCanvas canvas;
+    ASSERT_EQ(canvas.Resize(8, 8, 8), 0);
+    {
+        const CanvasBuffersUnlock unlock(canvas);
+        ASSERT_NE(canvas.Bits(), nullptr);
+        ASSERT_NE(canvas.DepthBits(), nullptr);
+        EXPECT_EQ(GlobalFlags(canvas.DibBitmap::Memory().Handle()) & 0xFF, 1u);
+    }
+    EXPECT_EQ(GlobalFlags(canvas.DibBitmap::Memory().Handle()) & 0xFF, 0u);
+    EXPECT_EQ(GlobalFlags(canvas.DepthBuffer::Memory().Handle()) & 0xFF, 0u);
 }
 
 } // namespace
