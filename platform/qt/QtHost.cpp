@@ -118,7 +118,7 @@ void QtHost::WindowCreated(HWND window)
         auto* frame = new QtTopLevel(window, dialog, owner);
         frame->setWindowTitle(QString::fromLatin1(GetWindowTextString(window).c_str()));
         QPixmap icon = PixmapFor(windowClass.hIcon);
-        if (!icon.isNull())
+        if (!icon.isNull() && QGuiApplication::windowIcon().isNull()) // else the program's, in every size
             frame->setWindowIcon(QIcon(icon));
         if (windowClass.hCursor)
             frame->Client()->setCursor(CursorFor(windowClass.hCursor));

@@ -100,7 +100,11 @@ for page in orbitrax orbitrax-render; do
     MANWIDTH=80 man -l "$source" 2>/dev/null | grep -q "^NAME" || fail "man -l $page.1 shows no NAME"
 done
 
-# The installed programs on an installed example.
+# The installed programs: the viewer answers without a display, the renderer draws an example.
+"$usr/bin/orbitrax" --version | grep -q '^orbitrax [0-9]' || fail "orbitrax --version"
+if env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/orbitrax" 2>/dev/null; then
+    fail "orbitrax without a display did not fail"
+fi
 "$usr/bin/orbitrax-render" --version | grep -q '^orbitrax-render [0-9]' || fail "orbitrax-render --version"
 "$usr/bin/orbitrax-render" "$share/orbitrax/examples/caffeine.MOL" "$stage/caffeine.png" --size 64x48 \
     || fail "orbitrax-render on an installed example"
