@@ -91,6 +91,18 @@ expect_type "$samples/methanol.mol" chemical/x-mdl-molfile
 expect_type "$samples/METHANOL.MOL" chemical/x-mdl-molfile
 cp "$here/fragment" "$samples/fragment" # a PDB file's ATOM records are not ours
 expect_type "$samples/fragment" chemical/x-pdb
+# The installed structure examples keep their standard types, the MDL molfile above all.
+while read -r name type; do
+    if [ -f "$share/orbitrax/examples/$name" ]; then
+        expect_type "$share/orbitrax/examples/$name" "$type"
+    fi
+done <<'TYPES'
+caffeine.mol chemical/x-mdl-molfile
+caffeine.sdf chemical/x-mdl-sdfile
+caffeine.pdb chemical/x-pdb
+caffeine.cml chemical/x-cml
+caffeine.xyz chemical/x-xyz
+TYPES
 
 # The manual pages, as `man -l` shows them, without a warning of the formatter.
 for page in orbitrax orbitrax-render; do
