@@ -60,7 +60,12 @@ inline constexpr char TimerTitle[] = "Sorry!";
 inline constexpr char TimerMessage[] = "Too many clocks or timers!";
 
 // The open dialog's record.
-inline constexpr char OpenFilter[] = "OrbiTrax model (*.mol)\0*.MOL\0"; // the array's own zero ends the list
+// Structure files by their usual names, our own model files, and all files (the content decides
+// the format, whatever the name). The array's own zero ends the list.
+inline constexpr char OpenFilter[] = "Molecule files (*.mol *.sdf *.sd *.xyz *.pdb *.ent *.cml *.gz)\0"
+                                     "*.mol;*.sdf;*.sd;*.xyz;*.pdb;*.ent;*.cml;*.gz\0"
+                                     "OrbiTrax model (*.mol)\0*.MOL\0"
+                                     "All files (*)\0*\0";
 inline constexpr char OpenTitle[] = "Open OrbiTrax Model";
 inline constexpr char OpenDefaultExtension[] = "*";
 // The file must exist; the read-only box is not offered; the hook gives the dialog the grey look.

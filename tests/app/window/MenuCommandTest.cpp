@@ -29,9 +29,13 @@ TEST_F(MenuCommandTest, OpenShowsTheRecordsDialogAndCancelChangesNothing)
     const FileDialogRequest& request = host->FileDialogs()[0];
     EXPECT_EQ(request.owner, host->mainWindow);
     EXPECT_EQ(request.title, "Open OrbiTrax Model");
-    ASSERT_EQ(request.filters.size(), 1u);
-    EXPECT_EQ(request.filters[0].description, "OrbiTrax model (*.mol)");
-    EXPECT_EQ(request.filters[0].patterns, "*.MOL");
+    ASSERT_EQ(request.filters.size(), 3u);
+    EXPECT_EQ(request.filters[0].description, "Molecule files (*.mol *.sdf *.sd *.xyz *.pdb *.ent *.cml *.gz)");
+    EXPECT_EQ(request.filters[0].patterns, "*.mol;*.sdf;*.sd;*.xyz;*.pdb;*.ent;*.cml;*.gz");
+    EXPECT_EQ(request.filters[1].description, "OrbiTrax model (*.mol)");
+    EXPECT_EQ(request.filters[1].patterns, "*.MOL");
+    EXPECT_EQ(request.filters[2].description, "All files (*)");
+    EXPECT_EQ(request.filters[2].patterns, "*");
     EXPECT_EQ(request.filterIndex, 0);
     EXPECT_EQ(request.flags, 0x1824u);
     EXPECT_TRUE(request.hookDialog) << "the grey look's hook colours the dialog";

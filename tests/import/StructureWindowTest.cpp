@@ -1,0 +1,84 @@
+// Structure files in the viewer's window: from the command line and File|Open, a broken one
+// keeping the molecule shown, and a 100000-atom structure through the drag preview with its
+// lines, Draw Lines, the views, the zoom and an animation tick.
+#include "tests/app/window/ViewerTestSupport.h"
+
+#include "resources/ResourceIds.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using StructureWindowTest = ViewerTest;
+
+bool Shown(const std::vector<std::string>& boxes, const std::string& text)
+{
+    return std::find(boxes.begin(), boxes.end(), text) != boxes.end();
+}
+
+TEST_F(StructureWindowTest, ABrokenFileKeepsTheMoleculeShown)
+{
+    const std::string broken = WriteModel("broken.xyz", "3\nwater\nO 0 0 0\nH 0 0.76\n");
+    host->AnswerMessageBox(IDOK); // the rotate tip
+    host->ChooseFile(broken);
+    RunViewer(Example("caffeine.pdb"), [&](TMoleculeWindow& window) {
+        Resize(window, 400, 300);
+        ASSERT_EQ(window.Model()->placeCount, 24);
+        EXPECT_FALSE(Grayed(window.MainMenu(), MenuCommand::Animate));
+        const std::vector<BYTE> picture = PictureBlock(window);
+        Command(window, MenuCommand::Open);
+        EXPECT_EQ(window.Model()->placeCount, 24);
+        EXPECT_EQ(window.Model()->lineCount, 25);
+        EXPECT_TRUE(PictureBlock(window) == picture) << "the same molecule, drawn again";
+    });
+    EXPECT_TRUE(Shown(BoxTexts(), "broken.xyz, line 4:\nan atom needs a label and three coordinates."));
+}
+
+TEST_F(StructureWindowTest, A100000AtomStructureDragsWithItsLines)
+{
+    // A slab of 100000 carbon atoms 1.5 angstrom apart, each joined to its neighbours.
+    std::string text = "100000\nslab\n";
+    char line[64];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(line, sizeof line, "C %.1f %.1f %.1f\n", 1.5 * (i % 100), 1.5 * ((i / 100) % 100), 1.5 * (i / 10000));
+        text += line;
+    }
+    host->AnswerMessageBox(IDOK);
+    host->ChooseFile(WriteModel("slab.xyz", text));
+    RunViewer("", [&](TMoleculeWindow& window) {
+        Resize(window, 400, 300);
+        Command(window, MenuCommand::Open);
+        ASSERT_EQ(window.Model()->placeCount, 100000);
+        // Along x, y and z: 99 x 100 x 10 + 100 x 99 x 10 + 100 x 100 x 9.
+        ASSERT_EQ(window.Model()->lineCount, 99000 + 99000 + 90000);
+
+        Command(window, MenuCommand::DrawLines);
+        Settle();
+        const std::vector<std::uint32_t> withLines = Screen(window);
+        Command(window, MenuCommand::ViewTop);
+        Command(window, MenuCommand::ZoomOut);
+        Settle();
+        const std::vector<std::uint32_t> fromTop = Screen(window);
+        EXPECT_FALSE(fromTop == withLines);
+
+        const DWORD renders = window.GetScene().renderCount;
+        Mouse(window, WM_LBUTTONDOWN, 200, 150);
+        Mouse(window, WM_MOUSEMOVE, 210, 150);
+        EXPECT_EQ(window.DragState(), 2);
+        const std::vector<std::uint32_t> preview = Screen(window);
+        EXPECT_FALSE(preview == fromTop) << "the preview's lines are on the screen";
+        Mouse(window, WM_MOUSEMOVE, 220, 155);
+        Mouse(window, WM_LBUTTONUP, 220, 155);
+        EXPECT_EQ(window.GetScene().renderCount, renders + 1) << "one render, on release";
+        Settle();
+
+        Command(window, MenuCommand::Animate);
+        EXPECT_EQ(window.Animating(), 1);
+        SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
+        Command(window, MenuCommand::Stop);
+        EXPECT_EQ(window.GetScene().renderCount, renders + 2);
+    });
+}
+
+} // namespace
