@@ -41,7 +41,8 @@ TEST_F(StructureWindowTest, A100000AtomStructureDragsWithItsLines)
     std::string text = "100000\nslab\n";
     char line[64];
     for (int i = 0; i < 100000; ++i) {
-        std::snprintf(line, sizeof line, "C %.1f %.1f %.1f\n", 1.5 * (i % 100), 1.5 * ((i / 100) % 100), 1.5 * (i / 10000));
+        std::snprintf(line, sizeof line, "C %.1f %.1f %.1f\n", 1.5 * (i % 100), 1.5 * ((i / 100) % 100),
+            1.5 * (i / 10000));
         text += line;
     }
     host->AnswerMessageBox(IDOK);

@@ -30,7 +30,8 @@ TEST_F(MenuCommandTest, OpenShowsTheRecordsDialogAndCancelChangesNothing)
     EXPECT_EQ(request.owner, host->mainWindow);
     EXPECT_EQ(request.title, "Open OrbiTrax Model");
     ASSERT_EQ(request.filters.size(), 3u);
-    EXPECT_EQ(request.filters[0].description, "Molecule files (*.mol *.sdf *.sd *.xyz *.pdb *.ent *.cml *.gz)");
+    EXPECT_EQ(
+        request.filters[0].description, "Molecule files (*.mol *.sdf *.sd *.xyz *.pdb *.ent *.cml *.gz)");
     EXPECT_EQ(request.filters[0].patterns, "*.mol;*.sdf;*.sd;*.xyz;*.pdb;*.ent;*.cml;*.gz");
     EXPECT_EQ(request.filters[1].description, "OrbiTrax model (*.mol)");
     EXPECT_EQ(request.filters[1].patterns, "*.MOL");

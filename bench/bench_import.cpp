@@ -1,0 +1,147 @@
+// Structure files, with PDB files of waters on a 3.1 angstrom grid (about the atom density of a
+// protein), no CONECT records, so every atom is joined by distance:
+//   - ReadPdbFile/N: ReadStructureFile of an N-atom file from the disk cache: recognition,
+//     parsing, distance bonds on the cell grid, the ball-model rule (N = 10000 and 100000);
+//   - Frame10000: a 10000-atom structure at 1920 x 1080: clear and render (RenderScene);
+//   - DragPreviewMove10000: one drag-preview mouse move of the viewer's window over it, at
+//     1920 x 1080 (turn, transform, erase and draw the inverted lines, 6666 of them).
+// Run with QT_QPA_PLATFORM=offscreen (set here when unset).
+#include "app/TMoleculeApp.h"
+#include "app/TMoleculeWindow.h"
+#include "import/StructureFileReader.h"
+#include "platform/qt/ScriptedHost.h"
+#include "platform/win/User.h"
+#include "render/Scene.h"
+#include "resources/ResourceIds.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+class QuietHost final : public ModelReaderHost {
+public:
+    void ResetRenderStatistics() override { }
+    void ShowMessage(const char* text, const char*, std::uint16_t) override { message = text; }
+    void EnableModelCommands(std::uint16_t) override { }
+    void ShowTip(std::uint16_t) override { }
+    std::string message;
+};
+
+// An n-atom PDB file of waters in the temporary directory, made once per size.
+std::string WatersFile(int atoms)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path()
+        / ("orbitrax-bench-waters-" + std::to_string(atoms) + ".pdb");
+    if (std::filesystem::exists(path))
+        return path.string();
+    std::ofstream out(path);
+    char line[96];
+    const int side = 33;
+    for (int i = 0; i < atoms; ++i) {
+        const int water = i / 3;
+        double x = 3.1 * (water % side), y = 3.1 * ((water / side) % side), z = 3.1 * (water / (side * side));
+        const char* name = " O";
+        if (i % 3 == 1) {
+            x += 0.9572;
+            name = " H1";
+        } else if (i % 3 == 2) {
+            x -= 0.2400;
+            y += 0.9266;
+            name = " H2";
+        }
+        std::snprintf(line, sizeof line,
+            "HETATM%5d %-4s HOH W%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n", (i + 1) % 100000, name,
+            water % 10000, x, y, z, i % 3 == 0 ? " O" : " H");
+        out << line;
+    }
+    return path.string();
+}
+
+void ReadPdbFile(benchmark::State& state)
+{
+    const std::string path = WatersFile(static_cast<int>(state.range(0)));
+    alignas(16) static unsigned char block[ModelBlockSize];
+    MoleculeModel model(block);
+    QuietHost host;
+    for (auto _ : state) {
+        if (ReadStructureFile(path.c_str(), model, host) != 0)
+            state.SkipWithError(host.message.c_str());
+    }
+    state.counters["lines"] = model.lineCount;
+}
+BENCHMARK(ReadPdbFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void Frame10000(benchmark::State& state)
+{
+    alignas(16) static unsigned char block[ModelBlockSize];
+    MoleculeModel model(block);
+    QuietHost host;
+    if (ReadStructureFile(WatersFile(10000).c_str(), model, host) != 0) {
+        state.SkipWithError(host.message.c_str());
+        return;
+    }
+    auto scene = std::make_unique<Scene>();
+    scene->model = &model;
+    scene->SetUpCanvas(Lighting {});
+    if (!scene->CreateScenePalette())
+        state.SkipWithError("no palette");
+    std::int16_t solid = 0;
+    if (scene->SetSize(1920, 1080, RGB(0, 0, 0), solid) != SizeOutcome::Rendered)
+        state.SkipWithError("no picture");
+    for (auto _ : state)
+        scene->Redraw(solid);
+}
+BENCHMARK(Frame10000)->Unit(benchmark::kMillisecond);
+
+ScriptedHost& Hosts()
+{
+    static ScriptedHost* scripted = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        const std::filesystem::path config = std::filesystem::temp_directory_path() / "orbitrax-bench-import";
+        std::filesystem::create_directories(config / "orbitrax");
+        std::ofstream(config / "orbitrax" / SettingsFileName) << "[GENERAL]\r\nFYI=7\r\n";
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        static int argc = 1;
+        static char name[] = "bench_import";
+        static char* argv[] = { name, nullptr };
+        auto* qt = new QtHost(argc, argv);
+        return new ScriptedHost(*qt);
+    }();
+    return *scripted;
+}
+
+void DragPreviewMove10000(benchmark::State& state)
+{
+    ScriptedHost& host = Hosts();
+    ResetUser();
+    const std::string path = WatersFile(10000);
+    TMoleculeApp application(ApplicationName, HINSTANCE(1), HINSTANCE(), path.c_str(), SW_SHOWNORMAL);
+    host.OnRunLoop([&] {
+        auto* window = static_cast<TMoleculeWindow*>(application.MainWindow);
+        const HWND hwnd = window->HWindow;
+        MoveWindow(hwnd, 0, 0, 1920, 1080, FALSE);
+        HostDispatchAll();
+        if (window->Model()->placeCount != 10000)
+            state.SkipWithError("the structure was not read");
+        SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(960, 540));
+        WORD x = 960;
+        for (auto _ : state) {
+            x = static_cast<WORD>(x == 960 ? 961 : 960);
+            SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 540));
+        }
+        SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, 540));
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+    });
+    (void)application.Run();
+}
+BENCHMARK(DragPreviewMove10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
