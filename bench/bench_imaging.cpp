@@ -1,22 +1,32 @@
-// Sphere rasterising: one frame of bench/data/cluster256.MOL, 256 atoms so dense that about 12
-// spheres cover each visible pixel, seen at zoom level 0 with the default lighting.
-//   BM_Frame/<rasteriser>/<width>/<height>/<mode>   Clear, a DrawSphere per atom, UnlockBuffers.
-//       rasteriser 0 is the production DrawSphere, 1 the literal walk kept in tests/imaging (every
-//       ShadePixel with its three divisions, every PlotPixel). Mode 0 is Palette256 (8 bits,
-//       indices), 1 Dither (4 bits, dithered). The projection is done once, outside the timing.
+// Sphere rasterising, the scene rasteriser against DrawSphere atom after atom and the literal walk,
+// in one run. Scenes, seen at zoom level 0 with the default lighting:
+//   cluster256  bench/data/cluster256.MOL, 256 atoms so dense that about 12 spheres cover each
+//               visible pixel;
+//   water       three atoms;
+//   filling     one sphere whose disc covers the whole picture.
+// BM_Frame/<scene>/<width>/<height>/<mode>/<threads> times Clear + SceneRasteriser::Draw +
+// UnlockBuffers (mode 0 Palette256, 8 bits; 1 Dither, 4 bits; threads 0: as the viewer chooses).
+// After the timed loop the same frame is drawn the way it was before the scene rasteriser (a whole
+// Clear, then DrawSphere per atom in place order) and, for cluster256 up to 1920 x 1080, by the
+// literal walk; the counters give both in milliseconds and `ratio`, the scene rasteriser's time
+// over DrawSphere's. The projection is done once, outside the timing.
 //   BM_BuildShadeTables   the lighting of the default settings into the shade and colour tables.
 //   BM_HugeSphere         R = 30000 in a 401 x 301 picture, its disc barely inside the left edge.
-// Figures come from a Release build on one core: taskset -c 3 <build>/bench/bench_imaging
+// Figures come from a Release build: taskset -c 3 <build>/bench/bench_imaging (one core), or
+// without taskset for the threaded cases.
 #include "bench/QuietReaderHost.h"
 #include "geometry/Camera.h"
 #include "geometry/Numeric.h"
 #include "imaging/ColourMode.h"
+#include "imaging/SceneRasteriser.h"
 #include "model/ModelFileReader.h"
 #include "tests/imaging/LiteralCanvas.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,34 +34,59 @@
 
 namespace {
 
-struct Sphere {
-    std::int16_t x, y, depth, radius, colour;
+enum SceneKind { Cluster256 = 0, Water = 1, Filling = 2 };
+
+struct Atom {
+    Vector3 position;
+    float radius;
+    std::int16_t colour;
 };
 
-// The spheres RenderScene would draw for the scene in a picture of width x height.
-std::vector<Sphere> SceneSpheres(int width, int height, bool& ok)
+std::vector<Atom> SceneAtoms(SceneKind kind, bool& ok)
 {
+    ok = true;
+    if (kind == Water)
+        return { { { 0.0f, 0.0f, 0.0f }, 0.66f, 1 }, { { 0.76f, 0.59f, 0.0f }, 0.31f, 7 },
+            { { -0.76f, 0.59f, 0.0f }, 0.31f, 7 } };
+    if (kind == Filling)
+        return {};
     alignas(16) static std::array<unsigned char, ModelBlockSize> block;
     MoleculeModel model(block.data());
     QuietReaderHost host;
     const std::string path = std::string(ORBITRAX_SOURCE_DIR) + "/bench/data/cluster256.MOL";
     ok = ReadModelFile(path.c_str(), model, host) == 0 && host.messages == 0 && model.placeCount == 256;
+    std::vector<Atom> atoms;
+    for (int i = 0; ok && i < model.placeCount; ++i)
+        if (model.colours[i] != EmptyPlace)
+            atoms.push_back({ model.positions[i], model.radii[i], model.colours[i] });
+    return atoms;
+}
+
+// The spheres RenderScene would draw for the scene in a picture of width x height.
+std::vector<SceneSphere> SceneSpheres(SceneKind kind, int width, int height, bool& ok)
+{
+    std::vector<SceneSphere> spheres;
+    if (kind == Filling) {
+        ok = true;
+        const int radius
+            = static_cast<int>(std::sqrt(double(width) * width + double(height) * height) / 2) + 1;
+        spheres.push_back({ static_cast<std::int16_t>(width / 2), static_cast<std::int16_t>(height / 2), 0,
+            static_cast<std::int16_t>(std::min(radius, 32767)), 3 });
+        return spheres;
+    }
     Camera camera;
     camera.SetPictureSize(width - 1, height - 1);
-    std::vector<Sphere> spheres;
-    for (int i = 0; i < model.placeCount; ++i) {
-        if (model.colours[i] == EmptyPlace)
-            continue;
-        const ProjectedPoint image = camera.ProjectPoint(Transform(model.positions[i], camera.viewMatrix));
+    for (const Atom& atom : SceneAtoms(kind, ok)) {
+        const ProjectedPoint image = camera.ProjectPoint(Transform(atom.position, camera.viewMatrix));
         if (!image.inFront)
             continue;
         const std::int64_t row = camera.pictureHeight - image.y;
-        const std::int64_t depth = TruncToInt64(static_cast<double>(image.z));
-        const std::int64_t radius = camera.ProjectedRadius(model.radii[i], image.z);
-        if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(depth) || !FitsInt16(radius))
+        const std::int64_t radius = camera.ProjectedRadius(atom.radius, image.z);
+        if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
             continue;
         spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row),
-            static_cast<std::int16_t>(depth), static_cast<std::int16_t>(radius), model.colours[i] });
+            SaturateToInt16(TruncToInt64(static_cast<double>(image.z))), static_cast<std::int16_t>(radius),
+            atom.colour });
     }
     return spheres;
 }
@@ -72,34 +107,76 @@ std::unique_ptr<LiteralCanvas> MainCanvas(int width, int height, ColourMode mode
     return canvas;
 }
 
+// Milliseconds per frame of draw(), the best of a few rounds.
+template <class Draw> double MillisecondsPerFrame(Draw&& draw, int frames)
+{
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i)
+            draw();
+        const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+        best = std::min(best, spent.count() / frames);
+    }
+    return best;
+}
+
 void BM_Frame(benchmark::State& state)
 {
-    const bool literal = state.range(0) == 1;
+    const auto kind = static_cast<SceneKind>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     const int height = static_cast<int>(state.range(2));
     const ColourMode mode = state.range(3) == 0 ? ColourMode::Palette256 : ColourMode::Dither;
+    const int threads = static_cast<int>(state.range(4));
     bool ok = false;
-    const std::vector<Sphere> spheres = SceneSpheres(width, height, ok);
+    const std::vector<SceneSphere> spheres = SceneSpheres(kind, width, height, ok);
     std::int32_t background = 0;
-    const std::unique_ptr<LiteralCanvas> canvas = MainCanvas(width, height, mode, background);
+    std::unique_ptr<LiteralCanvas> canvas = MainCanvas(width, height, mode, background);
     if (!ok || !canvas) {
         state.SkipWithError("the benchmark scene or its picture could not be made");
         return;
     }
-    for (auto _ : state) {
+    SceneRasteriser rasteriser;
+    rasteriser.SetThreadCount(threads);
+    auto sceneFrame = [&] {
         canvas->Clear(background);
-        for (const Sphere& s : spheres) {
-            if (literal)
-                canvas->LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
-            else
-                canvas->DrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
-        }
+        rasteriser.Spheres() = spheres;
+        rasteriser.Draw(*canvas);
         canvas->UnlockBuffers();
         benchmark::ClobberMemory();
+    };
+    for (auto _ : state)
+        sceneFrame();
+    const double sceneMs = MillisecondsPerFrame(sceneFrame, 5);
+
+    // Before: every pixel cleared, every sphere drawn whole in place order.
+    auto drawSphereFrame = [&] {
+        (void)canvas->DepthBuffer::Fill(-32768);
+        (void)canvas->DibBitmap::Clear(static_cast<DWORD>(background));
+        for (const SceneSphere& s : spheres)
+            canvas->DrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
+        canvas->UnlockBuffers();
+        benchmark::ClobberMemory();
+    };
+    const double drawSphereMs = MillisecondsPerFrame(drawSphereFrame, 3);
+    state.counters["scene_ms"] = sceneMs;
+    state.counters["drawsphere_ms"] = drawSphereMs;
+    state.counters["ratio"] = sceneMs / drawSphereMs;
+    if (kind == Cluster256 && static_cast<long long>(width) * height <= 1920LL * 1080LL) {
+        auto literalFrame = [&] {
+            (void)canvas->DepthBuffer::Fill(-32768);
+            (void)canvas->DibBitmap::Clear(static_cast<DWORD>(background));
+            for (const SceneSphere& s : spheres)
+                canvas->LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
+            canvas->UnlockBuffers();
+        };
+        state.counters["literal_ms"] = MillisecondsPerFrame(literalFrame, 1);
     }
-    state.SetLabel(std::string(literal ? "literal" : "fast")
-        + (mode == ColourMode::Dither ? ", Dither" : ", Palette256") + ", " + std::to_string(spheres.size())
-        + " spheres");
+    // The record of what was drawn is stale after the whole clears above: start from Resize.
+    canvas.reset();
+    const char* const names[] = { "cluster256", "water", "filling" };
+    state.SetLabel(std::string(names[kind]) + (mode == ColourMode::Dither ? ", Dither" : ", Palette256")
+        + ", " + std::to_string(spheres.size()) + " spheres");
 }
 
 void BM_BuildShadeTables(benchmark::State& state)
@@ -136,9 +213,13 @@ void BM_HugeSphere(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Frame)
-    ->ArgNames({ "literal", "width", "height", "mode" })
-    ->ArgsProduct({ { 0, 1 }, { 1024 }, { 768 }, { 0, 1 } })
-    ->ArgsProduct({ { 0, 1 }, { 1920 }, { 1080 }, { 0, 1 } })
+    ->ArgNames({ "scene", "width", "height", "mode", "threads" })
+    ->ArgsProduct({ { Cluster256 }, { 1024 }, { 768 }, { 0, 1 }, { 1 } })
+    ->ArgsProduct({ { Cluster256 }, { 1920 }, { 1080 }, { 0, 1 }, { 1 } })
+    ->ArgsProduct({ { Cluster256 }, { 3840 }, { 2160 }, { 0, 1 }, { 1, 0 } })
+    ->ArgsProduct({ { Cluster256 }, { 7680 }, { 4320 }, { 0 }, { 1, 0 } })
+    ->ArgsProduct({ { Water }, { 7680 }, { 4320 }, { 0, 1 }, { 1, 0 } })
+    ->ArgsProduct({ { Filling }, { 1920 }, { 1080 }, { 0, 1 }, { 1 } })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildShadeTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HugeSphere)->ArgName("literal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

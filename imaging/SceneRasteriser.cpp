@@ -143,6 +143,7 @@ struct BandJob {
     std::int32_t* tileRank;
     std::int32_t* tileWriters;
     std::int32_t* tileStamp;
+    std::int16_t* tileRowDepth;
     const BYTE* indexByLevelSum;
     const BYTE* ditherByLevel;
 };
@@ -233,221 +234,20 @@ void FillQuotients(SphereScratch& scratch, int cx, int r, int x0, int x1, int li
         scratch.heightQuotient[z] = static_cast<std::int8_t>((z * lightZ) / r);
 }
 
-template <class Lanes> struct Band {
-    const BandJob& job;
-    const SceneRasteriser::Frame& frame;
-    const Placed* placed;
-    SceneRasteriser::Worker& worker;
-    SphereScratch& scratch;
+// One band of tiles, for SSE2 and, where the processor has it, AVX2: the same code and the same
+// bytes, the wider build using 256-bit lanes for the depth tests and whatever the compiler finds.
+namespace sse2 {
+    using Lanes = Sse2Lanes;
+#include "imaging/SceneBand.inc"
+} // namespace sse2
 
-    // Whether the sphere `rank` takes a pixel whose held depth equals its own: when the sphere
-    // that holds it (the earliest in the list of those that wrote this depth there) comes later.
-    bool TakesTie(int tile, int x, int y, int depth, int rank) const
-    {
-        if (depth == frame.initialDepth)
-            return false; // still the depth from before the frame, which keeps every tie
-        int holder = -1;
-        for (int e = job.tileWriters[tile]; e >= 0; e = worker.writers[static_cast<std::size_t>(e)].next) {
-            const Placed& w = placed[worker.writers[static_cast<std::size_t>(e)].sphere];
-            int d = 0;
-            if (DepthAt(w.cx, w.cy, w.cz, w.r, x, y, d) && d == depth && (holder < 0 || w.rank < holder))
-                holder = w.rank;
-        }
-        return holder >= 0 && rank < holder;
-    }
-
-    template <int Bits, bool Dithered> void Store(BYTE* row, int x, int y, int level, int colour) const
-    {
-        int value;
-        if constexpr (Dithered) {
-            const int clamped = std::clamp(level, 0, Levels - 1);
-            value = job.ditherByLevel[(colour * Levels + clamped) * 64 + (y & 7) * 8 + (x & 7)];
-        } else {
-            value = job.indexByLevelSum[colour * LevelSums + level + LevelBias];
-        }
-        if constexpr (Bits == 8) {
-            row[x] = static_cast<BYTE>(value);
-        } else {
-            BYTE& pair = row[x >> 1];
-            pair = static_cast<BYTE>((x & 1) ? (pair & 0xF0) | (value & 0x0F) : (pair & 0x0F) | (value << 4));
-        }
-    }
-
-    // The columns sx0 .. sx1 of one tile on row y; true when a pixel was taken.
-    template <int Bits, bool Dithered>
-    bool Run(const Placed& s, int tile, bool tiesPossible, int y, int sx0, int sx1,
-        const std::int16_t* heights, int rowQuotient, bool saturated) const
-    {
-        std::int16_t* depths
-            = frame.depths + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
-        BYTE* row = frame.pixels + static_cast<std::size_t>(y) * frame.stride;
-        const std::int8_t* columnQuotient = scratch.columnQuotient;
-        const std::int8_t* heightQuotient = scratch.heightQuotient;
-        bool took = false;
-        if (!saturated && sx1 - sx0 + 1 == 16) {
-            std::uint32_t ties = 0;
-            std::uint32_t nearer = Lanes::Compare(heights + (sx0 - s.cx), s.cz, depths + sx0, &ties);
-            if (tiesPossible) {
-                for (std::uint32_t t = ties; t != 0; t &= t - 1, t &= t - 1) {
-                    const int lane = __builtin_ctz(t) >> 1;
-                    const int x = sx0 + lane;
-                    if (TakesTie(tile, x, y, depths[x], s.rank))
-                        nearer |= 3u << (2 * lane);
-                }
-            }
-            for (std::uint32_t t = nearer; t != 0; t &= t - 1, t &= t - 1) {
-                const int x = sx0 + (__builtin_ctz(t) >> 1);
-                const int z = heights[x - s.cx];
-                Store<Bits, Dithered>(
-                    row, x, y, columnQuotient[x] + rowQuotient + heightQuotient[z], s.colour);
-            }
-            return nearer != 0;
-        }
-        for (int x = sx0; x <= sx1; ++x) {
-            const int z = heights[x - s.cx];
-            const int depth = ClampDepth(z + s.cz);
-            const int held = depths[x];
-            if (depth > held)
-                depths[x] = static_cast<std::int16_t>(depth);
-            else if (depth < held || !tiesPossible || !TakesTie(tile, x, y, held, s.rank))
-                continue;
-            Store<Bits, Dithered>(row, x, y, columnQuotient[x] + rowQuotient + heightQuotient[z], s.colour);
-            took = true;
-        }
-        return took;
-    }
-
-    // The least depth of a tile, after a sphere wrote into it.
-    void Retile(int tile) const
-    {
-        const int tx = tile % frame.tilesX;
-        const int ty = tile / frame.tilesX;
-        const int x0 = tx * TileWidth;
-        const int x1 = std::min(frame.width, x0 + TileWidth);
-        const int y0 = ty * TileHeight;
-        const int y1 = std::min(frame.height, y0 + TileHeight);
-        int least = 32767;
-        for (int y = y0; y < y1; ++y) {
-            const std::int16_t* depths
-                = frame.depths + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
-            std::int16_t rowLeast = 32767;
-            for (int x = x0; x < x1; ++x)
-                rowLeast = std::min(rowLeast, depths[x]);
-            least = std::min<int>(least, rowLeast);
-        }
-        job.tileDepth[tile] = static_cast<std::int16_t>(least);
-    }
-
-    template <int Bits, bool Dithered> void Draw(int band) const
-    {
-        const int tileRowFrom = band * frame.bandTileRows;
-        const int tileRowTo = std::min(frame.tilesY, tileRowFrom + frame.bandTileRows);
-        const int rowFrom = tileRowFrom * TileHeight;
-        const int rowTo = std::min(frame.height, tileRowTo * TileHeight);
-        const auto firstTile = static_cast<std::size_t>(tileRowFrom) * static_cast<std::size_t>(frame.tilesX);
-        const auto tiles
-            = static_cast<std::size_t>(tileRowTo - tileRowFrom) * static_cast<std::size_t>(frame.tilesX);
-        std::fill_n(job.tileDepth + firstTile, tiles, static_cast<std::int16_t>(frame.initialDepth));
-        std::fill_n(job.tileRank + firstTile, tiles, -1);
-        std::fill_n(job.tileWriters + firstTile, tiles, -1);
-        std::fill_n(job.tileStamp + firstTile, tiles, -1);
-        worker.writers.clear();
-
-        for (int k = 0; k < job.count; ++k) {
-            const Placed& s = placed[k];
-            const int y0 = std::max(rowFrom, s.cy - s.r);
-            const int y1 = std::min(rowTo - 1, s.cy + s.r);
-            if (y0 > y1)
-                continue;
-            const int x0 = std::max(0, s.cx - s.r);
-            const int x1 = std::min(frame.width - 1, s.cx + s.r);
-            if (!Reaches(s, x0, x1, y0, y1))
-                continue;
-            FillQuotients(scratch, s.cx, s.r, x0, x1, frame.lightX, frame.lightZ);
-            const std::int16_t* outer = s.r <= CachedRadius ? CircleHeights(s.r) : nullptr;
-            const bool saturated = s.cz + s.r > 32767 || s.cz < -32767;
-            worker.touched.clear();
-            for (int y = y0; y <= y1; ++y) {
-                const int dy = y - s.cy;
-                const int a = std::abs(dy);
-                const int b = outer ? outer[a] : CircleHeight(s.r, a);
-                const int xl = std::max(x0, s.cx - b);
-                const int xr = std::min(x1, s.cx + b);
-                if (xl > xr)
-                    continue;
-                const int rowQuotient = (dy * frame.lightY) / s.r;
-                const std::int16_t* heights = SliceHeights(b, s.cx, xl, xr, scratch);
-                const int tileRow = (y / TileHeight) * frame.tilesX;
-                bool tookRow = false;
-                for (int tx = xl / TileWidth; tx <= xr / TileWidth; ++tx) {
-                    const int sx0 = std::max(xl, tx * TileWidth);
-                    const int sx1 = std::min(xr, tx * TileWidth + TileWidth - 1);
-                    const int nearestColumn = std::clamp(s.cx, sx0, sx1);
-                    const int nearest = ClampDepth(s.cz + heights[nearestColumn - s.cx]);
-                    const int tile = tileRow + tx;
-                    const int behind = job.tileDepth[tile];
-                    if (nearest < behind || (nearest == behind && s.rank > job.tileRank[tile]))
-                        continue;
-                    const bool tiesPossible = s.rank < job.tileRank[tile];
-                    if (!Run<Bits, Dithered>(
-                            s, tile, tiesPossible, y, sx0, sx1, heights, rowQuotient, saturated))
-                        continue;
-                    tookRow = true;
-                    if (job.tileStamp[tile] != k) {
-                        job.tileStamp[tile] = k;
-                        worker.touched.push_back(tile);
-                    }
-                }
-                if (tookRow)
-                    frame.drawn.Mark(y, xl, xr);
-            }
-            for (const int tile : worker.touched) {
-                Retile(tile);
-                job.tileRank[tile] = std::max(job.tileRank[tile], s.rank);
-                worker.writers.push_back({ k, job.tileWriters[tile] });
-                job.tileWriters[tile] = static_cast<std::int32_t>(worker.writers.size() - 1);
-            }
-        }
-    }
-
-    // The bounding test: whether the sphere's nearest depth passes any tile of its square.
-    bool Reaches(const Placed& s, int x0, int x1, int y0, int y1) const
-    {
-        for (int ty = y0 / TileHeight; ty <= y1 / TileHeight; ++ty) {
-            const int tileRow = ty * frame.tilesX;
-            for (int tx = x0 / TileWidth; tx <= x1 / TileWidth; ++tx) {
-                const int tile = tileRow + tx;
-                const int behind = job.tileDepth[tile];
-                if (s.nearest > behind || (s.nearest == behind && s.rank < job.tileRank[tile]))
-                    return true;
-            }
-        }
-        return false;
-    }
-};
-
-template <class Lanes>
-inline __attribute__((always_inline)) void DrawBandWith(
-    const BandJob& job, SceneRasteriser::Worker& worker, SphereScratch& scratch, int band)
-{
-    const Band<Lanes> drawer { job, *job.frame, job.placed, worker, scratch };
-    const SceneRasteriser::Frame& frame = *job.frame;
-    if (frame.bits == 8)
-        frame.dither ? drawer.template Draw<8, true>(band) : drawer.template Draw<8, false>(band);
-    else
-        frame.dither ? drawer.template Draw<4, true>(band) : drawer.template Draw<4, false>(band);
-}
-
-void DrawBandSse2(const BandJob& job, SceneRasteriser::Worker& worker, SphereScratch& scratch, int band)
-{
-    DrawBandWith<Sse2Lanes>(job, worker, scratch, band);
-}
-
-__attribute__((target("avx2"))) void DrawBandAvx2(
-    const BandJob& job, SceneRasteriser::Worker& worker, SphereScratch& scratch, int band)
-{
-    DrawBandWith<Avx2Lanes>(job, worker, scratch, band);
-}
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+    using Lanes = Avx2Lanes;
+#include "imaging/SceneBand.inc"
+} // namespace avx2
+#pragma GCC pop_options
 
 } // namespace
 
@@ -516,6 +316,7 @@ void SceneRasteriser::Prepare(SphereCanvas& canvas, Frame& frame)
     tileRank.resize(tiles);
     tileWriters.resize(tiles);
     tileStamp.resize(tiles);
+    tileRowDepth.resize(tiles * TileHeight);
     BuildValueTables(canvas);
 }
 
@@ -559,8 +360,9 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
         workers.push_back(std::make_unique<Worker>());
 
     const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
-        tileRank.data(), tileWriters.data(), tileStamp.data(), indexByLevelSum.data(), ditherByLevel.data() };
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+        tileRank.data(), tileWriters.data(), tileStamp.data(), tileRowDepth.data(), indexByLevelSum.data(),
+        ditherByLevel.data() };
+    static const bool wide = __builtin_cpu_supports("avx2");
     std::atomic<int> nextBand { 0 };
     const std::function<void(int)> drawBands = [&](int index) {
         SphereScratch* scratch = SphereScratch::ForThisThread();
@@ -568,7 +370,7 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
             return;
         Worker& worker = *workers[static_cast<std::size_t>(index)];
         for (int band = nextBand++; band < frame.bands; band = nextBand++)
-            avx2 ? DrawBandAvx2(job, worker, *scratch, band) : DrawBandSse2(job, worker, *scratch, band);
+            wide ? avx2::DrawBand(job, worker, *scratch, band) : sse2::DrawBand(job, worker, *scratch, band);
     };
     if (threads == 1) {
         drawBands(0);
