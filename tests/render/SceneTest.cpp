@@ -2,6 +2,8 @@
 // sequence and the commands built on them.
 #include "render/Scene.h"
 
+#include "../imaging/LiteralCanvas.h"
+
 #include "platform/win/Faults.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Resource.h"
@@ -414,6 +416,103 @@ TEST_F(SceneTest, LineFarOutsideIsClippedAndErasesExactly)
     scene->DrawAtomLine(dc, inside, { 0.0f, 0.0f, 700.0f }); // behind the eye
     EXPECT_EQ(client.pixels, before);
     DeleteSurfaceDC(dc);
+}
+
+// A far atom at a high zoom step in a large picture has a centre depth beyond 16 bits. It is drawn
+// with its depths saturated, so it shows, and a nearer atom in front of it still hides its middle.
+// 7800 x 7800 at zoom step 4: s = 19502, the far atom's centre depth -1.7 s = -33153.
+TEST_F(SceneTest, FarAtomBeyondSixteenBitsOfDepthShowsBehindTheRest)
+{
+    Size(7800, 7800);
+    for (int step = 0; step < 4; ++step)
+        ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
+    AddAtom(1, { 0.0f, 0.0f, -1.7f }, 0.1f, Red); // radius 19502 * 0.1 * 7801 / 48755 = 312
+    AddAtom(2, { 0.0f, 0.0f, 0.0f }, 0.02f, Green); // radius 195, on the same axis
+    ASSERT_LT(Transform(model.positions[0], scene->camera.viewMatrix).z, -32768.0f);
+    const std::vector<BYTE> picture = Render();
+    auto shadeOf = [&](BYTE index) {
+        for (std::int16_t colour : { Red, Green })
+            for (int level = 0; level < SphereShader::Levels; ++level)
+                if (scene->canvas.ShadeIndex(colour, level) == index)
+                    return colour;
+        return std::int16_t(-1);
+    };
+    // Picture row H - Y = 7801 - 3900; the centre column 3900.
+    EXPECT_EQ(shadeOf(At(picture, 3900, 3901)), Green) << "the near atom in front";
+    EXPECT_EQ(shadeOf(At(picture, 3900 + 250, 3901)), Red) << "the far atom's ring around it";
+    EXPECT_EQ(At(picture, 3900 + 320, 3901), 0) << "the background beyond";
+}
+
+// RenderScene against the literal walk of every atom in place order, as its steps read: random
+// molecules at every zoom step, in both colour modes, on one thread and on several.
+TEST_F(SceneTest, RenderSceneEqualsTheLiteralWalkAtEveryZoomStep)
+{
+    std::uint64_t state = 5;
+    auto next = [&state](int lo, int hi) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + static_cast<int>((state >> 33) % static_cast<std::uint64_t>(hi - lo + 1));
+    };
+    struct Size2 {
+        int width, height;
+    };
+    for (const Size2 size : { Size2 { 0, 0 }, Size2 { 36, 22 }, Size2 { 400, 300 } }) {
+        for (const ColourMode mode : { ColourMode::Palette256, ColourMode::Dither }) {
+            scene->colourMode = mode;
+            ASSERT_EQ(scene->SetSize(size.width, size.height, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
+            while (scene->Zoom(ZoomStep::Out, solid)) { }
+            for (int level = -4; level <= 4; ++level) {
+                for (const int threads : { 1, 4 }) {
+                    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", zoom "
+                        + std::to_string(level) + ", threads " + std::to_string(threads));
+                    model.Clear();
+                    const int atoms = next(1, 60);
+                    for (int place = 1; place <= atoms; ++place) {
+                        const float x = static_cast<float>(next(-180, 180)) / 100.0f;
+                        const float y = static_cast<float>(next(-180, 180)) / 100.0f;
+                        const float z = static_cast<float>(next(-180, 180)) / 100.0f;
+                        AddAtom(place, { x, y, z }, static_cast<float>(next(5, 60)) / 100.0f,
+                            static_cast<std::int16_t>(next(0, 7)));
+                        if (next(0, 9) == 0 && place < atoms) { // an exact twin of another colour
+                            const float radius = model.radii[place - 1];
+                            ++place;
+                            AddAtom(place, { x, y, z }, radius, static_cast<std::int16_t>(next(0, 7)));
+                        }
+                    }
+                    scene->rasteriser.SetThreadCount(threads);
+                    const std::vector<BYTE> picture = Render();
+
+                    LiteralCanvas literal;
+                    literal.DepthBuffer::Enabled(1);
+                    literal.DibBitmap::Enabled(1);
+                    literal.SetLightDirection(1, 1, 1);
+                    literal.BuildShadeTables(128, 255, 0, 16, RGB(0, 0, 0));
+                    const Camera& camera = scene->camera;
+                    const ColourModeSetUp setUp = SetUpColourMode(
+                        literal, mode, camera.pictureWidth, camera.pictureHeight, HPALETTE(), RGB(0, 0, 0));
+                    ASSERT_EQ(setUp.failures, 0);
+                    literal.Clear(setUp.backgroundIndex);
+                    for (int i = 0; i < model.placeCount; ++i) {
+                        const Vector3 view = Transform(model.positions[i], camera.viewMatrix);
+                        const ProjectedPoint image = camera.ProjectPoint(view);
+                        const std::int64_t radius = camera.ProjectedRadius(model.radii[i], image.z);
+                        const std::int64_t row = camera.pictureHeight - image.y;
+                        if (!image.inFront || !FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
+                            continue;
+                        literal.LiteralDrawSphere(static_cast<std::int16_t>(image.x),
+                            static_cast<std::int16_t>(row),
+                            SaturateToInt16(TruncToInt64(static_cast<double>(image.z))),
+                            static_cast<std::int16_t>(radius), model.colours[i], radius > 200);
+                    }
+                    const BYTE* bits = literal.Bits();
+                    ASSERT_TRUE(std::equal(picture.begin(), picture.end(), bits));
+                    literal.UnlockBuffers();
+                }
+                if (level < 4) {
+                    ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
+                }
+            }
+        }
+    }
 }
 
 } // namespace
