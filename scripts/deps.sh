@@ -13,6 +13,8 @@ packages=(
     # the install test: validators, the MIME database and a reader of it, the man page checker,
     # and the standard chemical types that our MIME package associates with but does not define
     desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base chemical-mime-data
+    # scripts/lint.sh
+    clang-format clang-tidy shellcheck
     # the package: dependencies computed from the libraries
     dpkg-dev file
     # the cursor test reads the shown cursor back from the X server
