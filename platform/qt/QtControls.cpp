@@ -41,14 +41,14 @@ RECT ChildRect(HWND window)
 // A control's text without its mnemonic marks ("&&" stays one '&').
 QString WithoutMnemonics(const std::string& text)
 {
-    QString result;
+    std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '&' && i + 1 < text.size()) {
             ++i;
         }
-        result += QChar::fromLatin1(text[i]);
+        result += text[i];
     }
-    return result;
+    return QString::fromUtf8(result);
 }
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -60,7 +60,7 @@ void QtHost::CreateControl(HWND window, View& view, QWidget* parent)
     auto style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
     QString text = WithoutMnemonics(GetWindowTextString(window));
     if (ClassIs(window, "BUTTON")) {
-        auto* button = new QPushButton(QString::fromLatin1(GetWindowTextString(window).c_str()), parent);
+        auto* button = new QPushButton(QString::fromUtf8(GetWindowTextString(window)), parent);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, button, [window] { HostButtonClicked(window); });
         view.widget = button;
@@ -124,7 +124,7 @@ void QtHost::CreateControl(HWND window, View& view, QWidget* parent)
     } else if (ClassIs(window, "EDIT")) {
         auto* edit = new QLineEdit(text, parent);
         QObject::connect(edit, &QLineEdit::textEdited, edit,
-            [window](const QString& value) { SetWindowText(window, value.toLatin1().constData()); });
+            [window](const QString& value) { SetWindowText(window, value.toUtf8().constData()); });
         view.widget = edit;
         view.colourKind = CTLCOLOR_EDIT;
     } else {
@@ -141,7 +141,7 @@ void QtHost::UpdateControl(HWND window, View& view)
     widget->setGeometry(LogicalRect(ChildRect(window)));
     widget->setEnabled(IsWindowEnabled(window) != FALSE);
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        button->setText(QString::fromLatin1(GetWindowTextString(window).c_str()));
+        button->setText(QString::fromUtf8(GetWindowTextString(window)));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (label->pixmap().isNull())
             label->setText(WithoutMnemonics(GetWindowTextString(window)));
@@ -154,7 +154,7 @@ void QtHost::UpdateControl(HWND window, View& view)
         if (!bar->isSliderDown())
             bar->setValue(GetScrollPos(window, SB_CTL));
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        QString text = QString::fromLatin1(GetWindowTextString(window).c_str());
+        QString text = QString::fromUtf8(GetWindowTextString(window));
         if (edit->text() != text)
             edit->setText(text);
     }

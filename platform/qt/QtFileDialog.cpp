@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,8 +69,7 @@ std::string QtNameFilter(const FileDialogFilter& filter)
     std::string tail = "(" + patterns + ")";
     if (description.size() >= tail.size()) {
         std::string end = description.substr(description.size() - tail.size());
-        if (QString::fromLatin1(end.c_str()).compare(QString::fromLatin1(tail.c_str()), Qt::CaseInsensitive)
-            == 0)
+        if (QString::fromUtf8(end).compare(QString::fromUtf8(tail), Qt::CaseInsensitive) == 0)
             return description;
     }
     return description.empty() ? tail : description + " " + tail;
@@ -97,18 +97,18 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
     files->setAcceptMode(QFileDialog::AcceptOpen);
     QStringList filters;
     for (const FileDialogFilter& f : request.filters)
-        filters << QString::fromLatin1(QtNameFilter(f).c_str());
+        filters << QString::fromUtf8(QtNameFilter(f));
     if (!filters.isEmpty()) {
         files->setNameFilters(filters);
         files->selectNameFilter(filters.value(request.filterIndex));
     }
-    files->setDirectory(QString::fromLocal8Bit(request.initialDirectory.c_str()));
+    files->setDirectory(QFile::decodeName(request.initialDirectory.c_str()));
     files->setGeometry(Margin, Margin, DialogWidth - 2 * Margin, DialogHeight - 2 * Margin);
     files->setAutoFillBackground(false);
     QObject::connect(files, &QDialog::finished, files, [&answer, files, dialog](int result) {
         if (result == QDialog::Accepted && !files->selectedFiles().isEmpty()) {
             answer.outcome = FileDialogAnswer::Outcome::Chosen;
-            answer.path = files->selectedFiles().front().toLocal8Bit().toStdString();
+            answer.path = QFile::encodeName(files->selectedFiles().front()).toStdString();
             EndDialog(dialog, 1);
         } else {
             answer.outcome = FileDialogAnswer::Outcome::Cancelled;

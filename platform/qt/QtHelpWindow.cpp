@@ -31,7 +31,7 @@ const HelpTopic* FindTopic(const HelpFile& file, DWORD context)
 void QtHelpWindow::ShowTopic(const char* fileName, const HelpFile* file, DWORD topic)
 {
     context = topic;
-    QString name = QString::fromLatin1(fileName ? fileName : "");
+    QString name = QString::fromUtf8(fileName ? fileName : "");
     setWindowTitle(name.isEmpty() ? QStringLiteral("Help") : name);
     if (!file) {
         // Plain text: the name comes from the program, but it is shown as it stands.

@@ -116,7 +116,7 @@ void QtHost::WindowCreated(HWND window)
         QtTopLevel* owner = FrameOf(GetParent(window));
         bool dialog = IsDialog(window) != FALSE;
         auto* frame = new QtTopLevel(window, dialog, owner);
-        frame->setWindowTitle(QString::fromLatin1(GetWindowTextString(window).c_str()));
+        frame->setWindowTitle(QString::fromUtf8(GetWindowTextString(window)));
         QPixmap icon = PixmapFor(windowClass.hIcon);
         if (!icon.isNull() && QGuiApplication::windowIcon().isNull()) // else the program's, in every size
             frame->setWindowIcon(QIcon(icon));
@@ -207,7 +207,7 @@ void QtHost::WindowChanged(HWND window)
         UpdateControl(window, *v);
         return;
     }
-    v->frame->setWindowTitle(QString::fromLatin1(GetWindowTextString(window).c_str()));
+    v->frame->setWindowTitle(QString::fromUtf8(GetWindowTextString(window)));
     RECT client {};
     GetClientRect(window, &client);
     QtSurfaceWidget* surface = v->frame->Client();

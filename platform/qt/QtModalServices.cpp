@@ -28,7 +28,7 @@ int QtHost::MessageBox(HWND owner, const char* text, const char* title, UINT fla
         break;
     }
     bool okCancel = (flags & MB_TYPEMASK) == MB_OKCANCEL;
-    QMessageBox box(icon, QString::fromLatin1(title), QString::fromLatin1(text),
+    QMessageBox box(icon, QString::fromUtf8(title), QString::fromUtf8(text),
         okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, FrameOf(owner));
     // Never rich text: the texts carry file names and values from outside.
     box.setTextFormat(Qt::PlainText);

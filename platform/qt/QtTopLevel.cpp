@@ -90,7 +90,7 @@ void QtTopLevel::SyncMenu()
 void QtTopLevel::ShowItemState(const MenuEntry& entry)
 {
     int state = GetMenuState(entry.owner, static_cast<UINT>(entry.position), MF_BYPOSITION);
-    entry.action->setText(QString::fromLatin1(GetMenuItemText(entry.owner, entry.position).c_str()));
+    entry.action->setText(QString::fromUtf8(GetMenuItemText(entry.owner, entry.position)));
     entry.action->setEnabled(!Grayed(state));
     if (!(state & MF_POPUP)) {
         bool checked = (state & MF_CHECKED) != 0;

@@ -103,6 +103,8 @@ void ScriptedHost::RunModal(HWND dialog)
 int ScriptedHost::MessageBox(HWND owner, const char* text, const char* title, UINT flags)
 {
     messageBoxes.push_back(MessageBoxShown { owner, text ? text : "", title ? title : "", flags });
+    if (realMessageBoxes)
+        return inner.MessageBox(owner, text, title, flags);
     if (messageBoxAnswers.empty())
         return IDOK;
     int answer = messageBoxAnswers.front();
@@ -113,6 +115,8 @@ int ScriptedHost::MessageBox(HWND owner, const char* text, const char* title, UI
 FileDialogAnswer ScriptedHost::ChooseOpenFile(const FileDialogRequest& request)
 {
     fileDialogs.push_back(request);
+    if (realFileDialog)
+        return inner.ChooseOpenFile(request);
     if (fileAnswers.empty())
         return FileDialogAnswer {};
     FileDialogAnswer answer = fileAnswers.front();

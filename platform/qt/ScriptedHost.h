@@ -28,6 +28,9 @@ public:
     void ChooseColour(COLORREF colour);
     void CancelColourChooser();
     void UseRealColourChooser(bool real);
+    // The Qt host's own file dialog and message boxes, still recorded (tests that drive Qt's widgets).
+    void UseRealFileDialog(bool real) { realFileDialog = real; }
+    void UseRealMessageBoxes(bool real) { realMessageBoxes = real; }
     void DriveDialog(std::function<void(HWND dialog)> action);
     void OnRunLoop(std::function<void()> action);
     int loopTimeoutMilliseconds = 5000;
@@ -109,6 +112,8 @@ private:
     };
     std::deque<ColourAnswer> colourAnswers;
     bool realColourChooser = false;
+    bool realFileDialog = false;
+    bool realMessageBoxes = false;
     std::deque<std::function<void(HWND)>> dialogActions;
     std::function<void()> loopAction;
     std::vector<MessageBoxShown> messageBoxes;
