@@ -10,6 +10,7 @@
 #include "platform/owl/TApplication.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
+#include "platform/win/Shell.h"
 #include "platform/win/UserClipboard.h"
 #include "platform/win/UserMenu.h"
 #include "resources/ResourceIds.h"
@@ -98,6 +99,7 @@ void TMoleculeWindow::SetupWindow()
     }
     model.emplace(block);
 
+    DragAcceptFiles(HWindow, TRUE);
     const TApplication* application = GetApplicationObject();
     const char* commandLine = application ? application->GetCommandLine() : "";
     (void)OpenStartModel(scene, *model, commandLine[0] != '\0' ? commandLine : nullptr, *this);
@@ -170,6 +172,7 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnMessage<&TMoleculeWindow::WMMouseMove>(WM_MOUSEMOVE),
             OnMessage<&TMoleculeWindow::WMLButtonUp>(WM_LBUTTONUP),
             OnMessage<&TMoleculeWindow::WMDestroy>(WM_DESTROY),
+            OnMessage<&TMoleculeWindow::WMDropFiles>(WM_DROPFILES),
         });
     return table;
 }

@@ -85,6 +85,8 @@ public:
 
     // ---- Menu commands ----
     void CMOpen(TMessage& message);
+    // What Open does with the name the dialog gave: read the file, refit, render, repaint.
+    void OpenFile(const char* path);
     void CMExit(TMessage& message);
     void CMAbout(TMessage& message);
     void CMCopy(TMessage& message);
@@ -117,6 +119,8 @@ public:
     void WMMouseMove(TMessage& message);
     void WMLButtonUp(TMessage& message);
     void WMDestroy(TMessage& message);
+    // Files dropped on the window: the first is opened as Open opens it.
+    void WMDropFiles(TMessage& message);
 
     // Turns the rotation by the spin step about the screen axes (the mouse and the timer).
     void TurnBySpin() { scene.TurnBySpin(); }

@@ -44,16 +44,21 @@ void TMoleculeWindow::CMOpen(TMessage&)
     record.lpfnHook = hook.get();
 
     if (GetOpenFileName(&record) == 1) {
-        (void)ReadStructureFile(fileName, *model, *this);
-        scene.canvas.Clear(settings.solid);
-        scene.camera.FitView();
-        scene.RenderScene();
-        InvalidateRect(HWindow, nullptr, TRUE);
+        OpenFile(fileName);
     } else if (const DWORD error = CommDlgExtendedError(); error != 0) {
         char text[64];
         std::snprintf(text, sizeof text, OpenDialogErrorFormat, static_cast<unsigned long>(error));
         MessageBox(HWindow, text, OpenDialogErrorTitle, MB_ICONHAND);
     }
+}
+
+void TMoleculeWindow::OpenFile(const char* path)
+{
+    (void)ReadStructureFile(path, *model, *this);
+    scene.canvas.Clear(settings.solid);
+    scene.camera.FitView();
+    scene.RenderScene();
+    InvalidateRect(HWindow, nullptr, TRUE);
 }
 
 void TMoleculeWindow::CMExit(TMessage&) { CloseWindow(); }

@@ -2,13 +2,19 @@
 #include "platform/qt/QtSurfaceWidget.h"
 
 #include "platform/win/Host.h"
+#include "platform/win/Shell.h"
 #include "platform/win/User.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTransform>
+#include <QUrl>
 #include <cmath>
 
 qreal DevicePixelRatio()
@@ -40,6 +46,42 @@ QtSurfaceWidget::QtSurfaceWidget(HWND handle, bool topLevelClient, QWidget* pare
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
+}
+
+namespace {
+
+// The local files among the dragged URLs, as the file system's bytes.
+std::vector<std::string> DroppedFiles(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+} // namespace
+
+void QtSurfaceWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (HostDropTarget(window) && !DroppedFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void QtSurfaceWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (HostDropTarget(window) && !DroppedFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void QtSurfaceWidget::dropEvent(QDropEvent* event)
+{
+    if (HostFilesDropped(window, DroppedFiles(event->mimeData())))
+        event->acceptProposedAction();
 }
 
 void QtSurfaceWidget::paintEvent(QPaintEvent*)

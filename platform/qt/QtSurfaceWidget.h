@@ -2,7 +2,8 @@
 //
 // The image is the window layer's surface in device pixels, drawn one surface pixel to one
 // screen pixel at any device pixel ratio. Mouse positions go to the window layer in device
-// pixels. For a top-level window it is the client area: its size changes become WM_SIZE.
+// pixels. For a top-level window it is the client area: its size changes become WM_SIZE. Local
+// files dropped on it go to the window that accepts files (DragAcceptFiles), if any.
 #pragma once
 
 #include "platform/win/Types.h"
@@ -27,6 +28,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Mouse(UINT message, QMouseEvent* event);

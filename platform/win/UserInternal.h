@@ -46,6 +46,7 @@ struct WindowRecord {
     int scrollPos = 0;
     bool dialog = false;
     bool dialogEnded = false;
+    bool acceptsFiles = false; // DragAcceptFiles
     int dialogCode = 0;
     std::vector<HWND> children;
 };
