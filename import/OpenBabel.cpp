@@ -39,7 +39,7 @@ std::string FindOpenBabel()
         start = end + 1;
         if (folder.empty() || folder.front() != '/')
             continue;
-        const std::string candidate = folder + "/obabel";
+        std::string candidate = folder + "/obabel";
         struct stat status { };
         if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)
             && ::access(candidate.c_str(), X_OK) == 0)
@@ -175,7 +175,7 @@ public:
                 return FailWith(error, "Open Babel's output could not be read");
             if (ready == 0)
                 return TimedOut(limits, error);
-            for (int k = 0; k < 2; ++k) {
+            for (std::size_t k = 0; k < 2; ++k) {
                 if (watched[k].fd < 0 || watched[k].revents == 0)
                     continue;
                 const ssize_t got = ::read(watched[k].fd, buffer, sizeof buffer);
