@@ -1,9 +1,9 @@
 // A long session of the viewer: animation ticks, resizes from 1 x 1 to 2000 x 1500, Opens of good
 // and bad files by turns (the good ones include a large imported structure), colour-mode switches
-// and Surface dialogs, in rounds. After the first
-// round the platform's holdings and the resident memory are taken; at the end, back in the same
-// state, the holdings must be exactly those and resident memory must not have grown beyond a few
-// percent (not checked under the sanitizers, whose quarantine keeps freed memory resident).
+// and Surface dialogs, in rounds. The platform's holdings are taken after the first round, the
+// resident memory after a tenth of the rounds; at the end, back in the same state, the holdings
+// must be exactly those and resident memory must not have grown beyond a few percent (not
+// checked under the sanitizers, whose quarantine keeps freed memory resident).
 //
 // The test command runs a short plan. ORBITRAX_SOAK=long runs the full one:
 //   ORBITRAX_SOAK=long build/release/tests/reliability/reliability_window_tests --gtest_filter='Soak*'
@@ -113,7 +113,7 @@ TEST_F(Soak, HoldingsReturnToBaselineAndMemoryStaysFlat)
     const std::string bad = WriteFile("bad.MOL", BadModel);
 
     LiveCounts baseline;
-    std::size_t residentAfterFirstRound = 0;
+    std::size_t residentAfterWarmUp = 0;
     int opens = 0;
     SizeSequence sizes;
     ASSERT_EQ(
@@ -151,23 +151,26 @@ TEST_F(Soak, HoldingsReturnToBaselineAndMemoryStaysFlat)
                     for (int i = 0; i < plan.surfaceDialogs / plan.rounds; ++i)
                         act([&] { SurfaceWithOk(*host, window); });
                     ASSERT_TRUE(IsWindow(window.HWindow));
-                    if (round == 0) {
+                    if (round == 0)
                         baseline = CountLive();
-                        residentAfterFirstRound = ResidentBytes();
-                    }
+                    // Resident memory is taken after a tenth of the rounds: the renderer's worker
+                    // threads each keep an allocation arena of their own, which fill over the first
+                    // rounds of large frames and then stay.
+                    if (round == std::max(1, plan.rounds / 10) - 1)
+                        residentAfterWarmUp = ResidentBytes();
                 }
                 EXPECT_EQ(CountLive(), baseline);
                 const std::size_t residentAtEnd = ResidentBytes();
                 const double growth = 100.0
-                    * (static_cast<double>(residentAtEnd) - static_cast<double>(residentAfterFirstRound))
-                    / static_cast<double>(residentAfterFirstRound);
+                    * (static_cast<double>(residentAtEnd) - static_cast<double>(residentAfterWarmUp))
+                    / static_cast<double>(residentAfterWarmUp);
                 std::printf(
                     "[ soak     ] %s plan: %d ticks, %d resizes, %d opens (a structure of %d atoms among "
-                    "them), %d mode switches, %d Surface dialogs; resident %.1f MB after the first round, "
+                    "them), %d mode switches, %d Surface dialogs; resident %.1f MB after the warm-up, "
                     "%.1f MB at the end (%+.2f %%)\n",
                     full ? "long" : "short", plan.ticks, plan.resizes, plan.opens, 3 * plan.largeWaters,
                     plan.modeSwitches, plan.surfaceDialogs,
-                    static_cast<double>(residentAfterFirstRound) / 1048576.0,
+                    static_cast<double>(residentAfterWarmUp) / 1048576.0,
                     static_cast<double>(residentAtEnd) / 1048576.0, growth);
                 if (full && ORBITRAX_RESIDENT_MEMORY_CHECKED) {
                     EXPECT_LT(growth, 5.0);
