@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running OrbiTrax need, when any is missing.
 # zlib (gzip-compressed files, PNG) and libxml2 (CML files) are the structure readers' libraries.
+# chemical-structures-data: real molecules (CML) that the import tests open where they lie.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libgl-dev zlib1g-dev libxml2-dev fonts-dejavu-core
     xvfb xauth xdotool imagemagick
+    chemical-structures-data
     # orbitrax-render writes PNG through libpng; the viewer runs natively on Wayland
     libpng-dev qt6-wayland
     # the install test: validators, the MIME database and a reader of it, the man page checker,

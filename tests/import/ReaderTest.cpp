@@ -9,6 +9,7 @@
 #include "import/Readers.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -387,6 +388,31 @@ TEST(BrokenFiles, OneMessageNamingFileLineAndWhat)
         EXPECT_EQ(m.host.events, (std::vector<std::string> { "reset", "message" })) << row.message;
         ExpectSameModel(m.model, before.model, std::string("the model stays after ") + row.message);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The molecules of Debian's chemical-structures-data (scripts/deps.sh installs it), read where
+// they lie: every one opens, with atoms and lines, and without a message.
+TEST(RealFiles, EveryMoleculeOfChemicalStructuresDataOpens)
+{
+    const std::filesystem::path root = "/usr/share/chemical-structures";
+    if (!std::filesystem::is_directory(root))
+        GTEST_SKIP() << "chemical-structures-data is not installed";
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".cml")
+            continue;
+        ImportedModel m;
+        ASSERT_EQ(ReadStructureFile(entry.path().c_str(), m.model, m.host), 0)
+            << entry.path() << ": " << m.host.message;
+        EXPECT_GT(m.model.placeCount, 0) << entry.path();
+        EXPECT_EQ(m.host.events.back(), "tip 1") << entry.path() << ": lines, so the commands are enabled";
+        ++files;
+    }
+    EXPECT_GT(files, 500);
 }
 
 } // namespace
