@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -31,10 +32,19 @@ int ClampDepth(int depth) { return std::clamp(depth, -32767, 32767); }
 
 class SceneRasteriser::Pool {
 public:
+    // A thread that cannot be made (no memory for its stack, a thread limit) is a status of
+    // pthread_create, where std::thread would end the program: the pool then works with the
+    // helpers it got, down to none.
     explicit Pool(int helpers)
     {
-        for (int i = 0; i < helpers; ++i)
-            threads.emplace_back([this, i] { Serve(i + 1); });
+        threads.reserve(static_cast<std::size_t>(helpers)); // the starts' addresses stay put
+        for (int i = 0; i < helpers; ++i) {
+            threads.push_back(Helper { this, i + 1, {} });
+            if (pthread_create(&threads.back().thread, nullptr, Start, &threads.back()) != 0) {
+                threads.pop_back();
+                break;
+            }
+        }
     }
     ~Pool()
     {
@@ -43,8 +53,8 @@ public:
             stop = true;
         }
         wake.notify_all();
-        for (std::thread& thread : threads)
-            thread.join();
+        for (Helper& helper : threads)
+            pthread_join(helper.thread, nullptr);
     }
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
@@ -54,6 +64,7 @@ public:
     // job(worker) on workers 0 .. count - 1, the caller being worker 0; returns when all are done.
     void Run(int count, const std::function<void(int)>& job)
     {
+        count = std::min(count, Size());
         {
             const std::lock_guard<std::mutex> hold(lock);
             current = &job;
@@ -69,6 +80,19 @@ public:
     }
 
 private:
+    struct Helper {
+        Pool* pool;
+        int index;
+        pthread_t thread;
+    };
+
+    static void* Start(void* helper)
+    {
+        const Helper& self = *static_cast<Helper*>(helper);
+        self.pool->Serve(self.index);
+        return nullptr;
+    }
+
     void Serve(int index)
     {
         unsigned seen = 0;
@@ -91,7 +115,7 @@ private:
         }
     }
 
-    std::vector<std::thread> threads;
+    std::vector<Helper> threads;
     std::mutex lock;
     std::condition_variable wake;
     std::condition_variable done;

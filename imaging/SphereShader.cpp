@@ -11,11 +11,30 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <pthread.h>
 
+namespace {
+
+void FreeScratch(void* scratch) { delete static_cast<SphereScratch*>(scratch); }
+
+} // namespace
+
+// Kept with a thread key, not a thread_local owner: registering an owner's destructor can fail for
+// want of memory, and the C library then ends the program; a key's failure is a status.
 SphereScratch* SphereScratch::ForThisThread()
 {
-    thread_local std::unique_ptr<SphereScratch> scratch(new (std::nothrow) SphereScratch);
-    return scratch.get();
+    static pthread_key_t key;
+    static const bool keyed = pthread_key_create(&key, FreeScratch) == 0;
+    if (!keyed)
+        return nullptr;
+    if (void* scratch = pthread_getspecific(key))
+        return static_cast<SphereScratch*>(scratch);
+    auto* scratch = new (std::nothrow) SphereScratch;
+    if (scratch == nullptr || pthread_setspecific(key, scratch) != 0) {
+        delete scratch;
+        return nullptr;
+    }
+    return scratch;
 }
 
 namespace {

@@ -22,6 +22,8 @@ public:
     // False with the reason (strerror's text or why the output is refused).
     [[nodiscard]] bool Open(const std::string& path, std::string& reason);
     std::FILE* Stream() const { return file; }
+    // The temporary being written; empty for standard output and once committed.
+    const std::string& TemporaryPath() const { return temporaryPath; }
     [[nodiscard]] bool Commit(std::string& reason);
 
 private:

@@ -18,10 +18,13 @@
 
 #include "OrbiTraxVersion.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +100,34 @@ void PrintFailure(const char* what, const std::string& path, const std::string& 
 {
     std::fprintf(stderr, "orbitrax-render: %s %s: %s\n", what, path == "-" ? "standard output" : path.c_str(),
         reason.c_str());
+}
+
+// Out of memory where no status can carry it (a container of the renderer growing for a large
+// picture): the message, the temporary output removed, status 1. Made before the render, so that
+// the handler itself needs no memory.
+char noMemoryMessage[128];
+char temporaryOutput[4096];
+
+void NoMemoryHandler()
+{
+    // The renderer's helper threads may run out together: one of them speaks and ends the
+    // program, the others wait for that.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set())
+        for (;;)
+            pause();
+    if (temporaryOutput[0] != '\0')
+        unlink(temporaryOutput);
+    (void)!write(STDERR_FILENO, noMemoryMessage, std::strlen(noMemoryMessage));
+    _exit(1);
+}
+
+void PrepareForNoMemory(const RenderOptions& options)
+{
+    std::snprintf(noMemoryMessage, sizeof noMemoryMessage,
+        "orbitrax-render: not enough memory for a %dx%d picture\n", options.clientWidth,
+        options.clientHeight);
+    std::set_new_handler(NoMemoryHandler);
 }
 
 void PrintNoMemory(const RenderOptions& options)
@@ -179,6 +210,7 @@ int Render(const RenderOptions& options)
         PrintFailure("cannot write", options.outputPath, reason);
         return 1;
     }
+    std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
     const bool rawPicture = options.format == ImageFormat::Bmp && !options.lines;
     const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), *scene, reason)
                                           : WriteClientArea(output.Stream(), *scene, options, reason);
@@ -186,7 +218,9 @@ int Render(const RenderOptions& options)
         PrintNoMemory(options);
         return 1;
     }
-    if (written != ImageWrite::Done || !output.Commit(reason)) {
+    const bool committed = written == ImageWrite::Done && output.Commit(reason);
+    temporaryOutput[0] = '\0';
+    if (!committed) {
         PrintFailure("could not write", options.outputPath, reason);
         return 1;
     }
@@ -213,5 +247,6 @@ int main(int argc, char** argv)
         std::fputs(RenderHelp, stdout);
         return 0;
     }
+    PrepareForNoMemory(options);
     return Render(options);
 }

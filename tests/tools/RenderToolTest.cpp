@@ -365,4 +365,35 @@ TEST_F(RenderTool, OutOfMemoryIsReportedAndNothingIsWritten)
     EXPECT_EQ(FolderNames(directory), std::vector<std::string> {});
 }
 
+// Between "everything fits" and "the picture does not", memory runs out in many places (the depth
+// buffer, the renderer's tables, a helper thread's stack, the client area, the writer). At every
+// limit a run either writes the whole picture with status 0 or says that memory ran out with
+// status 1 and writes nothing: never a signal, never a temporary left behind. The limits lie
+// around what a 12000x12000 picture needs on this kind of machine, in steps fine enough to land
+// between its allocations.
+TEST_F(RenderTool, EveryAddressSpaceLimitEndsInAPictureOrTheMessage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    for (const char* format : { "png", "bmp" }) {
+        for (int megabytes = 450; megabytes <= 600; megabytes += 20) {
+            const std::string output = Temp(std::string("big.") + format);
+            SCOPED_TRACE(output + " " + std::to_string(megabytes) + " MB");
+            const ToolRun run = Tool({ "caffeine.MOL", output, "--size", "12000x12000" },
+                "ulimit -v " + std::to_string(megabytes * 1000));
+            if (run.status == 0) {
+                EXPECT_EQ(run.err, "");
+                EXPECT_GT(ReadBytes(output).size(), 12000u * 12000u / 8u);
+            } else {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.err, "orbitrax-render: not enough memory for a 12000x12000 picture\n");
+                EXPECT_FALSE(Exists(output));
+            }
+            std::remove(output.c_str());
+            EXPECT_EQ(FolderNames(directory), std::vector<std::string> {});
+        }
+    }
+}
+
 } // namespace
