@@ -85,6 +85,17 @@ bool IsXyzCountLine(std::string_view line)
     return ParseInteger(line, count) && count >= 0;
 }
 
+bool IsUntaggedMolfile(std::string_view counts, std::string_view atom)
+{
+    std::int64_t atoms = 0;
+    std::int64_t bonds = 0;
+    double value = 0;
+    return ParseInteger(Columns(counts, 0, 3), atoms) && ParseInteger(Columns(counts, 3, 3), bonds)
+        && atoms > 0 && bonds >= 0 && ParseCoordinateText(Columns(atom, 0, 10), value)
+        && ParseCoordinateText(Columns(atom, 10, 10), value)
+        && ParseCoordinateText(Columns(atom, 20, 10), value) && !Trim(Columns(atom, 31, 3)).empty();
+}
+
 std::string_view Extension(std::string_view name)
 {
     const std::size_t slash = name.rfind('/');
@@ -114,15 +125,24 @@ StructureFormat DetectFormat(std::string_view text, std::string_view fileName)
     TextLines lines(text);
     std::string_view line;
     std::string_view first;
-    for (int i = 1; i <= 4 && lines.Next(line); ++i) {
+    std::string_view counts;
+    std::string_view firstAtom;
+    for (int i = 1; i <= 5 && lines.Next(line); ++i) {
         if (i == 1)
             first = line;
         if (i == 4
             && (line.find("V2000") != std::string_view::npos || line.find("V3000") != std::string_view::npos))
             return StructureFormat::Mdl;
+        if (i == 4)
+            counts = line;
+        if (i == 5)
+            firstAtom = line;
     }
     if (IsXyzCountLine(first))
         return StructureFormat::Xyz;
+    // Old writers leave the version out: a counts line and an atom line in their columns.
+    if (IsUntaggedMolfile(counts, firstAtom))
+        return StructureFormat::Mdl;
 
     bool own = false;
     bool pdb = false;

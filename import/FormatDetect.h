@@ -2,7 +2,8 @@
 //
 // In this order:
 //   1. the first character that is not blank is '<': CML;
-//   2. line 4 carries V2000 or V3000: an MDL molfile or SD file;
+//   2. line 4 carries V2000 or V3000, or (from writers that leave the version out) holds the
+//      counts in columns 1-6 with line 5 an atom line in its columns: an MDL molfile or SD file;
 //   3. line 1 holds one whole number and nothing else: XYZ;
 //   4. records of our own model format (ATOM with seven tokens ending in a colour name, LINE with
 //      three) and PDB coordinate records ("ATOM  " or "HETATM" in columns 1-6 with numbers in

@@ -113,6 +113,8 @@ TEST(Formats, RecognisedByContentNotByName)
     } rows[] = {
         { "mdl named .MOL", EthanolV2000(), "x.MOL", StructureFormat::Mdl },
         { "v3000", EthanolV3000(), "x", StructureFormat::Mdl },
+        { "mdl without its version", EthanolV2000().replace(EthanolV2000().find(" V2000"), 6, ""), "x.MOL",
+            StructureFormat::Mdl },
         { "pdb named .dat", EthanolPdb(true), "x.dat", StructureFormat::Pdb },
         { "xyz named .pdb", EthanolXyz(), "x.pdb", StructureFormat::Xyz },
         { "cml", EthanolCmlElements(), "x.txt", StructureFormat::Cml },
