@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,6 +48,8 @@ QtSurfaceWidget::QtSurfaceWidget(HWND handle, bool topLevelClient, QWidget* pare
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
+    if (!clientOfTopLevel && (static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)) & WS_TABSTOP))
+        setFocusPolicy(Qt::StrongFocus);
 }
 
 namespace {
@@ -149,3 +152,44 @@ void QtSurfaceWidget::mouseReleaseEvent(QMouseEvent* event)
 }
 
 void QtSurfaceWidget::mouseMoveEvent(QMouseEvent* event) { Mouse(WM_MOUSEMOVE, event); }
+
+void QtSurfaceWidget::keyPressEvent(QKeyEvent* event)
+{
+    struct Key {
+        int qt;
+        WPARAM virtualKey;
+        LRESULT wanted;
+    };
+    static constexpr Key keys[] = {
+        { Qt::Key_Left, VK_LEFT, DLGC_WANTARROWS },
+        { Qt::Key_Right, VK_RIGHT, DLGC_WANTARROWS },
+        { Qt::Key_Up, VK_UP, DLGC_WANTARROWS },
+        { Qt::Key_Down, VK_DOWN, DLGC_WANTARROWS },
+        { Qt::Key_Space, VK_SPACE, DLGC_WANTCHARS },
+        { Qt::Key_Return, VK_RETURN, DLGC_WANTALLKEYS },
+        { Qt::Key_Enter, VK_RETURN, DLGC_WANTALLKEYS },
+    };
+    if (!clientOfTopLevel && event->modifiers() == Qt::NoModifier) {
+        for (const Key& k : keys) {
+            if (k.qt == event->key() && (HostDialogCode(window) & k.wanted) != 0) {
+                HostKey(window, k.virtualKey);
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QtSurfaceWidget::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (!clientOfTopLevel)
+        HostFocus(window, true);
+}
+
+void QtSurfaceWidget::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (!clientOfTopLevel)
+        HostFocus(window, false);
+}

@@ -3,7 +3,10 @@
 // The image is the window layer's surface in device pixels, drawn one surface pixel to one
 // screen pixel at any device pixel ratio. Mouse positions go to the window layer in device
 // pixels. For a top-level window it is the client area: its size changes become WM_SIZE. Local
-// files dropped on it go to the window that accepts files (DragAcceptFiles), if any.
+// files dropped on it go to the window that accepts files (DragAcceptFiles), if any. A control
+// with WS_TABSTOP takes the keyboard focus (WM_SETFOCUS, WM_KILLFOCUS) and gets the arrows,
+// Space and Enter as WM_KEYDOWN when it wants them (WM_GETDLGCODE); other keys go on to the
+// dialog.
 #pragma once
 
 #include "platform/win/Types.h"
@@ -31,6 +34,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void Mouse(UINT message, QMouseEvent* event);

@@ -70,11 +70,14 @@ constexpr WORD SwatchChosen = 1;
 constexpr const char* SwatchClass = "ColourSwatches";
 
 // A grid of colour cells; a click chooses one and tells the parent (WM_COMMAND, SwatchChosen).
+// With the keyboard focus, a mark shows the cell the arrow keys move to; Space or Enter chooses it.
 struct Swatches {
     const COLORREF* colours = nullptr;
     int count = 0;
     int columns = 1;
     int selected = -1;
+    int focus = -1; // the cell under the keyboard's mark
+    bool focused = false;
 };
 
 RECT CellRect(HWND window, const Swatches& s, int index)
@@ -123,6 +126,51 @@ void PaintSwatches(HWND window, HDC dc, const Swatches& s)
             Outline(dc, RECT { cell.left, cell.top, cell.right, cell.bottom }, BLACK_PEN);
             Outline(dc, RECT { cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1 }, WHITE_PEN);
         }
+        // The keyboard's mark, inside the colour, white in black so that it shows on any colour.
+        if (s.focused && i == s.focus && inner.right - inner.left > 6 && inner.bottom - inner.top > 6) {
+            Outline(dc, RECT { inner.left + 2, inner.top + 2, inner.right - 2, inner.bottom - 2 }, BLACK_PEN);
+            Outline(dc, RECT { inner.left + 3, inner.top + 3, inner.right - 3, inner.bottom - 3 }, WHITE_PEN);
+        }
+    }
+}
+
+void Choose(HWND window, Swatches& s, int index)
+{
+    s.selected = index;
+    InvalidateRect(window, nullptr, FALSE);
+    SendMessage(GetParent(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)),
+        MAKELPARAM(static_cast<WORD>(window.value), SwatchChosen));
+}
+
+// The arrows move the mark within the grid (stopping at its edges), Space and Enter choose.
+void Key(HWND window, Swatches& s, WPARAM key)
+{
+    int focus = std::clamp(s.focus, 0, s.count - 1);
+    int column = focus % s.columns;
+    switch (key) {
+    case VK_LEFT:
+        focus -= column > 0 ? 1 : 0;
+        break;
+    case VK_RIGHT:
+        focus += column + 1 < s.columns && focus + 1 < s.count ? 1 : 0;
+        break;
+    case VK_UP:
+        focus -= focus >= s.columns ? s.columns : 0;
+        break;
+    case VK_DOWN:
+        focus += focus + s.columns < s.count ? s.columns : 0;
+        break;
+    case VK_SPACE:
+    case VK_RETURN:
+        s.focus = focus;
+        Choose(window, s, focus);
+        return;
+    default:
+        return;
+    }
+    if (focus != s.focus) {
+        s.focus = focus;
+        InvalidateRect(window, nullptr, FALSE);
     }
 }
 
@@ -146,15 +194,28 @@ LRESULT SwatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         for (int i = 0; i < s->count; ++i) {
             RECT c = CellRect(window, *s, i);
             if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) {
-                s->selected = i;
-                InvalidateRect(window, nullptr, FALSE);
-                SendMessage(GetParent(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)),
-                    MAKELPARAM(static_cast<WORD>(window.value), SwatchChosen));
+                s->focus = i;
+                Choose(window, *s, i);
                 break;
             }
         }
         return 0;
     }
+    case WM_GETDLGCODE:
+        return s && s->count > 1 ? DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS : 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (s) {
+            s->focused = message == WM_SETFOCUS;
+            if (s->focus < 0)
+                s->focus = s->selected >= 0 ? s->selected : 0;
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        if (s && s->count > 1)
+            Key(window, *s, wParam);
+        return 0;
     default:
         return DefWindowProc(window, message, wParam, lParam);
     }

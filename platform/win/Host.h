@@ -124,8 +124,13 @@ void HostMouse(HWND window, UINT message, int x, int y, WPARAM keys);
 void HostCloseRequested(HWND window);
 // A menu item was chosen; ignored when the item is grayed or gone.
 void HostMenuCommand(HWND window, UINT id);
-// A key that the window layer understands (VK_RETURN, VK_ESCAPE in dialogs).
+// A key that the window layer understands: VK_RETURN, VK_ESCAPE in dialogs; the arrows, Space and
+// Enter to a control that wants them (HostDialogCode).
 void HostKey(HWND window, WPARAM virtualKey);
+// A control took (gained) or lost the keyboard focus: WM_SETFOCUS or WM_KILLFOCUS.
+void HostFocus(HWND control, bool gained);
+// The keys a control wants while it has the focus (DLGC_...), from WM_GETDLGCODE.
+LRESULT HostDialogCode(HWND control);
 void HostTimerElapsed(DWORD key);
 // A push button was clicked: WM_COMMAND to its parent.
 void HostButtonClicked(HWND button);

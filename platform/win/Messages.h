@@ -83,9 +83,21 @@ constexpr WPARAM SB_ENDSCROLL = 8;
 // and the notification in the high word of the long parameter. A menu command has 0 there.
 constexpr WORD BN_CLICKED = 0;
 
-// Keys that dialogs understand (WM_KEYDOWN word parameter).
+// Keys that dialogs and their controls understand (WM_KEYDOWN word parameter).
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
+
+// A control's answer to WM_GETDLGCODE: the keys it takes itself while it has the focus; the
+// others go to the dialog. Esc and Tab always go to the dialog on our hosts.
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004; // Enter
+constexpr LRESULT DLGC_WANTCHARS = 0x0080; // Space
 
 // Dialog close codes and message-box answers.
 constexpr int IDOK = 1;

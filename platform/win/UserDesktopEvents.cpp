@@ -1,5 +1,5 @@
 // What the desktop reports about windows: size changes, minimising, closing, menu commands,
-// keys, button clicks, scrolling, activation and control colours. See Host.h.
+// keys and the focus, button clicks, scrolling, activation and control colours. See Host.h.
 #include "platform/win/User.h"
 
 #include "platform/win/Gdi.h"
@@ -55,6 +55,10 @@ void HostMenuCommand(HWND window, UINT id)
 }
 
 void HostKey(HWND window, WPARAM virtualKey) { PostMessage(window, WM_KEYDOWN, virtualKey, 0); }
+
+void HostFocus(HWND control, bool gained) { SendMessage(control, gained ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0); }
+
+LRESULT HostDialogCode(HWND control) { return SendMessage(control, WM_GETDLGCODE, 0, 0); }
 
 void HostButtonClicked(HWND button)
 {

@@ -2,7 +2,7 @@
 # The menu bar on a virtual X display, driven by keys alone: Help stays at the bar's right end
 # after a check mark (View|Draw Lines), a colour mode (Edit|Colours|Dither) and File|Open (items
 # enabled again); Alt alone and F10 select the bar, the arrow keys reach Help, and its popup opens
-# under its title, not beside the window.
+# under its title, not beside the window. Edit|Background chooses red by keys alone.
 #   menu_keys_test.sh VIEWER MODEL SHOTS_DIRECTORY
 # Run under xvfb-run with an 800 x 600 screen and no window manager: the window is at (0, 0).
 set -euo pipefail
@@ -80,6 +80,17 @@ shot help-popup
 keys Escape Escape
 shot closed
 [[ "$(differ reopened closed "$right_end")" == 0 ]] || fail "Esc did not close the popup and leave the bar"
+
+# Edit|Background by keys: the basic colours have the focus on black (row 6, column 1); up four
+# rows is red; Space chooses it, Tab twice reaches OK, Space presses it.
+keys alt+e b
+sleep 1
+keys Up Up Up Up space Tab Tab space
+shot red 1.5
+red_share() { convert "$shots/$1.png" -fuzz 3% -transparent 'rgb(255,0,0)' -alpha extract -format '%[fx:1-mean]' info:; }
+awk -v a="$(red_share closed)" -v b="$(red_share red)" 'BEGIN { exit !(b >= a + 0.2) }' \
+    || fail "Edit|Background by keys did not make the background red"
+cp "$shots/red.png" "$shots/closed.png"
 
 # F10, then left from File wraps round to Help; Return opens the popup, Return again its first item.
 keys F10 Left Return

@@ -715,6 +715,53 @@ TEST_F(QtHostTest, ColourChooser)
     EXPECT_EQ(hosts->scripted->ColourChoosers()[0].customColours, std::vector<COLORREF>(16, 0));
 }
 
+// The chooser by keys alone: the basic colours take the focus first, the arrow keys move the mark
+// (not past the grid's edges), Space chooses, Tab goes on to the custom colours and then to OK.
+TEST_F(QtHostTest, ColourChooserByKeys)
+{
+    COLORREF custom[16] = {};
+    CHOOSECOLOR record;
+    record.rgbResult = RGB(255, 0, 0); // row 2, column 1 of the basic colours
+    record.lpCustColors = custom;
+    record.Flags = CC_RGBINIT | CC_PREVENTFULLOPEN;
+    hosts->scripted->UseRealColourChooser(true);
+    QWidget* firstFocus = nullptr;
+    QWidget* basicWidget = nullptr;
+    QWidget* okWidget = nullptr;
+    QWidget* afterTabs = nullptr;
+    hosts->scripted->DriveDialog([&](HWND dialog) {
+        hosts->scripted->Pump(50);
+        basicWidget = hosts->qt->WidgetOf(GetDlgItem(dialog, 720));
+        okWidget = hosts->qt->WidgetOf(GetDlgItem(dialog, IDOK));
+        hosts->qt->FrameOf(dialog)->activateWindow();
+        hosts->scripted->Pump(20);
+        firstFocus = QApplication::focusWidget();
+        basicWidget->setFocus();
+        auto key = [&](int code) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : basicWidget;
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+            QCoreApplication::sendEvent(to, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+            QCoreApplication::sendEvent(to, &release);
+            HostDispatchAll();
+        };
+        for (int code : { Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Space })
+            key(code);
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        afterTabs = QApplication::focusWidget();
+        key(Qt::Key_Space);
+        hosts->scripted->Pump(20);
+        if (!DialogEnded(dialog, nullptr))
+            ScriptedHost::PressButton(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(ChooseColor(&record), TRUE) << "Space on OK";
+    EXPECT_EQ(record.rgbResult, BasicColours()[17]) << "one row down, one column right";
+    EXPECT_EQ(firstFocus, basicWidget) << "the basic colours take the focus first";
+    EXPECT_EQ(afterTabs, okWidget) << "Tab: the custom colours, then OK";
+    hosts->scripted->UseRealColourChooser(false);
+}
+
 // Help opens the help window at the topic's document and closes on HELP_QUIT; the calls are recorded.
 TEST_F(QtHostTest, HelpWindow)
 {
