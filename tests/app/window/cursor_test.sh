@@ -23,10 +23,15 @@ fail() {
     failures=$((failures + 1))
 }
 
-# expect NAME "W H HOTX HOTY OPAQUE BLACK WHITE OTHER CORNERS": the cursor shown now.
+# expect NAME "W H HOTX HOTY OPAQUE BLACK WHITE OTHER CORNERS": the cursor shown now (waiting a
+# few seconds for it, on a busy machine the pointer's window may be slow to take its cursor).
 expect() {
     local seen
-    seen=$("$cursor_image" "$shots/$1.pam")
+    for _ in $(seq 20); do
+        seen=$("$cursor_image" "$shots/$1.pam")
+        [[ "$seen" == "$2" ]] && break
+        sleep 0.3
+    done
     echo "$1: $seen"
     [[ "$seen" == "$2" ]] || fail "$1 is $seen, not $2"
 }
