@@ -23,11 +23,19 @@ fail() {
     failures=$((failures + 1))
 }
 
-# expect NAME "W H HOTX HOTY OPAQUE BLACK WHITE OTHER CORNERS": the cursor shown now (waiting a
-# few seconds for it, on a busy machine the pointer's window may be slow to take its cursor).
+# expect NAME "W H HOTX HOTY OPAQUE BLACK WHITE OTHER CORNERS" WINDOW_NAME X Y: the cursor shown
+# with the pointer at (X, Y) of the visible window of that name. On a busy machine the window may
+# still be on its way to the screen: the window is looked up and the pointer moved again until the
+# cursor is there or a few seconds have passed.
 expect() {
-    local seen
+    local seen window
     for _ in $(seq 20); do
+        window=$(xdotool search --onlyvisible --name "$3" 2>/dev/null | head -1 || true)
+        if [[ -n "$window" ]]; then
+            eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null || true)"
+            xdotool mousemove $((X + $4)) $((Y + $5)) 2>/dev/null || true
+            sleep 0.2
+        fi
         seen=$("$cursor_image" "$shots/$1.pam")
         [[ "$seen" == "$2" ]] && break
         sleep 0.3
@@ -51,12 +59,9 @@ run() {
     wait_for '^OrbiTrax$' || fail "no main window at scale $scale"
     sleep 1
     local main
-    main=$(xdotool search --name '^OrbiTrax$' | head -1)
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    sleep 0.5
+    main=$(xdotool search --onlyvisible --name '^OrbiTrax$' | head -1)
     # The hand from the resource: 105 black and 310 white pixels, hot spot (2, 7).
-    expect "hand-$scale" "32 32 2 7 415 105 310 0 0"
+    expect "hand-$scale" "32 32 2 7 415 105 310 0 0" '^OrbiTrax$' 300 200
     import -window root "$shots/hand-$scale.png"
 
     # Without a window manager nobody gives the keyboard focus: take it, then Edit|Surface by keys.
@@ -66,15 +71,10 @@ run() {
     xdotool key s
     wait_for '^Atom Surface$' || fail "no Atom Surface dialog at scale $scale"
     sleep 0.5
-    local dialog
-    dialog=$(xdotool search --name '^Atom Surface$' | head -1)
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
     # The sphere preview's middle: dialog units (140, 34), two logical pixels each; X counts device
-    # pixels.
-    xdotool mousemove $((X + 280 * scale)) $((Y + 69 * scale))
-    sleep 0.5
-    # The pointer: 62 white and 97 black pixels, and 40 inverting ones shown black; hot spot (0, 0).
-    expect "pointer-$scale" "32 32 0 0 199 137 62 0 1"
+    # pixels. The pointer: 62 white and 97 black pixels, and 40 inverting ones shown black; hot
+    # spot (0, 0).
+    expect "pointer-$scale" "32 32 0 0 199 137 62 0 1" '^Atom Surface$' $((280 * scale)) $((69 * scale))
     import -window root "$shots/pointer-$scale.png"
     xdotool key Escape
     sleep 0.3

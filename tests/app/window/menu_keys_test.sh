@@ -20,11 +20,11 @@ cd "$(dirname "$model")"
 XDG_CONFIG_HOME=$config "$viewer" "$model" &
 pid=$!
 for _ in $(seq 50); do
-    xdotool search --name '^OrbiTrax$' >/dev/null 2>&1 && break
+    xdotool search --onlyvisible --name '^OrbiTrax$' >/dev/null 2>&1 && break
     sleep 0.2
 done
 sleep 1
-main=$(xdotool search --name '^OrbiTrax$' | head -1)
+main=$(xdotool search --onlyvisible --name '^OrbiTrax$' | head -1)
 # Nobody gives the keyboard focus without a window manager: take it.
 xdotool windowfocus --sync "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"
