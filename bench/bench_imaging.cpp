@@ -2,7 +2,7 @@
 // in one run. Scenes, seen at zoom level 0 with the default lighting:
 //   cluster256  bench/data/cluster256.MOL, 256 atoms so dense that about 12 spheres cover each
 //               visible pixel;
-//   water       three atoms;
+//   water       examples/water.MOL, three atoms with their van der Waals radii;
 //   filling     one sphere whose disc covers the whole picture.
 // BM_Frame/<scene>/<width>/<height>/<mode>/<threads> times Clear + SceneRasteriser::Draw +
 // UnlockBuffers (mode 0 Palette256, 8 bits; 1 Dither, 4 bits; threads 0: as the viewer chooses).
@@ -45,16 +45,15 @@ struct Atom {
 std::vector<Atom> SceneAtoms(SceneKind kind, bool& ok)
 {
     ok = true;
-    if (kind == Water)
-        return { { { 0.0f, 0.0f, 0.0f }, 0.66f, 1 }, { { 0.76f, 0.59f, 0.0f }, 0.31f, 7 },
-            { { -0.76f, 0.59f, 0.0f }, 0.31f, 7 } };
     if (kind == Filling)
         return {};
     alignas(16) static std::array<unsigned char, ModelBlockSize> block;
     MoleculeModel model(block.data());
     QuietReaderHost host;
-    const std::string path = std::string(ORBITRAX_SOURCE_DIR) + "/bench/data/cluster256.MOL";
-    ok = ReadModelFile(path.c_str(), model, host) == 0 && host.messages == 0 && model.placeCount == 256;
+    const std::string path = std::string(ORBITRAX_SOURCE_DIR)
+        + (kind == Water ? "/examples/water.MOL" : "/bench/data/cluster256.MOL");
+    ok = ReadModelFile(path.c_str(), model, host) == 0 && host.messages == 0
+        && model.placeCount == (kind == Water ? 3 : 256);
     std::vector<Atom> atoms;
     for (int i = 0; ok && i < model.placeCount; ++i)
         if (model.colours[i] != EmptyPlace)
@@ -139,7 +138,7 @@ void BM_Frame(benchmark::State& state)
     SceneRasteriser rasteriser;
     rasteriser.SetThreadCount(threads);
     auto sceneFrame = [&] {
-        canvas->Clear(background);
+        rasteriser.Clear(*canvas, background);
         rasteriser.Spheres() = spheres;
         rasteriser.Draw(*canvas);
         canvas->UnlockBuffers();

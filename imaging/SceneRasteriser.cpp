@@ -154,6 +154,7 @@ struct SceneRasteriser::Worker {
     };
     std::vector<Writer> writers;
     std::vector<std::int32_t> touched;
+    std::vector<int> live; // tile columns of the tile row being drawn
 };
 
 namespace {
@@ -197,6 +198,16 @@ struct Sse2Lanes {
         *ties = equal;
         return nearer;
     }
+    // The least of sixteen depths.
+    static std::int16_t Least(const std::int16_t* depths)
+    {
+        __m128i m = _mm_min_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + 8)));
+        m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0x4E));
+        m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0xB1));
+        m = _mm_min_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
+        return static_cast<std::int16_t>(_mm_cvtsi128_si32(m));
+    }
 };
 
 // The attribute, not a pragma, so that clang (the fuzz build) compiles the AVX2 lanes too.
@@ -214,6 +225,13 @@ struct Avx2Lanes {
         _mm256_storeu_si256(at, _mm256_blendv_epi8(before, incoming, greater));
         *ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(greater));
+    }
+    __attribute__((target("avx2"))) static std::int16_t Least(const std::int16_t* depths)
+    {
+        const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths));
+        __m128i m = _mm_min_epi16(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+        m = _mm_minpos_epu16(_mm_xor_si128(m, _mm_set1_epi16(-32768)));
+        return static_cast<std::int16_t>(_mm_cvtsi128_si32(m) ^ 0x8000);
     }
 };
 
@@ -279,14 +297,39 @@ SceneRasteriser::SceneRasteriser() = default;
 
 SceneRasteriser::~SceneRasteriser() = default;
 
-int SceneRasteriser::ThreadsFor(const Frame& frame) const
+int SceneRasteriser::ThreadsFor(long long pixels, std::size_t sphereCount) const
 {
     if (threadCount > 0)
         return threadCount;
-    const long long pixels = static_cast<long long>(frame.width) * frame.height;
-    if (pixels < ThreadedPixels && placed.size() <= ThreadedSpheres)
+    if (pixels < ThreadedPixels && sphereCount <= ThreadedSpheres)
         return 1;
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void SceneRasteriser::EnsurePool(int threads)
+{
+    if (!pool || pool->Size() < threads)
+        pool = std::make_unique<Pool>(threads - 1);
+}
+
+void SceneRasteriser::Clear(SphereCanvas& canvas, std::int32_t backgroundIndex)
+{
+    const int rows = canvas.DibBitmap::Height();
+    const long long pixels = static_cast<long long>(canvas.DibBitmap::Width()) * rows;
+    const int threads = std::min(ThreadsFor(pixels, spheres.size()), rows / 16);
+    if (threads <= 1) {
+        canvas.Clear(backgroundIndex);
+        return;
+    }
+    EnsurePool(threads);
+    canvas.Clear(backgroundIndex, [&](int count, const SphereCanvas::RowWork& work) {
+        const int chunk = std::max(16, count / (4 * threads));
+        std::atomic<int> next { 0 };
+        pool->Run(threads, [&](int) {
+            for (int first = next.fetch_add(chunk); first < count; first = next.fetch_add(chunk))
+                work(first, std::min(count, first + chunk));
+        });
+    });
 }
 
 void SceneRasteriser::BuildValueTables(SphereCanvas& canvas)
@@ -376,7 +419,8 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
         return;
     frame.drawn = canvas.BeginDrawing();
 
-    const int threads = std::min(ThreadsFor(frame), frame.tilesY);
+    const int threads = std::min(
+        ThreadsFor(static_cast<long long>(frame.width) * frame.height, placed.size()), frame.tilesY);
     frame.bands = threads == 1 ? 1 : std::min(frame.tilesY, 4 * threads);
     frame.bandTileRows = (frame.tilesY + frame.bands - 1) / frame.bands;
     frame.bands = (frame.tilesY + frame.bandTileRows - 1) / frame.bandTileRows;
@@ -400,7 +444,6 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
         drawBands(0);
         return;
     }
-    if (!pool || pool->Size() < threads)
-        pool = std::make_unique<Pool>(threads - 1);
+    EnsurePool(threads);
     pool->Run(threads, drawBands);
 }

@@ -65,6 +65,9 @@ public:
     // Draws Spheres() into canvas. The buffers stay locked, as after DrawSphere.
     void Draw(SphereCanvas& canvas);
 
+    // canvas.Clear(backgroundIndex), its rows shared among the threads a large frame is drawn on.
+    void Clear(SphereCanvas& canvas, std::int32_t backgroundIndex);
+
     // ---- Internals of a frame, named here for the band drawer ----
     struct Frame;
     struct Worker;
@@ -81,7 +84,8 @@ private:
 
     void Prepare(SphereCanvas& canvas, Frame& frame);
     void BuildValueTables(SphereCanvas& canvas);
-    int ThreadsFor(const Frame& frame) const;
+    int ThreadsFor(long long pixels, std::size_t spheres) const;
+    void EnsurePool(int threads);
 
     std::vector<SceneSphere> spheres;
     int threadCount = 0;

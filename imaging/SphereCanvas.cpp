@@ -41,8 +41,13 @@ void SphereCanvas::ForgetDrawn()
 
 void SphereCanvas::Clear(std::int32_t backgroundIndex)
 {
-    const bool depths = DepthBuffer::Enabled(-1) == 1;
-    const bool pixels = DibBitmap::Enabled(-1) == 1;
+    Clear(backgroundIndex, [](int rows, const RowWork& work) { work(0, rows); });
+}
+
+void SphereCanvas::Clear(std::int32_t backgroundIndex, const RowSplit& split)
+{
+    const bool depthsOn = DepthBuffer::Enabled(-1) == 1;
+    const bool pixelsOn = DibBitmap::Enabled(-1) == 1;
     DWORD index = static_cast<DWORD>(backgroundIndex);
     if (bitsPerPixel == 4)
         index |= index << 4;
@@ -52,44 +57,64 @@ void SphereCanvas::Clear(std::int32_t backgroundIndex)
         && (bitsPerPixel == 4 || bitsPerPixel == 8);
     const bool depthsDrawnOnly = recorded && depthsKnown && knownDepth == -32768;
     const bool pixelsDrawnOnly = recorded && pixelsKnown && knownByte == pixelByte;
-    ClearDrawnOnly(depths && depthsDrawnOnly, pixels && pixelsDrawnOnly, pixelByte);
-    if (depths && !depthsDrawnOnly)
-        (void)DepthBuffer::Fill(-32768);
-    if (pixels && !pixelsDrawnOnly)
-        (void)DibBitmap::Clear(static_cast<DWORD>(backgroundIndex));
+    // The blocks end locked, as a whole Fill and Clear leave them.
+    const bool depths = depthsOn && DepthBuffer::memory.Pointer() != nullptr;
+    const bool pixels = pixelsOn && Bits() != nullptr;
+    const bool work
+        = (depths && (!depthsDrawnOnly || anyDrawn)) || (pixels && (!pixelsDrawnOnly || anyDrawn));
+    const int rows = std::max<int>(DepthBuffer::height, DibBitmap::height);
+    if (work)
+        split(rows, [&](int first, int end) {
+            ClearRows(first, end, depthsDrawnOnly, pixelsDrawnOnly, depths, pixels, pixelByte);
+        });
     // A buffer left as it was keeps its drawn columns, which the record now forgets.
-    depthsKnown = depths ? DepthBuffer::valid != 0 : depthsKnown && !anyDrawn;
-    if (depths)
+    depthsKnown = depthsOn ? DepthBuffer::valid != 0 : depthsKnown && !anyDrawn;
+    if (depthsOn)
         knownDepth = -32768;
-    pixelsKnown = pixels ? DibBitmap::valid != 0 : pixelsKnown && !anyDrawn;
-    if (pixels)
+    pixelsKnown = pixelsOn ? DibBitmap::valid != 0 : pixelsKnown && !anyDrawn;
+    if (pixelsOn)
         knownByte = pixelByte;
     ForgetDrawn();
 }
 
-void SphereCanvas::ClearDrawnOnly(bool depths, bool pixels, BYTE pixelByte)
+void SphereCanvas::ClearRows(
+    int first, int end, bool depthsDrawnOnly, bool pixelsDrawnOnly, bool depths, bool pixels, BYTE pixelByte)
 {
-    // The blocks end locked, as a whole Fill and Clear leave them.
-    std::int16_t* depthRows = depths ? static_cast<std::int16_t*>(DepthBuffer::memory.Pointer()) : nullptr;
-    BYTE* pixelRows = pixels ? Bits() : nullptr;
-    if (!anyDrawn)
+    auto* depthRows = static_cast<std::int16_t*>(DepthBuffer::memory.Pointer());
+    BYTE* pixelRows = Bits();
+    const auto depthWidth = static_cast<std::size_t>(DepthBuffer::width);
+    if (depths && !depthsDrawnOnly) {
+        // Whole rows of the depth buffer, as Fill writes them.
+        const int last = std::min<int>(end, DepthBuffer::height);
+        if (first < last)
+            std::fill(depthRows + static_cast<std::size_t>(first) * depthWidth,
+                depthRows + static_cast<std::size_t>(last) * depthWidth, std::int16_t(-32768));
+    }
+    if (pixels && !pixelsDrawnOnly) {
+        // Whole rows, padding included, as DibBitmap::Clear writes them.
+        const int last = std::min<int>(end, DibBitmap::height);
+        if (first < last)
+            std::memset(pixelRows + static_cast<std::size_t>(first) * stride, pixelByte,
+                static_cast<std::size_t>(last - first) * stride);
+    }
+    if (!anyDrawn || !((depths && depthsDrawnOnly) || (pixels && pixelsDrawnOnly)))
         return;
     const auto w = static_cast<std::size_t>(DibBitmap::width);
-    for (int y = 0; y < drawnRowCount; ++y) {
+    for (int y = first; y < std::min(end, drawnRowCount); ++y) {
         const int left = drawnLeft[static_cast<std::size_t>(y)];
         const int right = drawnRight[static_cast<std::size_t>(y)];
         if (left > right)
             continue;
         const auto row = static_cast<std::size_t>(y);
-        if (depthRows != nullptr)
+        if (depths && depthsDrawnOnly)
             std::fill(depthRows + row * w + static_cast<std::size_t>(left),
                 depthRows + row * w + static_cast<std::size_t>(right) + 1, std::int16_t(-32768));
-        if (pixelRows != nullptr) {
+        if (pixels && pixelsDrawnOnly) {
             // 4 bits: the bytes of both end pixels; a neighbour sharing a byte already holds the index.
-            const int first = bitsPerPixel == 4 ? left / 2 : left;
-            const int last = bitsPerPixel == 4 ? right / 2 : right;
-            std::memset(pixelRows + row * stride + static_cast<std::size_t>(first), pixelByte,
-                static_cast<std::size_t>(last - first + 1));
+            const int firstByte = bitsPerPixel == 4 ? left / 2 : left;
+            const int lastByte = bitsPerPixel == 4 ? right / 2 : right;
+            std::memset(pixelRows + row * stride + static_cast<std::size_t>(firstByte), pixelByte,
+                static_cast<std::size_t>(lastByte - firstByte + 1));
         }
     }
 }

@@ -24,6 +24,7 @@
 #include "imaging/SphereShader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class SphereCanvas : public DepthBuffer, public DibBitmap, public SphereShader {
@@ -34,6 +35,11 @@ public:
     // 0 when both buffers were made, else how many (1 or 2) failed.
     [[nodiscard]] std::int16_t Resize(std::int16_t width, std::int16_t height, std::int16_t bitsPerPixel);
     void Clear(std::int32_t backgroundIndex);
+    // The same, with the rows handed out in ranges: split(rows, work) must call work(first, end)
+    // for disjoint ranges covering 0 .. rows - 1 and return when all are done (on any threads).
+    using RowWork = std::function<void(int first, int end)>;
+    using RowSplit = std::function<void(int rows, const RowWork& work)>;
+    void Clear(std::int32_t backgroundIndex, const RowSplit& split);
     void UnlockBuffers();
     // Copies the shader's colour table into the bitmap's colour table and into palette, while the
     // bitmap has 8 bits per pixel; otherwise does nothing. Leaves the bitmap's block locked.
@@ -72,7 +78,8 @@ public:
 
 private:
     void ForgetDrawn();
-    void ClearDrawnOnly(bool depths, bool pixels, BYTE pixelByte);
+    void ClearRows(int first, int end, bool depthsDrawnOnly, bool pixelsDrawnOnly, bool depths, bool pixels,
+        BYTE pixelByte);
 
     std::unique_ptr<std::int16_t[]> drawnLeft;
     std::unique_ptr<std::int16_t[]> drawnRight;

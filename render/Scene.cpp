@@ -228,7 +228,7 @@ SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF backgroun
         // A new 8-bit picture is already clear (Resize); a 4-bit one is cleared to the
         // background's solid colour.
         if (colourMode == ColourMode::Dither)
-            canvas.Clear(solid);
+            rasteriser.Clear(canvas, solid);
         RenderScene();
     }
     return outcome;
@@ -236,7 +236,7 @@ SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF backgroun
 
 void Scene::Redraw(std::int16_t solid)
 {
-    canvas.Clear(solid);
+    rasteriser.Clear(canvas, solid);
     RenderScene();
 }
 

@@ -140,7 +140,11 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
                     if (frame > 0) {
                         const int index
                             = random.Between(0, 3) == 0 ? random.Between(0, dither ? 15 : 255) : 0;
-                        fast.Clear(index);
+                        // Several threads clear in ranges of rows, one clears all in one go.
+                        if (threads > 1)
+                            rasteriser.Clear(fast, index);
+                        else
+                            fast.Clear(index);
                         // The literal canvas clears all of it, without the record of what was drawn.
                         ASSERT_EQ(literal.DepthBuffer::Fill(-32768), 0);
                         ASSERT_EQ(literal.DibBitmap::Clear(static_cast<DWORD>(index)), 0);
