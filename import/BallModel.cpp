@@ -130,11 +130,26 @@ bool AddDistanceBonds(Structure& structure, const std::uint8_t* only, ReadProble
         const std::int32_t i = entry.atom;
         const StructureAtom& a = structure.atoms[static_cast<std::size_t>(i)];
         const double ri = radius[static_cast<std::size_t>(i)];
-        const auto reach = static_cast<std::int64_t>(std::ceil(BondTolerance * 2 * ri / CellEdge));
+        const double farthest = BondTolerance * 2 * ri;
+        const auto reach = static_cast<std::int64_t>(std::ceil(farthest / CellEdge));
         const std::int64_t cx = CellOf(a.x), cy = CellOf(a.y), cz = CellOf(a.z);
+        // How far the atom lies from the near face of the cell d steps away along one axis; cells
+        // wholly beyond the farthest partner are not looked up.
+        auto gap = [](double value, std::int64_t cell, std::int64_t d) {
+            if (d == 0)
+                return 0.0;
+            const double face = static_cast<double>(d > 0 ? cell + d : cell + d + 1) * CellEdge;
+            return d > 0 ? face - value : value - face;
+        };
+        const double farthestSquared = farthest * farthest;
         for (std::int64_t dx = -reach; dx <= reach; ++dx) {
+            const double gx = gap(a.x, cx, dx);
             for (std::int64_t dy = -reach; dy <= reach; ++dy) {
+                const double gy = gap(a.y, cy, dy);
                 for (std::int64_t dz = -reach; dz <= reach; ++dz) {
+                    const double gz = gap(a.z, cz, dz);
+                    if (gx * gx + gy * gy + gz * gz > farthestSquared)
+                        continue;
                     std::int32_t first = 0, last = 0;
                     table.Find(sorted, CellKey(cx + dx, cy + dy, cz + dz), first, last);
                     tests += static_cast<std::uint64_t>(last - first);

@@ -331,6 +331,43 @@ TEST(DistanceBonds, WithinTheirCutoffOnlyAndEachOnce)
     }
 }
 
+// The cell grid finds exactly the pairs that testing all pairs finds, for a random mixture of
+// small and large atoms at negative and positive coordinates.
+TEST(DistanceBonds, TheCellGridFindsWhatTestingAllPairsFinds)
+{
+    Structure s;
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    const int elements[] = { 1, 6, 7, 8, 16, 26, 55, 118 };
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(s.atoms.Push({ next() * 30 - 15, next() * 30 - 15, next() * 30 - 15,
+            elements[static_cast<int>(next() * 8) % 8] }));
+    ReadProblem problem;
+    ASSERT_TRUE(AddDistanceBonds(s, nullptr, problem)) << problem.text;
+    SortBonds(s);
+    std::vector<std::pair<int, int>> expected;
+    for (std::size_t i = 0; i < s.atoms.Size(); ++i) {
+        for (std::size_t j = i + 1; j < s.atoms.Size(); ++j) {
+            const StructureAtom& a = s.atoms[i];
+            const StructureAtom& b = s.atoms[j];
+            const double d = std::sqrt(
+                (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+            const double cutoff = 1.15 * (CovalentRadius(a.element) + CovalentRadius(b.element));
+            if (d > 0.1 && d * d <= cutoff * cutoff)
+                expected.emplace_back(static_cast<int>(i), static_cast<int>(j));
+        }
+    }
+    ASSERT_GT(expected.size(), 1000u);
+    ASSERT_EQ(s.bonds.Size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_EQ(s.bonds[k].first, expected[k].first) << k;
+        ASSERT_EQ(s.bonds[k].second, expected[k].second) << k;
+    }
+}
+
 TEST(DistanceBonds, AtomsOnTopOfEachOtherAreRefusedNotLeftRunning)
 {
     Structure s;
