@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <utility>
 
 std::vector<std::string> RecordingHost::BoxTexts() const
@@ -83,6 +85,9 @@ std::filesystem::path FreshTestDirectory(const char* root)
         if (c == '/' || c == ' ')
             c = '_';
     }
+    // The process id keeps two runs of the same test apart (two builds, or checkouts, testing at
+    // once): each would otherwise remove the other's files.
+    name.append("-").append(std::to_string(::getpid()));
     const std::filesystem::path directory = std::filesystem::temp_directory_path() / root / name;
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
