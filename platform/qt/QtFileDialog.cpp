@@ -2,22 +2,33 @@
 #include "platform/qt/QtFileDialog.h"
 
 #include "platform/qt/QtHost.h"
+#include "platform/qt/QtState.h"
 #include "platform/qt/QtSurfaceWidget.h"
+#include "platform/qt/QtTopLevel.h"
 #include "platform/win/User.h"
 #include "platform/win/UserDialog.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
 
 namespace {
 
-constexpr int DialogWidth = 620; // logical pixels
-constexpr int DialogHeight = 420;
+constexpr int MinimumWidth = 560; // logical pixels
+constexpr int MinimumHeight = 380;
 constexpr int Margin = 6;
 
 std::string Trimmed(const std::string& s)
@@ -75,19 +86,117 @@ std::string QtNameFilter(const FileDialogFilter& filter)
     return description.empty() ? tail : description + " " + tail;
 }
 
+namespace {
+
+// Where the last file was opened from, kept in the desktop state file.
+constexpr char StateSection[] = "FileDialog";
+constexpr char StateDirectory[] = "Directory";
+
+// A size that suits the screen: about three fifths of it, within sensible bounds.
+QSize DefaultSize(const QWidget* near)
+{
+    QScreen* screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    int width = std::min(std::max(room.width() * 3 / 5, MinimumWidth), room.width() * 19 / 20);
+    int height = std::min(std::max(room.height() * 3 / 5, MinimumHeight), room.height() * 19 / 20);
+    return QSize(width, height);
+}
+
+// The dialog follows its frame when a person resizes it, and the adopted controls follow it.
+class FollowFrame : public QObject {
+public:
+    FollowFrame(QtHost& h, HWND d, QWidget* f)
+        : host(h)
+        , dialog(d)
+        , files(f)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto* surface = static_cast<QWidget*>(watched);
+            files->setGeometry(Margin, Margin, std::max(surface->width() - 2 * Margin, 0),
+                std::max(surface->height() - 2 * Margin, 0));
+            host.UpdateAdopted(dialog);
+        }
+        return false;
+    }
+
+private:
+    QtHost& host;
+    HWND dialog;
+    QWidget* files;
+};
+
+// The name column takes the room the others leave; they are as wide as their contents.
+void FitColumns(QFileDialog* files)
+{
+    auto* details = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+// The name field's completion lists what the typed folder holds that matches; when nothing does
+// (a folder name just typed, an empty folder), its popup would stay open as an empty box over the
+// fields below.
+void HideEmptyCompletions(QFileDialog* files)
+{
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QCompleter* completer = name ? name->completer() : nullptr;
+    if (!completer)
+        return;
+    auto check = [completer] {
+        QTimer::singleShot(0, completer, [completer] {
+            if (completer->popup() && completer->popup()->isVisible() && completer->completionCount() == 0)
+                completer->popup()->hide();
+        });
+    };
+    QObject::connect(name, &QLineEdit::textChanged, completer, check);
+    if (QAbstractItemModel* model = completer->completionModel()) {
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, completer, check);
+        QObject::connect(model, &QAbstractItemModel::modelReset, completer, check);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, completer, check);
+    }
+}
+
+// The folder to start in: the request's own, else the one the last file came from, if it is
+// still there.
+QString StartDirectory(const FileDialogRequest& request)
+{
+    if (!request.initialDirectoryGiven) {
+        QString last = LoadDesktopState(StateSection, StateDirectory);
+        if (!last.isEmpty() && QFileInfo(last).isDir())
+            return last;
+    }
+    return QFile::decodeName(request.initialDirectory.c_str());
+}
+
+} // namespace
+
 FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
 {
     FileDialogAnswer answer;
     HWND dialog = request.hookDialog;
     QtSurfaceWidget* surface = host.SurfaceOf(dialog);
-    if (!dialog || !surface) {
+    QtTopLevel* frame = host.FrameOf(dialog);
+    if (!dialog || !surface || !frame) {
         answer.outcome = FileDialogAnswer::Outcome::Failed;
         return answer;
     }
+    QSize size = DefaultSize(request.owner ? host.FrameOf(request.owner) : nullptr);
     POINT origin {};
     if (request.owner)
         ClientToScreen(request.owner, &origin);
-    MoveWindow(dialog, origin.x, origin.y, ToDevice(DialogWidth), ToDevice(DialogHeight), FALSE);
+    MoveWindow(dialog, origin.x, origin.y, ToDevice(size.width()), ToDevice(size.height()), FALSE);
+    // Resizable, unlike the dialogs made from templates.
+    frame->setMinimumSize(MinimumWidth, MinimumHeight);
+    frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
     auto* files = new QFileDialog(surface);
     files->setWindowFlags(Qt::Widget);
@@ -95,6 +204,7 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
     files->setOption(QFileDialog::ReadOnly, false);
     files->setFileMode(QFileDialog::ExistingFile);
     files->setAcceptMode(QFileDialog::AcceptOpen);
+    files->setViewMode(QFileDialog::Detail);
     QStringList filters;
     for (const FileDialogFilter& f : request.filters)
         filters << QString::fromUtf8(QtNameFilter(f));
@@ -102,13 +212,18 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
         files->setNameFilters(filters);
         files->selectNameFilter(filters.value(request.filterIndex));
     }
-    files->setDirectory(QFile::decodeName(request.initialDirectory.c_str()));
-    files->setGeometry(Margin, Margin, DialogWidth - 2 * Margin, DialogHeight - 2 * Margin);
+    files->setDirectory(StartDirectory(request));
+    files->setGeometry(Margin, Margin, std::max(surface->width() - 2 * Margin, 0),
+        std::max(surface->height() - 2 * Margin, 0));
     files->setAutoFillBackground(false);
+    FitColumns(files);
+    HideEmptyCompletions(files);
     QObject::connect(files, &QDialog::finished, files, [&answer, files, dialog](int result) {
         if (result == QDialog::Accepted && !files->selectedFiles().isEmpty()) {
             answer.outcome = FileDialogAnswer::Outcome::Chosen;
-            answer.path = QFile::encodeName(files->selectedFiles().front()).toStdString();
+            QString chosen = files->selectedFiles().front();
+            answer.path = QFile::encodeName(chosen).toStdString();
+            SaveDesktopState(StateSection, StateDirectory, QFileInfo(chosen).absolutePath());
             EndDialog(dialog, 1);
         } else {
             answer.outcome = FileDialogAnswer::Outcome::Cancelled;
@@ -117,8 +232,11 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
     });
     files->show();
     AdoptControls(host, dialog, files);
+    FollowFrame follow(host, dialog, files);
+    surface->installEventFilter(&follow);
 
     int code = RunModalDialog(dialog);
+    surface->removeEventFilter(&follow);
     // Destroyed here, while the settings still point at the host's throwaway directory.
     delete files;
     if (code == -1 && answer.outcome != FileDialogAnswer::Outcome::Chosen)

@@ -91,6 +91,7 @@ BOOL GetOpenFileName(OPENFILENAME* record)
     request.initialDirectory
         = record->lpstrInitialDir && *record->lpstrInitialDir ? record->lpstrInitialDir : CurrentDirectory();
     request.flags = record->Flags;
+    request.initialDirectoryGiven = record->lpstrInitialDir && *record->lpstrInitialDir;
 
     HookState state { hooked ? record->lpfnHook : nullptr };
     DialogTemplate frame;

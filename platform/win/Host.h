@@ -38,6 +38,7 @@ struct FileDialogRequest {
     std::vector<FileDialogFilter> filters;
     int filterIndex = 0; // 0-based
     std::string initialDirectory; // the current directory when the record names none
+    bool initialDirectoryGiven = false; // the record named it
     DWORD flags = 0;
 };
 

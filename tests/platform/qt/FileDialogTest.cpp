@@ -1,0 +1,193 @@
+// Qt's file dialog as the open dialog: a size for the screen, resizable with its columns fitted,
+// the record's filters, no empty completion box, and the folder of the last file kept in the
+// desktop state file beside the settings file (which it leaves alone).
+#include "HostFixture.h"
+
+#include "platform/owl/TApplication.h"
+#include "platform/qt/QtState.h"
+#include "platform/win/Commdlg.h"
+#include "platform/win/Profile.h"
+#include "platform/win/User.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char Filters[] = "Molecule files (*.mol *.xyz)\0*.mol;*.xyz\0"
+                           "OrbiTrax model (*.mol)\0*.MOL\0"
+                           "All files (*)\0*\0";
+
+class FileDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hosts = &Hosts();
+        SetHost(hosts->qt);
+        ResetUser();
+        root = fs::path(hosts->configDirectory) / "dialog";
+        fs::remove_all(root);
+        fs::create_directories(root / "models" / "empty");
+        std::ofstream(root / "models" / "a.xyz") << "1\n\nC 0 0 0\n";
+        fs::remove(ProfilePath(DesktopStateFile));
+    }
+    void TearDown() override
+    {
+        SetHost(nullptr);
+        ResetUser();
+    }
+
+    // Runs the open dialog; `person` acts on Qt's dialog once it is shown. The chosen path, or ""
+    // when cancelled.
+    std::string Open(const char* initialDirectory, const std::function<void(QFileDialog*)>& person)
+    {
+        QTimer::singleShot(300, [&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                    person(d);
+                    return;
+                }
+        });
+        char file[256] = "";
+        OPENFILENAME record;
+        record.lpstrFilter = Filters;
+        record.nFilterIndex = 1;
+        record.lpstrFile = file;
+        record.nMaxFile = sizeof file;
+        record.lpstrInitialDir = initialDirectory;
+        record.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+        return GetOpenFileName(&record) ? std::string(file) : std::string();
+    }
+    void Pump(int milliseconds) { hosts->qt->ProcessEvents(milliseconds); }
+    static void Type(QWidget* field, const QString& text)
+    {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(field, &release);
+        }
+    }
+
+    TestHosts* hosts = nullptr;
+    fs::path root;
+};
+
+// Three fifths of the screen (within bounds), resizable, the columns within the view and none
+// cut; every filter of the record, the first chosen.
+TEST_F(FileDialogTest, SizeColumnsAndFilters)
+{
+    QSize opened;
+    QSize minimum;
+    QSize maximum;
+    bool followed = false;
+    bool fitted = false;
+    QStringList filters;
+    QString selected;
+    Open((root / "models").c_str(), [&](QFileDialog* d) {
+        QWidget* frame = d->window();
+        opened = frame->size();
+        minimum = frame->minimumSize();
+        maximum = frame->maximumSize();
+        filters = d->nameFilters();
+        selected = d->selectedNameFilter();
+        frame->resize(opened + QSize(120, 80));
+        Pump(100);
+        followed = d->width() > opened.width() && d->height() > opened.height();
+        auto* view = d->findChild<QTreeView*>("treeView");
+        if (view) {
+            QHeaderView* header = view->header();
+            int total = 0;
+            for (int i = 0; i < header->count(); ++i)
+                total += header->isSectionHidden(i) ? 0 : header->sectionSize(i);
+            // Nothing cut: the others as wide as their contents, the name column in the rest.
+            fitted = total <= view->viewport()->width() && header->sectionSize(0) >= 100;
+            for (int i = 1; i < header->count(); ++i)
+                fitted = fitted
+                    && header->sectionSize(i) >= static_cast<QAbstractItemView*>(view)->sizeHintForColumn(i);
+        }
+        d->reject();
+    });
+    QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(opened.width(), std::min(std::max(room.width() * 3 / 5, 560), room.width() * 19 / 20), 2);
+    EXPECT_NEAR(opened.height(), std::min(std::max(room.height() * 3 / 5, 380), room.height() * 19 / 20), 2);
+    EXPECT_LE(minimum.width(), opened.width());
+    EXPECT_GT(maximum.width(), opened.width() + 1000) << "resizable";
+    EXPECT_TRUE(followed) << "the dialog follows its frame";
+    EXPECT_TRUE(fitted) << "the columns fit the view";
+    EXPECT_EQ(
+        filters, (QStringList { "Molecule files (*.mol *.xyz)", "OrbiTrax model (*.mol)", "All files (*)" }));
+    EXPECT_EQ(selected, "Molecule files (*.mol *.xyz)");
+}
+
+// Typing a folder's name leaves no empty completion box open over the fields below.
+TEST_F(FileDialogTest, NoEmptyCompletionBox)
+{
+    bool emptyBoxShown = false;
+    bool completionsShown = false;
+    Open((root / "models").c_str(), [&](QFileDialog* d) {
+        auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        Type(name, "e");
+        Pump(400);
+        QAbstractItemView* popup = name->completer() ? name->completer()->popup() : nullptr;
+        completionsShown = popup && popup->isVisible() && name->completer()->completionCount() > 0;
+        Type(name, "mpty/");
+        for (int i = 0; i < 10; ++i) {
+            Pump(60);
+            if (popup && popup->isVisible() && name->completer()->completionCount() == 0)
+                emptyBoxShown = true;
+        }
+        d->reject();
+    });
+    EXPECT_TRUE(completionsShown) << "completion itself still works";
+    EXPECT_FALSE(emptyBoxShown);
+}
+
+// The folder of the chosen file is where the next dialog starts, unless the record names one or
+// the folder has gone; it is kept in state.ini, and the settings file is not made.
+TEST_F(FileDialogTest, StartsWhereTheLastFileWasOpened)
+{
+    std::string chosen = Open((root).c_str(), [&](QFileDialog* d) {
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("models/a.xyz");
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    EXPECT_EQ(chosen, (root / "models" / "a.xyz").string());
+    std::ifstream state(ProfilePath(DesktopStateFile));
+    std::string text((std::istreambuf_iterator<char>(state)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[FileDialog]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Directory=" + (root / "models").string()), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(ProfilePath("ORBITRAX.INI")));
+
+    QString started;
+    auto look = [&](QFileDialog* d) {
+        started = d->directory().absolutePath();
+        d->reject();
+    };
+    Open(nullptr, look);
+    EXPECT_EQ(started.toStdString(), (root / "models").string());
+    Open((root / "models" / "empty").c_str(), look);
+    EXPECT_EQ(started.toStdString(), (root / "models" / "empty").string()) << "the record's own comes first";
+    fs::remove_all(root / "models");
+    Open(nullptr, look);
+    EXPECT_EQ(started.toStdString(), fs::current_path().string()) << "a folder that has gone";
+}
+
+} // namespace
