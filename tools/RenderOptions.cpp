@@ -180,6 +180,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
 {
     // getopt_long reorders the words it is given; it gets a copy, so the caller's stay in place.
     std::vector<char*> words;
+    words.reserve(static_cast<std::size_t>(argc > 0 ? argc : 0) + 2);
     for (int i = 0; i < argc; ++i)
         words.push_back(const_cast<char*>(argv[i]));
     words.push_back(nullptr);

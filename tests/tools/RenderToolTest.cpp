@@ -247,6 +247,8 @@ TEST_F(RenderTool, CommandLineTable)
         { { "--", "--size", "out.png" }, 1, "Could not open --size" },
         { { "ethanol.MOL", Temp("no folder/out.png") }, 1, "No such file or directory" },
         { { "ethanol.MOL", Temp(""), "--format", "png" }, 1, "is not a regular file" },
+        { { "ethanol.MOL", "/dev/null", "--format", "bmp" }, 1,
+            "cannot write /dev/null: it exists and is not a regular file" },
     };
     for (const Case& c : cases) {
         const ToolRun run = Tool(c.arguments);
