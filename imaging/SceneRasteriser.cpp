@@ -168,7 +168,6 @@ struct BandJob {
     std::int32_t* tileRank;
     std::int32_t* tileWriters;
     std::int32_t* tileStamp;
-    std::int16_t* tileRowDepth;
     const BYTE* indexByLevelSum;
     const BYTE* ditherByLevel;
 };
@@ -337,14 +336,18 @@ void SceneRasteriser::BuildValueTables(SphereCanvas& canvas)
     if (tablesValid && tablesVersion == canvas.TablesVersion())
         return;
     indexByLevelSum.resize(static_cast<std::size_t>(SphereShader::Colours) * LevelSums);
-    ditherByLevel.resize(static_cast<std::size_t>(SphereShader::Colours) * Levels * 64);
+    ditherByLevel.resize(static_cast<std::size_t>(SphereShader::Colours) * 8 * LevelSums * 8);
     for (int colour = 0; colour < SphereShader::Colours; ++colour) {
         for (int sum = -LevelBias; sum <= LevelBias; ++sum)
             indexByLevelSum[static_cast<std::size_t>(colour * LevelSums + sum + LevelBias)]
                 = static_cast<BYTE>(canvas.ShadeIndex(colour, std::clamp(sum, 0, Levels - 1)));
-        for (int level = 0; level < Levels; ++level)
-            std::memcpy(&ditherByLevel[static_cast<std::size_t>((colour * Levels + level) * 64)],
-                canvas.DitherPattern(canvas.ShadeIndex(colour, level)), 64);
+        for (int phase = 0; phase < 8; ++phase)
+            for (int sum = -LevelBias; sum <= LevelBias; ++sum)
+                std::memcpy(&ditherByLevel[static_cast<std::size_t>(
+                                ((colour * 8 + phase) * LevelSums + sum + LevelBias) * 8)],
+                    canvas.DitherPattern(canvas.ShadeIndex(colour, std::clamp(sum, 0, Levels - 1)))
+                        + phase * 8,
+                    8);
     }
     tablesVersion = canvas.TablesVersion();
     tablesValid = true;
@@ -383,7 +386,6 @@ void SceneRasteriser::Prepare(SphereCanvas& canvas, Frame& frame)
     tileRank.resize(tiles);
     tileWriters.resize(tiles);
     tileStamp.resize(tiles);
-    tileRowDepth.resize(tiles * TileHeight);
     BuildValueTables(canvas);
 }
 
@@ -428,8 +430,7 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
         workers.push_back(std::make_unique<Worker>());
 
     const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
-        tileRank.data(), tileWriters.data(), tileStamp.data(), tileRowDepth.data(), indexByLevelSum.data(),
-        ditherByLevel.data() };
+        tileRank.data(), tileWriters.data(), tileStamp.data(), indexByLevelSum.data(), ditherByLevel.data() };
     static const bool wide = __builtin_cpu_supports("avx2");
     std::atomic<int> nextBand { 0 };
     const std::function<void(int)> drawBands = [&](int index) {

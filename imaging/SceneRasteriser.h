@@ -103,10 +103,10 @@ private:
     std::vector<std::int32_t> tileRank;
     std::vector<std::int32_t> tileWriters;
     std::vector<std::int32_t> tileStamp; // the last sphere that wrote into it, in drawing order
-    std::vector<std::int16_t> tileRowDepth; // TileHeight per tile: the least depth of each row
 
-    // Pixel values by colour and biased level sum (Palette256), and by colour, level and dither
-    // position (Dither), made from the shader's tables when they change.
+    // Pixel values by colour and biased level sum (Palette256), and by colour, row position y & 7,
+    // biased level sum and column position x & 7 (Dither), made from the shader's tables when
+    // they change.
     unsigned tablesVersion = ~0u;
     bool tablesValid = false;
     std::vector<BYTE> indexByLevelSum;
