@@ -48,6 +48,11 @@ int main(int argc, char** argv)
     char* hostArgv[] = { argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr };
     PrepareDesktop(OrbiTraxDesktopId, OrbiTraxVersion);
     QtHost host(hostArgc, hostArgv);
+    if (!host.ScreenDrawable()) {
+        std::fprintf(stderr, "orbitrax: the display has %d bits a pixel and the viewer needs 16 or more\n",
+            host.ScreenDepth());
+        return 1;
+    }
     ShowDesktopIdentity(OrbiTraxDesktopId);
 
     // One module: any nonzero instance names the program's own resources.

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <strings.h>
 
 using namespace qt_host_internal;
@@ -26,6 +27,22 @@ using namespace qt_host_internal;
 // ---- Set-up ----
 
 namespace qt_host_internal {
+
+void CentreOn(QWidget* window, const QWidget* anchor)
+{
+    QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = screen->availableGeometry();
+    QRect on = anchor && anchor->isVisible() ? anchor->frameGeometry() : area;
+    QSize size = window->frameGeometry().size();
+    QPoint topLeft = on.center() - QPoint(size.width() / 2, size.height() / 2);
+    topLeft.setX(
+        std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    topLeft.setY(
+        std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    window->move(topLeft);
+}
 
 bool ClassIs(HWND window, const char* name)
 {
@@ -190,6 +207,10 @@ void QtHost::WindowShown(HWND window, int showCommand)
     default:
         if (IsDialog(window))
             frame->setWindowModality(Qt::ApplicationModal);
+        if (IsDialog(window) && !v->placed) {
+            v->placed = true;
+            CentreOn(frame, PlacementAnchor(GetParent(window)));
+        }
         if (frame->isMinimized())
             frame->showNormal();
         else
@@ -267,6 +288,22 @@ RECT QtHost::FrameRect(HWND topLevel)
     QRect r = frame->frameGeometry();
     return RECT { ToDevice(r.left()), ToDevice(r.top()), ToDevice(r.left() + r.width()),
         ToDevice(r.top() + r.height()) };
+}
+
+QWidget* QtHost::PlacementAnchor(HWND owner) const
+{
+    if (QtTopLevel* frame = FrameOf(owner); frame && frame->isVisible())
+        return frame;
+    for (const auto& [handle, view] : views)
+        if (view.frame && view.frame->isVisible() && !IsDialog(view.frame->Window()))
+            return view.frame;
+    return nullptr;
+}
+
+int QtHost::ScreenDepth() const
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 24;
 }
 
 POINT QtHost::DefaultClientSize() { return POINT { ToDevice(640), ToDevice(480) }; }

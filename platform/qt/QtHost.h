@@ -79,6 +79,13 @@ public:
     void UpdateAdopted(HWND dialog);
     // Runs Qt's event loop for about this long (tests).
     void ProcessEvents(int milliseconds);
+    // What dialogs and message boxes of this owner are centred on: the owner's frame, else the
+    // first main window on the screen, else nothing (the screen).
+    QWidget* PlacementAnchor(HWND owner) const;
+    // The screen's bits a pixel, and whether Qt can draw on it: not below 16 (an 8-bit X display
+    // shows every window black).
+    int ScreenDepth() const;
+    bool ScreenDrawable() const { return ScreenDepth() >= 16; }
 
 private:
     struct View {
@@ -91,6 +98,7 @@ private:
         COLORREF brush = 0;
         bool textBackgroundApplied = false;
         COLORREF textBackground = 0;
+        bool placed = false; // a dialog's frame, centred on its owner when first shown
     };
 
     View* Find(HWND window);

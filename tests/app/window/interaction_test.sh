@@ -79,8 +79,11 @@ grew "$(share zoomed 'rgb(0,0,0)')" "$(share top 'rgb(0,0,0)')" 0.1 || fail "Vie
 click 56 8
 click 104 97
 shot chooser
-click 25 63
-click 151 325
+# The chooser opens centred on the window: the red cell and OK from its own corner.
+chooser=$(xdotool search --onlyvisible --name '^Color$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+click $((X + 25)) $((Y + 63))
+click $((X + 151)) $((Y + 325))
 shot red
 # Pure red: the background, not the shaded oxygen atoms.
 grew "$(share zoomed 'rgb(255,0,0)' 3%)" "$(share red 'rgb(255,0,0)' 3%)" 0.05 || fail "the background is not red"

@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -353,6 +354,61 @@ TEST_F(QtHostTest, MessageBoxes)
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(text, "<b>x</b>");
     EXPECT_TRUE(delivered);
+    delete window;
+}
+
+// Dialogs and message boxes open centred on the window they belong to, also with no window manager
+// to place them; a box is as wide as its longest line, so that its text breaks only at its own
+// line breaks.
+TEST_F(QtHostTest, DialogsAndBoxesOpenCentredOnTheirWindow)
+{
+    auto* window = new TBlackWindow;
+    ASSERT_TRUE(window->Create());
+    ShowWindow(window->HWindow, SW_SHOWNORMAL);
+    Pump();
+    QtTopLevel* frame = hosts->qt->FrameOf(window->HWindow);
+    ASSERT_NE(frame, nullptr);
+    frame->move(30, 20);
+    Pump();
+    const QPoint middle = frame->frameGeometry().center();
+    auto shownCentre = [&](QWidget* shown) { return shown->frameGeometry().center(); };
+
+    QPoint boxCentre;
+    int labelHeight = 0;
+    int lineHeight = 0;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                boxCentre = shownCentre(box);
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                labelHeight = label ? label->height() : 0;
+                lineHeight = label ? QFontMetrics(label->font()).lineSpacing() : 0;
+                box->close();
+            }
+    });
+    SetHost(hosts->qt);
+    MessageBox(window->HWindow,
+        "The window is too large. This may cause the animation to be very slow.\nAre you sure you want "
+        "to continue?",
+        "Animate", MB_OKCANCEL | MB_ICONQUESTION);
+    EXPECT_GE(labelHeight, 2 * lineHeight);
+    EXPECT_LT(labelHeight, 3 * lineHeight) << "two lines, not three: the long one is kept whole";
+    EXPECT_LE((boxCentre - middle).manhattanLength(), 4) << "the box is centred on its window";
+
+    QPoint dialogCentre;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* shown = dynamic_cast<QtTopLevel*>(w); shown && shown != frame && shown->isVisible()) {
+                dialogCentre = shownCentre(shown);
+                EndDialog(shown->Window(), IDOK);
+            }
+    });
+    // At (10, 10) dialog units by its template: it opens centred all the same.
+    static const DialogTemplate plain { "Plain", 10, 10, 100, 50, WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+        "System", 10, { { "BUTTON", "OK", IDOK, 30, 20, 40, 14, BS_PUSHBUTTON } } };
+    EXPECT_EQ(DialogBoxIndirectParam(HINSTANCE(1), &plain, window->HWindow, DefDlgProc, 0), IDOK);
+    SetHost(hosts->scripted);
+    EXPECT_LE((dialogCentre - middle).manhattanLength(), 4) << "the dialog is centred on its window";
     delete window;
 }
 
