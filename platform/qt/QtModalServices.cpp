@@ -8,6 +8,7 @@
 #include "platform/win/User.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -30,21 +31,23 @@ protected:
 };
 
 // Qt wraps a box's text at half the screen's width; our texts have their line breaks where they
-// want them. Spaces that cannot break keep each line whole, as long as the longest one fits the
-// screen; a longer one still wraps.
-QString KeptLines(const QString& text, const QWidget* anchor)
+// want them. A label as wide as the longest line keeps each line whole, as long as that fits the
+// screen; a longer line still wraps.
+void KeepLinesWhole(QMessageBox& box, const QWidget* anchor)
 {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-    QFontMetrics metrics(QApplication::font("QMessageBoxLabel"));
+    if (!label || !screen)
+        return;
+    label->ensurePolished();
+    QFontMetrics metrics = label->fontMetrics();
     int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
+    for (const QString& line : box.text().split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    // Room for the icon and the margins.
-    if (!screen || widest + 160 > screen->availableGeometry().width())
-        return text;
-    QString kept = text;
-    kept.replace(QLatin1Char(' '), QChar(QChar::Nbsp));
-    return kept;
+    // A few pixels for the text layout's rounding; room for the icon and the margins.
+    widest += 4;
+    if (widest + 160 <= screen->availableGeometry().width())
+        label->setMinimumWidth(widest);
 }
 
 } // namespace
@@ -70,13 +73,14 @@ int QtHost::MessageBox(HWND owner, const char* text, const char* title, UINT fla
     }
     bool okCancel = (flags & MB_TYPEMASK) == MB_OKCANCEL;
     QWidget* anchor = PlacementAnchor(owner);
-    PlacedMessageBox box(icon, QString::fromUtf8(title), KeptLines(QString::fromUtf8(text), anchor),
+    PlacedMessageBox box(icon, QString::fromUtf8(title), QString::fromUtf8(text),
         okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, FrameOf(owner));
     // Never rich text: the texts carry file names and values from outside.
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
     box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     box.anchor = anchor;
+    KeepLinesWhole(box, anchor);
     int answer = box.exec();
     return answer == QMessageBox::Ok ? IDOK : (okCancel ? IDCANCEL : IDOK);
 }
