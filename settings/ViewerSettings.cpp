@@ -171,6 +171,8 @@ void LoadSettings(
     ViewerSettings& settings, std::int16_t& lineOn, const char* file, SettingsMessages& messages)
 {
     RemoveStaleProfileTemporaries(file);
+    // Every key from one reading: another viewer may be replacing the file meanwhile.
+    const ProfileSnapshot reading(file);
     if (GetProfileState(file) == ProfileState::Unreadable) {
         // The user's values are in there: say so once, run on the defaults, and keep the file.
         messages.Warn(UnreadableFileWarning);

@@ -189,11 +189,34 @@ bool FindKey(const Lines& lines, std::size_t begin, std::size_t end, std::string
     return false;
 }
 
+// The readings of the live ProfileSnapshots, the newest last.
+struct Snapshot {
+    std::string path;
+    Lines lines;
+};
+std::vector<Snapshot> snapshots;
+
+Snapshot* HeldSnapshot(const std::string& path)
+{
+    for (auto it = snapshots.rbegin(); it != snapshots.rend(); ++it)
+        if (it->path == path)
+            return &*it;
+    return nullptr;
+}
+
+// The file's lines: the snapshot's when one of this file is held, else a fresh reading.
+Lines CurrentLines(const std::string& path)
+{
+    if (const Snapshot* held = HeldSnapshot(path))
+        return held->lines;
+    return ReadLines(path);
+}
+
 bool Lookup(const char* section, const char* key, const char* file, std::string* value)
 {
     if (section == nullptr || key == nullptr || file == nullptr)
         return false;
-    Lines lines = ReadLines(ProfilePath(file));
+    Lines lines = CurrentLines(ProfilePath(file));
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t at = 0;
@@ -481,8 +504,16 @@ ProfileState GetProfileState(const char* file)
 {
     if (file == nullptr)
         return ProfileState::Missing;
-    return ReadLines(ProfilePath(file)).state;
+    return CurrentLines(ProfilePath(file)).state;
 }
+
+ProfileSnapshot::ProfileSnapshot(const char* file)
+{
+    const std::string path = ProfilePath(file);
+    snapshots.push_back(Snapshot { path, ReadLines(path) });
+}
+
+ProfileSnapshot::~ProfileSnapshot() { snapshots.pop_back(); }
 
 BOOL ProfileBatch::Add(const char* section, const char* key, const char* value)
 {
@@ -516,7 +547,12 @@ BOOL ProfileBatch::Commit(const char* file) const
     for (const Entry& entry : entries)
         ApplyWrite(lines, entry.section.c_str(), entry.hasKey ? entry.key.c_str() : nullptr,
             entry.hasValue ? entry.value.c_str() : nullptr);
-    return ReplaceFile(path, lines) ? TRUE : FALSE;
+    if (!ReplaceFile(path, lines))
+        return FALSE;
+    for (Snapshot& held : snapshots)
+        if (held.path == ProfilePath(file))
+            held.lines = lines; // what is read next is what was written
+    return TRUE;
 }
 
 std::size_t RemoveStaleProfileTemporaries(const char* file, long maxAgeSeconds)

@@ -75,6 +75,18 @@ private:
     std::vector<Entry> entries;
 };
 
+// While it lives, every read of that file (and GetProfileState) uses the one reading made when it
+// was constructed, so that keys read one by one all come from the same version of the file, even
+// while another program replaces it. Writes through this program refresh it. Snapshots nest; the
+// newest one holds. One thread only, like the rest of this service.
+class ProfileSnapshot {
+public:
+    explicit ProfileSnapshot(const char* file);
+    ProfileSnapshot(const ProfileSnapshot&) = delete;
+    ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+    ~ProfileSnapshot();
+};
+
 // Removes the temporaries of interrupted writes beside the file: regular files of this user named
 // "<name>.tmp.XXXXXX" (or "<name>.XXXXXX", the form older versions left) that were last changed
 // more than maxAgeSeconds ago; a younger one may belong to a writer at work. Returns the count.

@@ -232,6 +232,41 @@ TEST_F(SettingsSave, KilledAtAnyPointLeavesTheOldOrTheNewSet)
     EXPECT_GT(leftTemporaries, 0);
 }
 
+// A viewer starting while another saves reads every key from one version of the file.
+TEST_F(SettingsSave, StartDuringAnotherSaveReadsOneWholeSet)
+{
+    SaveSettings(Set(0), LineOnOf(0), SettingsFileName);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        for (int which = 1;; which = 1 - which)
+            SaveSettings(Set(which), LineOnOf(which), SettingsFileName);
+    }
+    // The saver at work first: its first save gives set 1.
+    for (int wait = 0; wait < 10000 && WhichSet() != 1; ++wait)
+        ::usleep(1000);
+    // Starts until each set has been read a few times (the file changed under them), or 10 s.
+    int seen[2] = {};
+    int starts = 0;
+    bool mixed = false;
+    const auto begun = std::chrono::steady_clock::now();
+    while (!mixed && (seen[0] < 20 || seen[1] < 20)
+        && std::chrono::steady_clock::now() - begun < std::chrono::seconds(10)) {
+        const int which = Start();
+        ++starts;
+        mixed = which < 0 || which > 1;
+        if (!mixed)
+            ++seen[which];
+    }
+    ::kill(saver, SIGKILL);
+    WaitFor(saver);
+    EXPECT_FALSE(mixed) << "a start read keys of two sets";
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    std::printf("[ stress   ] %d starts during saves: set 0 read %d times, set 1 %d times, never a mix\n",
+        starts, seen[0], seen[1]);
+}
+
 // A temporary younger than a minute may be another viewer's save at work: it stays.
 TEST_F(SettingsSave, StartLeavesYoungTemporariesAndOtherFilesAlone)
 {

@@ -390,4 +390,22 @@ TEST_F(ProfileTest, StaleTemporariesGoYoungOnesAndOtherFilesStay)
         (std::vector<std::string> { "OTHER.INI.tmp.a1B2c3", "TEST.INI.backup", "TEST.INI.tmp.young1" }));
 }
 
+TEST_F(ProfileTest, ASnapshotReadsOneVersionUntilThisProgramWrites)
+{
+    Store("[A]\nK=1\nJ=1\n");
+    {
+        const ProfileSnapshot reading("TEST.INI");
+        EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "TEST.INI"), 1u);
+        Store("[A]\nK=2\nJ=2\n"); // another program replaces the file
+        EXPECT_EQ(GetPrivateProfileInt("A", "J", 0, "TEST.INI"), 1u) << "the version read first";
+        EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "OTHER.INI"), 0u) << "other files read as they are";
+        EXPECT_EQ(WritePrivateProfileString("A", "Q", "3", "TEST.INI"), TRUE);
+        EXPECT_EQ(GetPrivateProfileInt("A", "Q", 0, "TEST.INI"), 3u)
+            << "a write of this program refreshes it";
+        EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "TEST.INI"), 2u);
+    }
+    Store("[A]\nK=4\n");
+    EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, "TEST.INI"), 4u) << "without a snapshot, every read is fresh";
+}
+
 } // namespace
