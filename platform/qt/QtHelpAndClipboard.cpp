@@ -2,7 +2,10 @@
 #include "platform/qt/QtHost.h"
 
 #include "platform/qt/QtHelpWindow.h"
+#include "platform/qt/QtTopLevel.h"
+#include "platform/win/UserDialog.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,7 +18,17 @@ void QtHost::ShowHelp(const char* fileName, const HelpFile* file, DWORD context)
 {
     if (!helpWindow)
         helpWindow = std::make_unique<QtHelpWindow>();
-    helpWindow->ShowTopic(fileName, file, context);
+    // The program is its main window: the first top-level one that is not a dialog.
+    QString program = QGuiApplication::applicationDisplayName();
+    QIcon icon = QApplication::windowIcon();
+    for (const auto& [handle, view] : views) {
+        if (view.frame && !IsDialog(HWND(handle)) && !view.frame->windowTitle().isEmpty()) {
+            program = view.frame->windowTitle();
+            icon = view.frame->windowIcon();
+            break;
+        }
+    }
+    helpWindow->ShowTopic(fileName, file, context, program, icon);
 }
 
 void QtHost::CloseHelp()
