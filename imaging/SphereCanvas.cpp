@@ -152,6 +152,12 @@ void SphereCanvas::UnlockBuffers()
     DibBitmap::memory.Unlock();
 }
 
+void SphereCanvas::ReleaseDepths()
+{
+    DepthBuffer::Empty();
+    depthsKnown = false;
+}
+
 void SphereCanvas::UpdatePalette(HPALETTE palette, BYTE reserved)
 {
     if (bitsPerPixel != 8 || !ColourEntry(0))

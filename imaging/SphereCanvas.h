@@ -41,6 +41,9 @@ public:
     using RowSplit = std::function<void(int rows, const RowWork& work)>;
     void Clear(std::int32_t backgroundIndex, const RowSplit& split);
     void UnlockBuffers();
+    // Gives the depth buffer's memory back once the picture is final (about to be written out):
+    // until the next Resize the canvas has no depths, so spheres would be drawn untested.
+    void ReleaseDepths();
     // Copies the shader's colour table into the bitmap's colour table and into palette, while the
     // bitmap has 8 bits per pixel; otherwise does nothing. Leaves the bitmap's block locked.
     void UpdatePalette(HPALETTE palette, BYTE reserved);

@@ -203,6 +203,8 @@ int Render(const RenderOptions& options)
     for (const RenderAction& action : options.actions)
         RunAction(*scene, action, settings.solid);
     scene->lineOn = options.lines ? 1 : 0;
+    // The picture is final; its depths would only add to the memory the image is written with.
+    scene->canvas.ReleaseDepths();
 
     OutputFile output;
     std::string reason;
