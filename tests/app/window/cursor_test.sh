@@ -44,6 +44,13 @@ expect() {
     [[ "$seen" == "$2" ]] || fail "$1 is $seen, not $2"
 }
 
+# The screenshot NAME.png with the cursor read back drawn at the pointer, for a person to look at.
+with_cursor() {
+    eval "$(xdotool getmouselocation --shell)"
+    convert "$shots/$1.png" "$shots/$1.pam" -geometry "+$((X - $2))+$((Y - $3))" -composite \
+        "$shots/$1-with-cursor.png" || true
+}
+
 wait_for() {
     for _ in $(seq 50); do
         xdotool search --name "$1" >/dev/null 2>&1 && return 0
@@ -63,6 +70,7 @@ run() {
     # The hand from the resource: 105 black and 310 white pixels, hot spot (2, 7).
     expect "hand-$scale" "32 32 2 7 415 105 310 0 0" '^OrbiTrax$' 300 200
     import -window root "$shots/hand-$scale.png"
+    with_cursor "hand-$scale" 2 7
 
     # Without a window manager nobody gives the keyboard focus: take it, then Edit|Surface by keys.
     xdotool windowfocus --sync "$main"
@@ -76,6 +84,7 @@ run() {
     # spot (0, 0).
     expect "pointer-$scale" "32 32 0 0 199 137 62 0 1" '^Atom Surface$' $((280 * scale)) $((69 * scale))
     import -window root "$shots/pointer-$scale.png"
+    with_cursor "pointer-$scale" 0 0
     xdotool key Escape
     sleep 0.3
     kill "$pid"
