@@ -3,12 +3,15 @@
 // [x] top-level windows with our menu bar and a client surface in device pixels
 // [x] dialogs from templates: Qt's push buttons, statics, scroll bars, edit fields and lists,
 //     and the program's own control classes as surfaces; WM_CTLCOLOR asked before each paint
-// [x] mouse, size, minimise/restore, close box, Enter/Esc in dialogs, menu commands
+// [x] mouse, size, minimise/restore, close box, Enter/Esc in dialogs, menu commands; the menu bar
+//     by keys (Alt, F10, arrows); the focus and Tab order of dialog controls, arrows, Space and
+//     Enter to the controls that want them
+// [x] dialogs and message boxes centred on their window, with or without a window manager
 // [x] the dispatch of the window layer's queue from Qt's event loop (low priority), modal loops
 // [x] timers (QTimer), cursors (shown at once as Qt's override cursor), window and class icons
 // [x] message boxes (always plain text), the non-native file dialog, the help window, glyphs,
 //     the desktop clipboard (image/png, then image/bmp)
-// [ ] keyboard focus, tabbing, accelerators, drag and drop, several screens of different ratios
+// [ ] accelerators, several screens of different ratios
 //
 // Device pixels: the client size, mouse positions, surfaces and dialog units are Qt's logical
 // values times the application's device pixel ratio. Qt keeps nothing: its settings (file dialog
