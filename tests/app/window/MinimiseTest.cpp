@@ -2,6 +2,7 @@
 // meanwhile change nothing, and after the restore the molecule spins as fast as before.
 #include "ViewerTestSupport.h"
 
+#include "platform/qt/QtTopLevel.h"
 #include "platform/win/Host.h"
 #include "resources/ResourceIds.h"
 
@@ -28,8 +29,13 @@ TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
         ASSERT_FALSE(SameMatrix(oneTick, start));
         scene.camera.rotation = start;
 
-        HostMinimized(window.HWindow);
+        // As the desktop does it: the frame is minimised, the host reports it.
+        QtTopLevel* frame = qt->FrameOf(window.HWindow);
+        ASSERT_NE(frame, nullptr);
+        frame->showMinimized();
+        qt->ProcessEvents(20);
         HostDispatchAll();
+        ASSERT_TRUE(IsIconic(window.HWindow));
         RECT client {};
         GetClientRect(window.HWindow, &client);
         ASSERT_EQ(client.right, 0);
@@ -41,8 +47,10 @@ TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
         EXPECT_TRUE(SameMatrix(scene.camera.rotation, start)) << "nothing turns unseen";
         EXPECT_EQ(scene.renderCount, renders) << "nothing is rendered unseen";
 
-        HostResized(window.HWindow, 640, 400);
+        frame->showNormal();
+        qt->ProcessEvents(20);
         HostDispatchAll();
+        ASSERT_FALSE(IsIconic(window.HWindow));
         ASSERT_EQ(window.Animating(), 1);
         EXPECT_EQ(window.SpinX(), 32.0f);
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
