@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the program's folders depend one way: every quoted include of a source folder names a
 # folder of the same layer or one below it, and no folders include each other, however indirectly.
-# platform/'s subfolders count as folders of their own; platform/host.h is "platform".
+# platform/'s subfolders count as folders of their own; a file directly in platform/ is "platform".
 # Prints the folder graph (one "from -> to" line each) and exits 1 on the first kind of fault found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
