@@ -91,6 +91,7 @@ namespace {
 // Where the last file was opened from, kept in the desktop state file.
 constexpr char StateSection[] = "FileDialog";
 constexpr char StateDirectory[] = "Directory";
+constexpr char StateSaveDirectory[] = "SaveDirectory";
 
 // A size that suits the screen: about three fifths of it, within sensible bounds.
 QSize DefaultSize(const QWidget* near)
@@ -170,7 +171,7 @@ void HideEmptyCompletions(QFileDialog* files)
 QString StartDirectory(const FileDialogRequest& request)
 {
     if (!request.initialDirectoryGiven) {
-        QString last = LoadDesktopState(StateSection, StateDirectory);
+        QString last = LoadDesktopState(StateSection, request.save ? StateSaveDirectory : StateDirectory);
         if (!last.isEmpty() && QFileInfo(last).isDir())
             return last;
     }
@@ -202,8 +203,10 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
     files->setWindowFlags(Qt::Widget);
     files->setOption(QFileDialog::DontUseNativeDialog, true);
     files->setOption(QFileDialog::ReadOnly, false);
-    files->setFileMode(QFileDialog::ExistingFile);
-    files->setAcceptMode(QFileDialog::AcceptOpen);
+    files->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    files->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The window layer asks before a file is replaced, after the extension is settled.
+    files->setOption(QFileDialog::DontConfirmOverwrite, true);
     files->setViewMode(QFileDialog::Detail);
     QStringList filters;
     for (const FileDialogFilter& f : request.filters)
@@ -213,23 +216,28 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
         files->selectNameFilter(filters.value(request.filterIndex));
     }
     files->setDirectory(StartDirectory(request));
+    if (!request.initialName.empty())
+        files->selectFile(QFile::decodeName(request.initialName.c_str()));
     files->setGeometry(Margin, Margin, std::max(surface->width() - 2 * Margin, 0),
         std::max(surface->height() - 2 * Margin, 0));
     files->setAutoFillBackground(false);
     FitColumns(files);
     HideEmptyCompletions(files);
-    QObject::connect(files, &QDialog::finished, files, [&answer, files, dialog](int result) {
-        if (result == QDialog::Accepted && !files->selectedFiles().isEmpty()) {
-            answer.outcome = FileDialogAnswer::Outcome::Chosen;
-            QString chosen = files->selectedFiles().front();
-            answer.path = QFile::encodeName(chosen).toStdString();
-            SaveDesktopState(StateSection, StateDirectory, QFileInfo(chosen).absolutePath());
-            EndDialog(dialog, 1);
-        } else {
-            answer.outcome = FileDialogAnswer::Outcome::Cancelled;
-            EndDialog(dialog, 2);
-        }
-    });
+    const char* stateKey = request.save ? StateSaveDirectory : StateDirectory;
+    QObject::connect(
+        files, &QDialog::finished, files, [&answer, files, dialog, filters, stateKey](int result) {
+            answer.filterIndex = static_cast<int>(filters.indexOf(files->selectedNameFilter()));
+            if (result == QDialog::Accepted && !files->selectedFiles().isEmpty()) {
+                answer.outcome = FileDialogAnswer::Outcome::Chosen;
+                QString chosen = files->selectedFiles().front();
+                answer.path = QFile::encodeName(chosen).toStdString();
+                SaveDesktopState(StateSection, stateKey, QFileInfo(chosen).absolutePath());
+                EndDialog(dialog, 1);
+            } else {
+                answer.outcome = FileDialogAnswer::Outcome::Cancelled;
+                EndDialog(dialog, 2);
+            }
+        });
     files->show();
     AdoptControls(host, dialog, files);
     FollowFrame follow(host, dialog, files);

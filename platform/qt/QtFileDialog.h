@@ -1,10 +1,11 @@
-// The file-open dialog: Qt's own (non-native) file dialog inside the window layer's hook dialog.
+// The file dialogs: Qt's own (non-native) file dialog inside the window layer's hook dialog.
 //
-// Existing files only, filtered by the request's patterns (Qt matches them without regard to
+// To open, existing files only; to save, any name, starting with the request's (the window layer
+// asks before a file is replaced). Filtered by the request's patterns (Qt matches them without regard to
 // case), no default extension. It opens at a size that suits the screen and can be resized; the
 // name column takes the width the other columns leave. It starts in the request's directory
-// when the record names one, else where the last file was chosen (kept in the desktop state
-// file, QtState.h), else in the current directory. The dialog's labels, file name field, lists
+// when the record names one, else where the last file was chosen (opened and saved apart) (kept in the
+// desktop state file, QtState.h), else in the current directory. The dialog's labels, file name field, lists
 // and buttons are made child windows of the hook dialog, so that the hook gets WM_CTLCOLOR for
 // them and its frames land on the dialog around them. Qt's own history goes to the host's
 // throwaway settings.

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
@@ -127,6 +128,16 @@ void QtTopLevel::AddItems(QWidget* target, HMENU menu, bool bar)
             HWND owner = window;
             QObject::connect(
                 action, &QAction::triggered, action, [owner, id] { HostMenuCommand(owner, id); });
+            // A key named after the tab with a modifier ("\tCtrl+S") is the item's shortcut; the
+            // classic "\t+X" of the view directions only labels the item.
+            std::string text = GetMenuItemText(menu, i);
+            std::size_t tab = text.find('\t');
+            if (tab != std::string::npos && text.find_first_of("+", tab) != tab + 1) {
+                QKeySequence keys(QString::fromUtf8(text.substr(tab + 1)), QKeySequence::PortableText);
+                if (!keys.isEmpty()
+                    && (keys[0].keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                    action->setShortcut(keys);
+            }
         }
         target->addAction(action);
         entries.push_back(MenuEntry { action, menu, i });

@@ -1,15 +1,21 @@
 // The common dialogs: opening a file and choosing a colour, each with the program's hook.
 //
-// Provides: GetOpenFileName, ChooseColor, CommDlgExtendedError, MakeProcInstance and
-// FreeProcInstance (the identity and a no-op, counted), RunColourChooser (the chooser itself).
-// Leaves out: saving, multiple selection, templates of the program's own, help buttons, the
-// full colour chooser with custom-colour definition.
+// Provides: GetOpenFileName, GetSaveFileName, ChooseColor, CommDlgExtendedError, MakeProcInstance
+// and FreeProcInstance (the identity and a no-op, counted), RunColourChooser (the chooser itself).
+// Leaves out: multiple selection, templates of the program's own, help buttons, the full colour
+// chooser with custom-colour definition.
 //
 // GetOpenFileName asks the host for an existing file, starting in the current directory when no
 // initial directory is given, filtering by the record's patterns without regard to case, and
 // never appending a default extension; nothing about the dialog is remembered. The path must fit
 // the buffer with its terminating zero: otherwise the result is 0 with FNERR_BUFFERTOOSMALL and
-// the needed size in the first two bytes of the buffer. Cancel gives 0 with error 0.
+// the needed size in the first two bytes of the buffer. Cancel gives 0 with error 0. The filter
+// chosen last is given back in nFilterIndex.
+//
+// GetSaveFileName asks for a name to write, starting with the name in the buffer. A name typed
+// without an extension gets the chosen filter's (its first pattern's, such as "png" of "*.png"),
+// or else lpstrDefExt when that is given. With OFN_OVERWRITEPROMPT a name that exists is asked
+// about ("... already exists. Replace it?", OK or Cancel); Cancel shows the dialog again.
 //
 // ChooseColor shows a small chooser: 48 basic colours, the record's 16 custom colours (shown,
 // not edited), the current choice, OK and Cancel; the button for custom-colour definition is
@@ -92,6 +98,9 @@ constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
 // 1 when a file was chosen (its path in lpstrFile), else 0.
 BOOL GetOpenFileName(OPENFILENAME* record);
+BOOL GetSaveFileName(OPENFILENAME* record);
+// The question asked before a file is replaced.
+inline constexpr char OverwriteQuestionFormat[] = "%s already exists.\nReplace it?";
 // 1 on OK (the colour in rgbResult), else 0.
 BOOL ChooseColor(CHOOSECOLOR* record);
 // The error of the last common-dialog call, 0 after success or a cancel.

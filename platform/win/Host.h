@@ -39,12 +39,15 @@ struct FileDialogRequest {
     int filterIndex = 0; // 0-based
     std::string initialDirectory; // the current directory when the record names none
     bool initialDirectoryGiven = false; // the record named it
+    bool save = false; // a name to write (it may be new) instead of an existing file
+    std::string initialName; // in the initial directory, or a whole path
     DWORD flags = 0;
 };
 
 struct FileDialogAnswer {
     enum class Outcome { Chosen, Cancelled, Failed } outcome = Outcome::Cancelled;
     std::string path;
+    int filterIndex = -1; // 0-based, the filter chosen last; -1 when the host does not say
 };
 
 class Host {

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -188,6 +189,74 @@ TEST_F(FileDialogTest, StartsWhereTheLastFileWasOpened)
     fs::remove_all(root / "models");
     Open(nullptr, look);
     EXPECT_EQ(started.toStdString(), fs::current_path().string()) << "a folder that has gone";
+}
+
+constexpr char PictureFilters[] = "PNG image (*.png)\0*.png\0BMP image (*.bmp)\0*.bmp\0";
+
+// Saving: a name without an extension gets the chosen filter's; a name that exists is asked about,
+// Cancel shows the dialog again with that name, OK takes it. Qt's dialog saves, with the record's
+// name to start with, and says which filter was chosen.
+TEST_F(FileDialogTest, SavingAsksBeforeReplacing)
+{
+    char file[256] = "picture";
+    OPENFILENAME record;
+    record.lpstrFilter = PictureFilters;
+    record.nFilterIndex = 1;
+    record.lpstrFile = file;
+    record.nMaxFile = sizeof file;
+    record.lpstrTitle = "Save Picture";
+    record.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    ScriptedHost& scripted = *hosts->scripted;
+    SetHost(&scripted);
+    scripted.ClearRecords();
+    const std::string shot = (root / "shot").string();
+    std::ofstream(root / "shot.bmp") << "earlier";
+
+    scripted.ChooseFile(shot); // no extension, filter PNG: a new shot.png, no question
+    EXPECT_EQ(GetSaveFileName(&record), TRUE);
+    EXPECT_EQ(std::string(file), shot + ".png");
+    EXPECT_TRUE(scripted.MessageBoxes().empty());
+
+    record.nFilterIndex = 2; // BMP: shot.bmp exists
+    scripted.ChooseFile(shot);
+    scripted.AnswerMessageBox(IDCANCEL);
+    scripted.ChooseFile(shot + ".BMP.png");
+    EXPECT_EQ(GetSaveFileName(&record), TRUE);
+    EXPECT_EQ(std::string(file), shot + ".BMP.png");
+    ASSERT_EQ(scripted.MessageBoxes().size(), 1u);
+    EXPECT_EQ(scripted.MessageBoxes()[0].text, "shot.bmp already exists.\nReplace it?");
+    EXPECT_EQ(scripted.MessageBoxes()[0].title, "Save Picture");
+    ASSERT_EQ(scripted.FileDialogs().size(), 3u);
+    EXPECT_EQ(scripted.FileDialogs()[2].initialName, shot + ".bmp") << "asked again with that name";
+    EXPECT_TRUE(scripted.FileDialogs()[2].save);
+
+    scripted.ChooseFile(shot + ".bmp");
+    scripted.AnswerMessageBox(IDOK);
+    EXPECT_EQ(GetSaveFileName(&record), TRUE);
+    EXPECT_EQ(std::string(file), shot + ".bmp");
+    SetHost(hosts->qt);
+
+    // Qt's own: a save dialog starting with the name, giving back the filter chosen.
+    std::strcpy(file, "start.png");
+    record.lpstrInitialDir = root.c_str();
+    record.nFilterIndex = 1;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QString startName;
+    QTimer::singleShot(300, [&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                mode = d->acceptMode();
+                startName = d->findChild<QLineEdit*>("fileNameEdit")->text();
+                d->selectNameFilter("BMP image (*.bmp)");
+                d->findChild<QLineEdit*>("fileNameEdit")->setText("typed");
+                QMetaObject::invokeMethod(d, "accept");
+            }
+    });
+    EXPECT_EQ(GetSaveFileName(&record), TRUE);
+    EXPECT_EQ(mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(startName, "start.png");
+    EXPECT_EQ(record.nFilterIndex, 2u);
+    EXPECT_EQ(std::string(file), (root / "typed.bmp").string());
 }
 
 } // namespace
