@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 class QuietHost final : public ModelReaderHost {
@@ -42,7 +44,9 @@ std::string WatersFile(int atoms)
         / ("orbitrax-bench-waters-" + std::to_string(atoms) + ".pdb");
     if (std::filesystem::exists(path))
         return path.string();
-    std::ofstream out(path);
+    // Written aside and renamed, so that a benchmark running at the same time never reads half.
+    const std::filesystem::path part = path.string() + "." + std::to_string(::getpid());
+    std::ofstream out(part);
     char line[96];
     const int side = 33;
     for (int i = 0; i < atoms; ++i) {
@@ -62,6 +66,8 @@ std::string WatersFile(int atoms)
             water % 10000, x, y, z, i % 3 == 0 ? " O" : " H");
         out << line;
     }
+    out.close();
+    std::filesystem::rename(part, path);
     return path.string();
 }
 

@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
 #include <fstream>
 #include <memory>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -207,7 +210,7 @@ protected:
     void SetUp() override
     {
         directory = std::filesystem::temp_directory_path()
-            / ("orbitrax-import-"
+            / ("orbitrax-import-" + std::to_string(::getpid()) + "-"
                 + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -15,7 +18,7 @@ protected:
     void SetUp() override
     {
         directory = std::filesystem::temp_directory_path()
-            / ("orbitrax-obabel-"
+            / ("orbitrax-obabel-" + std::to_string(::getpid()) + "-"
                 + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory / "bin");

@@ -7,10 +7,41 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
-using StructureWindowTest = ViewerTest;
+// The structure files lie in a folder of this process: the same test may run at the same time in
+// another build on the machine, and the harness's folder is named by the test alone.
+class StructureWindowTest : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        files = std::filesystem::temp_directory_path()
+            / ("orbitrax-import-window-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(files);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(files, ignored);
+        ViewerTest::TearDown();
+    }
+    std::string WriteFile(const char* name, const std::string& text)
+    {
+        const std::filesystem::path path = files / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    std::filesystem::path files;
+};
 
 bool Shown(const std::vector<std::string>& boxes, const std::string& text)
 {
@@ -19,7 +50,7 @@ bool Shown(const std::vector<std::string>& boxes, const std::string& text)
 
 TEST_F(StructureWindowTest, ABrokenFileKeepsTheMoleculeShown)
 {
-    const std::string broken = WriteModel("broken.xyz", "3\nwater\nO 0 0 0\nH 0 0.76\n");
+    const std::string broken = WriteFile("broken.xyz", "3\nwater\nO 0 0 0\nH 0 0.76\n");
     host->AnswerMessageBox(IDOK); // the rotate tip
     host->ChooseFile(broken);
     RunViewer(Example("caffeine.pdb"), [&](TMoleculeWindow& window) {
@@ -46,7 +77,7 @@ TEST_F(StructureWindowTest, A100000AtomStructureDragsWithItsLines)
         text += line;
     }
     host->AnswerMessageBox(IDOK);
-    host->ChooseFile(WriteModel("slab.xyz", text));
+    host->ChooseFile(WriteFile("slab.xyz", text));
     RunViewer("", [&](TMoleculeWindow& window) {
         Resize(window, 400, 300);
         Command(window, MenuCommand::Open);
