@@ -71,7 +71,7 @@ int CircleHeight(int r, int u)
         return static_cast<int>(j);
     if (u == j)
         return u;
-    const std::int64_t m = 2 * rr - (2 * uu - 2 * u + 1);
+    const std::int64_t m = 2 * rr - (2 * uu - 2 * static_cast<std::int64_t>(u) + 1);
     if (m <= 2)
         return 0;
     return static_cast<int>(CeilSqrt((m + 1) / 2) - 1);

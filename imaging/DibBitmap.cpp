@@ -84,9 +84,9 @@ void DibBitmap::SetPixel(std::int16_t x, std::int16_t y, DWORD value)
         row[x] = static_cast<BYTE>(value);
         break;
     case 24:
-        row[3 * x] = static_cast<BYTE>(value);
-        row[3 * x + 1] = static_cast<BYTE>(value >> 8);
-        row[3 * x + 2] = static_cast<BYTE>(value >> 16);
+        row[3 * static_cast<std::ptrdiff_t>(x)] = static_cast<BYTE>(value);
+        row[3 * static_cast<std::ptrdiff_t>(x) + 1] = static_cast<BYTE>(value >> 8);
+        row[3 * static_cast<std::ptrdiff_t>(x) + 2] = static_cast<BYTE>(value >> 16);
         break;
     default: // 1 bit: no pixel writes
         break;

@@ -182,7 +182,7 @@ struct Sse2Lanes {
         const __m128i centre = _mm_set1_epi16(static_cast<short>(centreDepth));
         std::uint32_t nearer = 0;
         std::uint32_t equal = 0;
-        for (int half = 0; half < 2; ++half) {
+        for (std::ptrdiff_t half = 0; half < 2; ++half) {
             const __m128i heights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + 8 * half));
             __m128i* at = reinterpret_cast<__m128i*>(held + 8 * half);
             const __m128i before = _mm_loadu_si128(at);
@@ -375,16 +375,20 @@ void SceneRasteriser::BuildValueTables(SphereCanvas& canvas)
     indexByLevelSum.resize(static_cast<std::size_t>(SphereShader::Colours) * LevelSums);
     ditherByLevel.resize(static_cast<std::size_t>(SphereShader::Colours) * 8 * LevelSums * 8);
     for (int colour = 0; colour < SphereShader::Colours; ++colour) {
-        for (int sum = -LevelBias; sum <= LevelBias; ++sum)
-            indexByLevelSum[static_cast<std::size_t>(colour * LevelSums + sum + LevelBias)]
+        for (int sum = -LevelBias; sum <= LevelBias; ++sum) {
+            const int at = colour * LevelSums + sum + LevelBias;
+            indexByLevelSum[static_cast<std::size_t>(at)]
                 = static_cast<BYTE>(canvas.ShadeIndex(colour, std::clamp(sum, 0, Levels - 1)));
-        for (int phase = 0; phase < 8; ++phase)
-            for (int sum = -LevelBias; sum <= LevelBias; ++sum)
-                std::memcpy(&ditherByLevel[static_cast<std::size_t>(
-                                ((colour * 8 + phase) * LevelSums + sum + LevelBias) * 8)],
-                    canvas.DitherPattern(canvas.ShadeIndex(colour, std::clamp(sum, 0, Levels - 1)))
-                        + phase * 8,
-                    8);
+        }
+        for (int phase = 0; phase < 8; ++phase) {
+            for (int sum = -LevelBias; sum <= LevelBias; ++sum) {
+                const int at = ((colour * 8 + phase) * LevelSums + sum + LevelBias) * 8;
+                const BYTE* pattern
+                    = canvas.DitherPattern(canvas.ShadeIndex(colour, std::clamp(sum, 0, Levels - 1)));
+                std::memcpy(&ditherByLevel[static_cast<std::size_t>(at)],
+                    pattern + static_cast<std::ptrdiff_t>(phase) * 8, 8);
+            }
+        }
     }
     tablesVersion = canvas.TablesVersion();
     tablesValid = true;

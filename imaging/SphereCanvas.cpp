@@ -113,8 +113,9 @@ void SphereCanvas::ClearRows(
             // 4 bits: the bytes of both end pixels; a neighbour sharing a byte already holds the index.
             const int firstByte = bitsPerPixel == 4 ? left / 2 : left;
             const int lastByte = bitsPerPixel == 4 ? right / 2 : right;
+            const int bytes = lastByte - firstByte + 1;
             std::memset(pixelRows + row * stride + static_cast<std::size_t>(firstByte), pixelByte,
-                static_cast<std::size_t>(lastByte - firstByte + 1));
+                static_cast<std::size_t>(bytes));
         }
     }
 }

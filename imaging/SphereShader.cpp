@@ -366,7 +366,7 @@ void SphereShader::DrawDirect(const Frame& frame, SphereScratch& scratch, bool d
                 const int y = rows[n];
                 const int qy = quotients[n];
                 BYTE* pixels = bits + static_cast<std::size_t>(y) * stride;
-                const BYTE* pattern = &ditherPattern[0][(y & 7) * 8];
+                const BYTE* pattern = &ditherPattern[0][static_cast<std::ptrdiff_t>(y & 7) * 8];
                 auto valueOf = [&](int x, int z) {
                     const int index = indexOf[columnQuotient[x] + qy + heightQuotient[z]];
                     if constexpr (Dithered)
@@ -416,7 +416,7 @@ void SphereShader::DrawDirect(const Frame& frame, SphereScratch& scratch, bool d
                             } else {
                                 for (int pair = 0; pair < 4; ++pair)
                                     pixels[(x >> 1) + pair] = static_cast<BYTE>(
-                                        (values[2 * pair] << 4) | (values[2 * pair + 1] & 0x0F));
+                                        (values[pair + pair] << 4) | (values[pair + pair + 1] & 0x0F));
                             }
                             continue;
                         }
@@ -444,7 +444,7 @@ void SphereShader::DrawPlotted(const Frame& frame, SphereScratch& scratch)
         [&](int xl, int xr, const std::int16_t* heights, const int* rows, const int* quotients, int count) {
             for (int n = 0; n < count; ++n) {
                 const int y = rows[n];
-                const BYTE* pattern = &ditherPattern[0][(y & 7) * 8];
+                const BYTE* pattern = &ditherPattern[0][static_cast<std::ptrdiff_t>(y & 7) * 8];
                 for (int x = xl; x <= xr; ++x) {
                     const int z = heights[x - cx];
                     int value = indexOf[columnQuotient[x] + quotients[n] + heightQuotient[z]];
