@@ -6,7 +6,7 @@
 //   - DragPreviewMove: one mouse move of a drag (turn, transform, erase and draw the inverted
 //     preview of 256 lines) on a 1920 x 1080 window;
 //   - AnimationTick: one timer tick (turn, clear, render, copy to the screen) at 1920 x 1080;
-//   - PeakMemory8K: ticks at 7680 x 4320 and the process's peak resident size.
+//   - PeakMemory: ticks at 7680 x 4320 (or 640 x 480) and the process's peak resident size.
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
 #include "app/TMoleculeApp.h"
 #include "app/TMoleculeWindow.h"
@@ -113,13 +113,13 @@ void AnimationTick(benchmark::State& state)
 }
 BENCHMARK(AnimationTick)->Unit(benchmark::kMillisecond);
 
-// The viewer's memory at 7680 x 4320: one animation tick, then the process's peak resident size
-// (`peak_MB`, which covers everything the process did before as well: run this one alone, with
-// --benchmark_filter=PeakMemory8K).
-void PeakMemory8K(benchmark::State& state)
+// The viewer's memory at a client size: animation ticks, then the process's peak resident size in
+// MiB (`peak_MiB`, which covers everything the process did before as well: run one size alone, e.g.
+// --benchmark_filter=PeakMemory/7680).
+void PeakMemory(benchmark::State& state)
 {
     RunViewer([&](TMoleculeWindow& window) {
-        Resize(window, 7680, 4320);
+        Resize(window, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         const HWND hwnd = window.HWindow;
         SendMessage(hwnd, WM_COMMAND, MenuCommand::Animate, 0);
         for (auto _ : state)
@@ -127,9 +127,9 @@ void PeakMemory8K(benchmark::State& state)
         SendMessage(hwnd, WM_COMMAND, MenuCommand::Stop, 0);
         rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
-        state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     });
 }
-BENCHMARK(PeakMemory8K)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(PeakMemory)->Args({ 7680, 4320 })->Args({ 640, 480 })->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

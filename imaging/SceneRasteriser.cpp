@@ -167,7 +167,6 @@ struct BandJob {
     std::int16_t* tileDepth;
     std::int32_t* tileRank;
     std::int32_t* tileWriters;
-    std::int32_t* tileStamp;
     const BYTE* indexByLevelSum;
     const BYTE* ditherByLevel;
 };
@@ -368,19 +367,23 @@ void SceneRasteriser::Clear(SphereCanvas& canvas, std::int32_t backgroundIndex)
     });
 }
 
-void SceneRasteriser::BuildValueTables(SphereCanvas& canvas)
+void SceneRasteriser::BuildValueTables(SphereCanvas& canvas, bool dither)
 {
-    if (tablesValid && tablesVersion == canvas.TablesVersion())
+    // The dithered table (390 KB) is made only once a frame needs it.
+    if (tablesValid && tablesVersion == canvas.TablesVersion() && (!dither || !ditherByLevel.empty()))
         return;
+    if (!tablesValid || tablesVersion != canvas.TablesVersion())
+        ditherByLevel.clear();
     indexByLevelSum.resize(static_cast<std::size_t>(SphereShader::Colours) * LevelSums);
-    ditherByLevel.resize(static_cast<std::size_t>(SphereShader::Colours) * 8 * LevelSums * 8);
+    if (dither)
+        ditherByLevel.resize(static_cast<std::size_t>(SphereShader::Colours) * 8 * LevelSums * 8);
     for (int colour = 0; colour < SphereShader::Colours; ++colour) {
         for (int sum = -LevelBias; sum <= LevelBias; ++sum) {
             const int at = colour * LevelSums + sum + LevelBias;
             indexByLevelSum[static_cast<std::size_t>(at)]
                 = static_cast<BYTE>(canvas.ShadeIndex(colour, std::clamp(sum, 0, Levels - 1)));
         }
-        for (int phase = 0; phase < 8; ++phase) {
+        for (int phase = 0; phase < 8 && dither; ++phase) {
             for (int sum = -LevelBias; sum <= LevelBias; ++sum) {
                 const int at = ((colour * 8 + phase) * LevelSums + sum + LevelBias) * 8;
                 const BYTE* pattern
@@ -405,7 +408,25 @@ void SceneRasteriser::Prepare(SphereCanvas& canvas, Frame& frame)
         placed.push_back(
             { s.x, s.y, s.depth, r, ClampDepth(s.depth + r), static_cast<int>(i), s.colour & 7 });
     }
-    // Front to back by the nearest depth, equal ones in list order: a counting sort, stable.
+    // Front to back by the nearest depth, equal ones in list order: a stable sort, by counting
+    // once there are many.
+    if (placed.size() < 4096)
+        std::stable_sort(placed.begin(), placed.end(),
+            [](const Placed& a, const Placed& b) { return a.nearest > b.nearest; });
+    else
+        SortByCounting();
+
+    frame.tilesX = (frame.width + TileWidth - 1) / TileWidth;
+    frame.tilesY = (frame.height + TileHeight - 1) / TileHeight;
+    const auto tiles = static_cast<std::size_t>(frame.tilesX) * static_cast<std::size_t>(frame.tilesY);
+    tileDepth.resize(tiles);
+    tileRank.resize(tiles);
+    tileWriters.resize(tiles);
+    BuildValueTables(canvas, frame.dither);
+}
+
+void SceneRasteriser::SortByCounting()
+{
     counts.assign(65536, 0);
     for (const Placed& p : placed)
         ++counts[static_cast<std::size_t>(32767 - p.nearest)];
@@ -419,15 +440,6 @@ void SceneRasteriser::Prepare(SphereCanvas& canvas, Frame& frame)
     for (const Placed& p : placed)
         sorted[counts[static_cast<std::size_t>(32767 - p.nearest)]++] = p;
     placed.swap(sorted);
-
-    frame.tilesX = (frame.width + TileWidth - 1) / TileWidth;
-    frame.tilesY = (frame.height + TileHeight - 1) / TileHeight;
-    const auto tiles = static_cast<std::size_t>(frame.tilesX) * static_cast<std::size_t>(frame.tilesY);
-    tileDepth.resize(tiles);
-    tileRank.resize(tiles);
-    tileWriters.resize(tiles);
-    tileStamp.resize(tiles);
-    BuildValueTables(canvas);
 }
 
 void SceneRasteriser::Draw(SphereCanvas& canvas)
@@ -471,7 +483,7 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
         workers.push_back(std::make_unique<Worker>());
 
     const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
-        tileRank.data(), tileWriters.data(), tileStamp.data(), indexByLevelSum.data(), ditherByLevel.data() };
+        tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data() };
     static const bool wide = __builtin_cpu_supports("avx2");
     std::atomic<int> nextBand { 0 };
     const std::function<void(int)> drawBands = [&](int index) {

@@ -83,7 +83,8 @@ private:
     class Pool;
 
     void Prepare(SphereCanvas& canvas, Frame& frame);
-    void BuildValueTables(SphereCanvas& canvas);
+    void BuildValueTables(SphereCanvas& canvas, bool dither);
+    void SortByCounting();
     int ThreadsFor(long long pixels, std::size_t spheres) const;
     void EnsurePool(int threads);
 
@@ -102,7 +103,6 @@ private:
     std::vector<std::int16_t> tileDepth;
     std::vector<std::int32_t> tileRank;
     std::vector<std::int32_t> tileWriters;
-    std::vector<std::int32_t> tileStamp; // the last sphere that wrote into it, in drawing order
 
     // Pixel values by colour and biased level sum (Palette256), and by colour, row position y & 7,
     // biased level sum and column position x & 7 (Dither), made from the shader's tables when

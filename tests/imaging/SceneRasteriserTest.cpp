@@ -169,6 +169,46 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
     EXPECT_EQ(frames, 2 * 8 * 3 * 45);
 }
 
+// Thousands of spheres, sorted by counting rather than by comparison, in both modes, on one and on
+// several threads.
+TEST(SceneRasteriser, EqualsTheLiteralWalkForThousandsOfSpheres)
+{
+    ResetFaults();
+    Random random(17);
+    for (const bool dither : { false, true }) {
+        for (const int threads : { 1, 4 }) {
+            LiteralCanvas fast;
+            LiteralCanvas literal;
+            for (LiteralCanvas* c : { &fast, &literal }) {
+                c->DepthBuffer::Enabled(1);
+                c->DibBitmap::Enabled(1);
+                c->SetDither(dither);
+                c->SetLightDirection(-2, 3, 4);
+                c->BuildShadeTables(90, 220, 160, 5, RGB(30, 60, 140));
+                ASSERT_EQ(c->Resize(97, 83, dither ? 4 : 8), 0);
+                c->Clear(0);
+            }
+            SceneRasteriser rasteriser;
+            rasteriser.SetThreadCount(threads);
+            std::vector<SceneSphere>& spheres = rasteriser.Spheres();
+            for (int n = 0; n < 5000; ++n) {
+                spheres.push_back({ S16(random.Between(-5, 101)), S16(random.Between(-5, 87)),
+                    S16(random.Between(-30, 30)), S16(random.Between(1, 6)), S16(random.Between(0, 7)) });
+                if (n % 7 == 0)
+                    spheres.push_back({ spheres.back().x, spheres.back().y, spheres.back().depth,
+                        spheres.back().radius, S16(random.Between(0, 7)) });
+            }
+            rasteriser.Draw(fast);
+            for (const SceneSphere& s : spheres)
+                literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
+            EXPECT_EQ(Difference(fast, literal), "")
+                << (dither ? "Dither" : "Palette256") << ", threads " << threads;
+            fast.UnlockBuffers();
+            literal.UnlockBuffers();
+        }
+    }
+}
+
 // Where two spheres give a pixel the same depth, the one earlier in the list keeps it, whichever
 // the rasteriser draws first: exact twins in both orders, and a small sphere whose nearest point
 // touches a larger one's surface.
