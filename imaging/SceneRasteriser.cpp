@@ -484,7 +484,8 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
 
     const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
         tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data() };
-    static const bool wide = __builtin_cpu_supports("avx2");
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    const bool wide = hasAvx2 && wideLanes;
     std::atomic<int> nextBand { 0 };
     const std::function<void(int)> drawBands = [&](int index) {
         SphereScratch* scratch = SphereScratch::ForThisThread();

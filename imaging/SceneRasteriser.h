@@ -57,6 +57,8 @@ public:
     // 0 (the default): one thread for small frames, every core for large ones; n > 0: at most n
     // threads for every frame. The picture is the same for any count.
     void SetThreadCount(int count) { threadCount = count; }
+    // true (the default): AVX2 lanes where the processor has them; false: SSE2 lanes always.
+    void SetWideLanes(bool allowed) { wideLanes = allowed; }
 
     // The spheres of the next Draw, in list order; cleared by the caller, kept between frames so
     // that their memory is reused.
@@ -90,6 +92,7 @@ private:
 
     std::vector<SceneSphere> spheres;
     int threadCount = 0;
+    bool wideLanes = true;
     std::unique_ptr<Pool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 

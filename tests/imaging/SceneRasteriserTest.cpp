@@ -154,6 +154,8 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
                     const int count = random.Between(0, 40);
                     for (int n = 0; n < count; ++n)
                         spheres.push_back(RandomSphere(random, size.width, size.height, spheres));
+                    // Every other frame in SSE2 lanes, the others in AVX2 lanes where the processor has them.
+                    rasteriser.SetWideLanes(frame % 2 == 0);
                     rasteriser.Draw(fast);
                     for (const SceneSphere& s : spheres)
                         literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, s.radius > 200);
@@ -190,6 +192,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkForThousandsOfSpheres)
             }
             SceneRasteriser rasteriser;
             rasteriser.SetThreadCount(threads);
+            rasteriser.SetWideLanes(threads == 1);
             std::vector<SceneSphere>& spheres = rasteriser.Spheres();
             for (int n = 0; n < 5000; ++n) {
                 spheres.push_back({ S16(random.Between(-5, 101)), S16(random.Between(-5, 87)),
