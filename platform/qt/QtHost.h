@@ -9,13 +9,18 @@
 // [x] dialogs and message boxes centred on their window, with or without a window manager
 // [x] the dispatch of the window layer's queue from Qt's event loop (low priority), modal loops
 // [x] timers (QTimer), cursors (shown at once as Qt's override cursor), window and class icons
-// [x] message boxes (always plain text), the non-native file dialog, the help window, glyphs,
-//     the desktop clipboard (image/png, then image/bmp)
-// [ ] accelerators, several screens of different ratios
+// [x] message boxes (always plain text), the non-native file dialogs (open and save), the help
+//     window, glyphs, the desktop clipboard (image/png, then image/bmp)
+// [x] files dropped on a window that accepts them; text to and from Qt as UTF-8
+// [x] menu items' shortcuts named after the tab with a modifier ("\tCtrl+S")
+// [ ] other accelerators, several screens of different ratios
 //
 // Device pixels: the client size, mouse positions, surfaces and dialog units are Qt's logical
-// values times the application's device pixel ratio. Qt keeps nothing: its settings (file dialog
-// history and the like) go to a temporary directory that is removed with the host.
+// values times the application's device pixel ratio (a client that does not start on a whole
+// device pixel covers the pixels QtSurfaceWidget::DeviceRect names). Qt keeps nothing: its
+// settings (file dialog history and the like) go to a temporary directory that is removed with
+// the host. What the host itself keeps (the last folders of the file dialogs, the help window's
+// size) is in its own state file beside the settings file (QtState.h).
 #pragma once
 
 #include "platform/win/Host.h"
