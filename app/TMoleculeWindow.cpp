@@ -142,6 +142,7 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
     static const TResponseTable table(&TWindow::GetResponseTable(),
         {
             OnCommand<&TMoleculeWindow::CMOpen>(Open),
+            OnCommand<&TMoleculeWindow::CMSavePicture>(SavePicture),
             OnCommand<&TMoleculeWindow::CMExit>(Exit),
             OnCommand<&TMoleculeWindow::CMAbout>(About),
             OnCommand<&TMoleculeWindow::CMCopy>(Copy),

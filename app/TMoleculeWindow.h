@@ -72,6 +72,15 @@ inline constexpr char OpenDefaultExtension[] = "*";
 inline constexpr DWORD OpenFlags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLEHOOK;
 inline constexpr DWORD OpenFileBufferSize = 256;
 
+// Save Picture (beyond the classic menus).
+inline constexpr char SavePictureTitle[] = "Save Picture";
+inline constexpr char SavePictureFilter[] = "PNG image (*.png)\0*.png\0BMP image (*.bmp)\0*.bmp\0";
+inline constexpr DWORD SavePictureFlags
+    = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK;
+inline constexpr char SavePictureFailedFormat[] = "The picture could not be written to %s:\n%s.";
+inline constexpr char SavePictureFailedTitle[] = "OrbiTrax";
+inline constexpr char SaveDialogErrorFormat[] = "GetSaveFileName returned Error #%lx";
+
 class TMoleculeWindow : public TWindow, public ModelReaderHost {
 public:
     TMoleculeWindow(TWindow* parent, const char* title);
@@ -88,6 +97,8 @@ public:
     // What Open does with the name the dialog gave: read the file, refit, render, repaint.
     void OpenFile(const char* path);
     void CMExit(TMessage& message);
+    // Writes what the window shows to a PNG or BMP file, as orbitrax-render writes it.
+    void CMSavePicture(TMessage& message);
     void CMAbout(TMessage& message);
     void CMCopy(TMessage& message);
     void CMBackground(TMessage& message);
@@ -165,6 +176,8 @@ private:
     void FreeModelBlock();
     // After a SetMenu: the bar just taken off the window is the one to destroy at the end.
     void SwapDetachedMenu(HMENU nowDetached);
+    // The filter Save Picture showed last (1 PNG, 2 BMP).
+    DWORD savePictureFilter = 1;
 
     Scene scene;
     ViewerSettings settings;

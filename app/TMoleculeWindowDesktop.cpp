@@ -1,12 +1,17 @@
-// What the main window takes from the desktop beyond its menus: files dropped on it. See
+// What the main window does beyond the classic menus: files dropped on it, and Save Picture. See
 // TMoleculeWindow.h.
 #include "app/TMoleculeWindow.h"
 
+#include "dialogs/DialogLook.h"
+#include "platform/owl/TApplication.h"
 #include "platform/win/Commdlg.h"
 #include "platform/win/Shell.h"
+#include "render/OutputFile.h"
+#include "render/PictureFile.h"
 
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 // A drop is a choice of a file made without the dialog: the first name goes the way of a name
 // the dialog gives, through the same buffer, so a name too long for it gets the same box. While
@@ -30,4 +35,73 @@ void TMoleculeWindow::WMDropFiles(TMessage& message)
         return;
     }
     OpenFile(name.c_str());
+}
+
+namespace {
+
+bool EndsWith(const std::string& name, const char* extension)
+{
+    const std::size_t length = std::char_traits<char>::length(extension);
+    return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, extension) == 0;
+}
+
+} // namespace
+
+// The client area as Paint leaves it, through the writer orbitrax-render uses, into a temporary
+// file that replaces the chosen one only when it is whole: a failed write keeps the earlier file.
+void TMoleculeWindow::CMSavePicture(TMessage&)
+{
+    const TApplication* application = GetApplicationObject();
+    const HINSTANCE instance = application ? application->hInstance : HINSTANCE();
+    const UniqueProcInstance hook(MakeProcInstance(&CMDLGHOOK, instance));
+
+    char fileName[OpenFileBufferSize] = {};
+    OPENFILENAME record;
+    record.hwndOwner = HWindow;
+    record.lpstrFilter = SavePictureFilter;
+    record.nFilterIndex = savePictureFilter;
+    record.lpstrFile = fileName;
+    record.nMaxFile = OpenFileBufferSize;
+    record.lpstrTitle = SavePictureTitle;
+    record.Flags = SavePictureFlags;
+    record.lpstrDefExt = "png";
+    record.lpfnHook = hook.get();
+    if (GetSaveFileName(&record) != 1) {
+        if (const DWORD error = CommDlgExtendedError(); error != 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, SaveDialogErrorFormat, static_cast<unsigned long>(error));
+            MessageBox(HWindow, text, OpenDialogErrorTitle, MB_ICONHAND);
+        }
+        return;
+    }
+    savePictureFilter = record.nFilterIndex;
+
+    std::string path = fileName;
+    // The writer takes "-" for standard output; here it is a file of that name.
+    if (path == "-")
+        path = "./-";
+    const ImageFormat format = EndsWith(path, ".bmp") ? ImageFormat::Bmp
+        : EndsWith(path, ".png")                      ? ImageFormat::Png
+        : record.nFilterIndex == 2                    ? ImageFormat::Bmp
+                                                      : ImageFormat::Png;
+    RECT client {};
+    GetClientRect(HWindow, &client);
+    std::string reason;
+    OutputFile output;
+    bool written = output.Open(path, reason);
+    if (written) {
+        const ImageWrite result
+            = WriteClientPicture(output.Stream(), scene, client.right, client.bottom, format, reason);
+        if (result == ImageWrite::NoMemory)
+            reason = "not enough memory";
+        written = result == ImageWrite::Done && output.Commit(reason);
+    }
+    if (!written) {
+        const std::size_t slash = path.rfind('/');
+        const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        std::string text(name.size() + reason.size() + sizeof SavePictureFailedFormat, '\0');
+        text.resize(static_cast<std::size_t>(
+            std::snprintf(text.data(), text.size(), SavePictureFailedFormat, name.c_str(), reason.c_str())));
+        MessageBox(HWindow, text.c_str(), SavePictureFailedTitle, MB_ICONHAND);
+    }
 }

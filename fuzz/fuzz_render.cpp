@@ -10,8 +10,8 @@
 #include "app/ViewerStart.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
+#include "render/PictureFile.h"
 #include "render/Scene.h"
-#include "tools/ImageFiles.h"
 #include "tools/RenderOptions.h"
 
 #include <sys/mman.h>

@@ -5,5 +5,4 @@
 find_package(PNG REQUIRED)
 orbitrax_fuzzer(render
     SOURCES fuzz_render.cpp ${PROJECT_SOURCE_DIR}/app/ViewerStart.cpp ${PROJECT_SOURCE_DIR}/tools/RenderOptions.cpp
-        ${PROJECT_SOURCE_DIR}/tools/ImageFiles.cpp
     DEPS orbitrax_render orbitrax_settings orbitrax_import orbitrax_model PNG::PNG)

@@ -22,8 +22,8 @@ MenuResource MoleculeMenuResource()
     using namespace MenuCommand;
     MenuTemplate bar { {
         Popup("&File",
-            { Command("&Open...", Open), Separator(), Command("E&xit", Exit), Separator(),
-                Command("&About", About) }),
+            { Command("&Open...", Open), Command("&Save Picture...\tCtrl+S", SavePicture), Separator(),
+                Command("E&xit", Exit), Separator(), Command("&About", About) }),
         Popup("&Edit",
             { Command("&Copy", Copy), Separator(), Command("&Surface", Surface),
                 Popup("C&olours", { Command("&Dither", Dither), Command("&256 colour", Colour256) }),

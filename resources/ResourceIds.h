@@ -19,6 +19,7 @@ inline constexpr WORD HandCursorId = 202; // over the main window
 
 namespace MenuCommand {
 inline constexpr UINT Open = 102;
+inline constexpr UINT SavePicture = 103; // beyond the classic menus, with the desktop's Ctrl+S
 inline constexpr UINT Exit = 105;
 inline constexpr UINT About = 107;
 inline constexpr UINT Surface = 205;

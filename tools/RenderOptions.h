@@ -10,12 +10,11 @@
 #pragma once
 
 #include "geometry/Camera.h"
+#include "render/PictureFile.h"
 #include "render/Scene.h"
 
 #include <string>
 #include <vector>
-
-enum class ImageFormat { Bmp, Png };
 
 struct RenderAction {
     enum class Kind { View, Zoom, Turn };

@@ -10,10 +10,10 @@
 #include "app/ViewerStart.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
+#include "render/OutputFile.h"
+#include "render/PictureFile.h"
 #include "render/Scene.h"
 #include "settings/ViewerSettings.h"
-#include "tools/ImageFiles.h"
-#include "tools/OutputFile.h"
 #include "tools/RenderOptions.h"
 
 #include "OrbiTraxVersion.h"
@@ -151,21 +151,6 @@ ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
     return written;
 }
 
-// What the window's client area shows after a paint.
-ImageWrite WriteClientArea(std::FILE* file, Scene& scene, const RenderOptions& options, std::string& reason)
-{
-    Surface client;
-    if (!client.TryResize(options.clientWidth, options.clientHeight, PixelFromColour(RGB(0, 0, 0))))
-        return ImageWrite::NoMemory;
-    const HDC dc = CreateSurfaceDC(&client, HWND());
-    if (!dc)
-        return ImageWrite::NoMemory;
-    scene.Paint(dc);
-    DeleteSurfaceDC(dc);
-    return options.format == ImageFormat::Png ? WriteSurfacePng(file, client, reason)
-                                              : WriteSurfaceBmp24(file, client, reason);
-}
-
 int Render(const RenderOptions& options)
 {
     ViewerSettings settings;
@@ -215,7 +200,8 @@ int Render(const RenderOptions& options)
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
     const bool rawPicture = options.format == ImageFormat::Bmp && !options.lines;
     const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), *scene, reason)
-                                          : WriteClientArea(output.Stream(), *scene, options, reason);
+                                          : WriteClientPicture(output.Stream(), *scene, options.clientWidth,
+                                              options.clientHeight, options.format, reason);
     if (written == ImageWrite::NoMemory) {
         PrintNoMemory(options);
         return 1;

@@ -48,6 +48,7 @@ TEST_F(Resources, MainMenuHoldsEveryCommandInOrder)
     const std::vector<std::string> expected {
         "&File>",
         "&File>&Open...=102",
+        "&File>&Save Picture...\tCtrl+S=103",
         "&File>-",
         "&File>E&xit=105",
         "&File>-",

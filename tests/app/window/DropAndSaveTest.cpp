@@ -1,5 +1,5 @@
-// The main window and the desktop: files dropped on it, and names in any language through Qt's
-// own file dialog and message boxes.
+// The main window and the desktop: files dropped on it, names in any language through Qt's own
+// file dialog and message boxes, and Save Picture, byte for byte as orbitrax-render writes.
 #include "ViewerTestSupport.h"
 
 #include "platform/qt/QtTopLevel.h"
@@ -17,6 +17,17 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#ifndef ORBITRAX_RENDER_TOOL
+#    error "the tests need ORBITRAX_RENDER_TOOL"
+#endif
+
+extern char** environ;
+
 namespace {
 
 class DropAndSaveTest : public ViewerTest {
@@ -25,6 +36,19 @@ protected:
     {
         ViewerTest::SetUp();
         WriteSettings("[GENERAL]\r\nFYI=7\r\n"); // no tips in the way
+    }
+
+    // One run of the viewer of several in a test: the quit of the one before is forgotten, and the
+    // person must have acted.
+    void Run(const std::string& commandLine, const std::function<void(TMoleculeWindow&)>& person)
+    {
+        ResetUser();
+        bool acted = false;
+        RunViewer(commandLine, [&](TMoleculeWindow& window) {
+            acted = true;
+            person(window);
+        });
+        EXPECT_TRUE(acted) << "the window was not there to act on";
     }
 
     // Files dropped on the window's client area, as the desktop delivers them. true when accepted.
@@ -54,7 +78,7 @@ protected:
     {
         Shown shown;
         host->ChooseFile(path);
-        RunViewer("", [&](TMoleculeWindow& window) {
+        Run("", [&](TMoleculeWindow& window) {
             Resize(window, 300, 200);
             Command(window, MenuCommand::Open);
             shown = { Screen(window), window.Model()->placeCount, BoxTexts() };
@@ -72,7 +96,7 @@ TEST_F(DropAndSaveTest, ADropOpensTheFirstFileAsOpenDoes)
     for (const std::string& path : { Example("caffeine.xyz"), Example("ethanol.MOL"), broken }) {
         SCOPED_TRACE(path);
         const Shown opened = AfterOpen(path);
-        RunViewer("", [&](TMoleculeWindow& window) {
+        Run("", [&](TMoleculeWindow& window) {
             Resize(window, 300, 200);
             EXPECT_TRUE(Drop(window, { File(path), File(Example("water.MOL")) }));
             EXPECT_EQ(window.Model()->placeCount, opened.places);
@@ -81,7 +105,7 @@ TEST_F(DropAndSaveTest, ADropOpensTheFirstFileAsOpenDoes)
         });
         host->boxes.clear();
     }
-    RunViewer("", [&](TMoleculeWindow& window) {
+    Run("", [&](TMoleculeWindow& window) {
         EXPECT_FALSE(Drop(window, { QUrl("https://example.org/caffeine.xyz") }));
         EXPECT_FALSE(Drop(window, {}));
         EXPECT_EQ(window.Model()->placeCount, 0);
@@ -96,7 +120,7 @@ TEST_F(DropAndSaveTest, ADropOpensTheFirstFileAsOpenDoes)
 // new molecule under the Stop! bar.
 TEST_F(DropAndSaveTest, ADropWhileSpinningKeepsSpinning)
 {
-    RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
+    Run(Example("water.MOL"), [&](TMoleculeWindow& window) {
         Resize(window, 300, 200);
         Command(window, MenuCommand::Animate);
         ASSERT_EQ(window.Animating(), 1);
@@ -158,7 +182,7 @@ TEST_F(DropAndSaveTest, NamesInAnyLanguage)
                 host->Pump(10);
         });
     }
-    RunViewer("", [&](TMoleculeWindow& window) {
+    Run("", [&](TMoleculeWindow& window) {
         for (std::size_t i = 0; i < typed.size(); ++i)
             Command(window, MenuCommand::Open);
         EXPECT_EQ(window.Model()->placeCount, 24) << "カフェイン.MOL";
@@ -175,11 +199,129 @@ TEST_F(DropAndSaveTest, NamesInAnyLanguage)
     }
 
     host->boxes.clear();
-    RunViewer("", [&](TMoleculeWindow& window) {
+    Run("", [&](TMoleculeWindow& window) {
         EXPECT_TRUE(Drop(window, { File((directory / "καφεΐνη.xyz").string()) }));
         ASSERT_EQ(host->boxes.size(), 1u);
         EXPECT_EQ(host->boxes[0].text.rfind("καφεΐνη.xyz", 0), 0u) << host->boxes[0].text;
     });
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// orbitrax-render with these arguments; its exit status.
+int Render(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), ORBITRAX_RENDER_TOOL);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int status = -1;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
+        waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Save Picture writes the client area as the window shows it through orbitrax-render's writer:
+// for the same model, client size, colour mode, view and lines, the same bytes, PNG or BMP.
+TEST_F(DropAndSaveTest, SavePictureWritesWhatOrbitraxRenderWrites)
+{
+    const std::string model = Example("caffeine.MOL");
+    const std::string png = (directory / "shown.png").string();
+    const std::string bmp = (directory / "shown.BMP").string(); // the extension in any case
+    host->ChooseFile(png);
+    host->ChooseFile(bmp);
+    std::int16_t lines = 0;
+    Run(model, [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::ViewTop);
+        Command(window, MenuCommand::ZoomIn);
+        lines = window.LineOn();
+        Command(window, MenuCommand::SavePicture);
+        Command(window, MenuCommand::Dither);
+        if (window.LineOn() == 0)
+            Command(window, MenuCommand::DrawLines);
+        host->boxes.clear();
+        Command(window, MenuCommand::SavePicture);
+    });
+    EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
+    ASSERT_EQ(host->FileDialogs().size(), 2u);
+    EXPECT_TRUE(host->FileDialogs()[0].save);
+    EXPECT_EQ(host->FileDialogs()[0].title, "Save Picture");
+    ASSERT_EQ(host->FileDialogs()[0].filters.size(), 2u);
+    EXPECT_EQ(host->FileDialogs()[1].filterIndex, 0);
+
+    std::vector<std::string> first { "--size", "300x200", "--mode", "256", "--view", "top", "--zoom", "in" };
+    if (lines == 1)
+        first.push_back("--lines");
+    first.insert(first.end(), { model, (directory / "tool.png").string() });
+    ASSERT_EQ(Render(first), 0);
+    EXPECT_EQ(ReadFile(png), ReadFile(directory / "tool.png"));
+    EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG");
+    // BMP: the tool writes the client area for a BMP with lines (without them, the raw picture).
+    ASSERT_EQ(Render({ "--size", "300x200", "--mode", "dither", "--view", "top", "--zoom", "in", "--lines",
+                  model, (directory / "tool.bmp").string() }),
+        0);
+    EXPECT_EQ(ReadFile(bmp).substr(0, 2), "BM");
+    EXPECT_EQ(ReadFile(bmp), ReadFile(directory / "tool.bmp"));
+}
+
+// A file that is there is replaced only after the question; Cancel goes back to the dialog. A
+// write that fails says so and keeps the earlier file whole, with no temporary left beside it.
+TEST_F(DropAndSaveTest, SavePictureAsksBeforeReplacingAndKeepsTheFileWhenWritingFails)
+{
+    const std::filesystem::path target = directory / "picture.png";
+    std::ofstream(target, std::ios::binary) << "earlier";
+    host->ChooseFile(target.string());
+    host->AnswerMessageBox(IDCANCEL);
+    host->CancelFileDialog();
+    host->ChooseFile(target.string());
+    host->AnswerMessageBox(IDOK);
+    host->ChooseFile((directory / "missing" / "x.png").string());
+    Run(Example("water.MOL"), [&](TMoleculeWindow& window) {
+        host->boxes.clear();
+        Command(window, MenuCommand::SavePicture); // Cancel, then the dialog cancelled
+        EXPECT_EQ(ReadFile(target), "earlier");
+        Command(window, MenuCommand::SavePicture); // OK: replaced
+        EXPECT_EQ(ReadFile(target).substr(1, 3), "PNG");
+        Command(window, MenuCommand::SavePicture); // a folder that is not there
+    });
+    ASSERT_EQ(BoxTexts().size(), 3u);
+    EXPECT_EQ(BoxTexts()[0], "picture.png already exists.\nReplace it?");
+    EXPECT_EQ(BoxTexts()[1], "picture.png already exists.\nReplace it?");
+    EXPECT_EQ(BoxTexts()[2].rfind("The picture could not be written to x.png:\n", 0), 0u) << BoxTexts()[2];
+    EXPECT_EQ(host->boxes[2].title, "OrbiTrax");
+
+    // A file system that takes no more than a few bytes: the write fails half-way.
+    const std::string whole = ReadFile(target);
+    host->ChooseFile(target.string());
+    host->AnswerMessageBox(IDOK);
+    host->boxes.clear();
+    Run(Example("caffeine.MOL"), [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        rlimit before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 200;
+        setrlimit(RLIMIT_FSIZE, &small);
+        Command(window, MenuCommand::SavePicture);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+    });
+    ASSERT_EQ(host->boxes.size(), 2u);
+    EXPECT_EQ(host->boxes[1].text.rfind("The picture could not be written to picture.png:\n", 0), 0u)
+        << host->boxes[1].text;
+    EXPECT_EQ(ReadFile(target), whole);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        files += entry.path().filename().string().rfind("picture.png", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "no temporary left";
 }
 
 } // namespace

@@ -48,6 +48,7 @@ constexpr MenuItem ModelCommands[] = {
 // Always available.
 constexpr MenuItem FreeCommands[] = {
     { 102, "&Open..." },
+    { 103, "&Save Picture...\tCtrl+S" },
     { 105, "E&xit" },
     { 107, "&About" },
     { 501, "&Help" },

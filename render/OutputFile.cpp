@@ -1,4 +1,4 @@
-#include "tools/OutputFile.h"
+#include "render/OutputFile.h"
 
 #include <cerrno>
 #include <climits>

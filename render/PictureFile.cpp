@@ -1,4 +1,7 @@
-#include "tools/ImageFiles.h"
+#include "render/PictureFile.h"
+
+#include "platform/win/Gdi.h"
+#include "render/Scene.h"
 
 #include "platform/win/BmpFile.h"
 
@@ -170,4 +173,19 @@ ImageWrite WriteSurfacePng(std::FILE* file, const Surface& surface, std::string&
     WritePngRows(png, info, surface);
     png_destroy_write_struct(&png, &info);
     return ImageWrite::Done;
+}
+
+ImageWrite WriteClientPicture(
+    std::FILE* file, Scene& scene, int clientWidth, int clientHeight, ImageFormat format, std::string& reason)
+{
+    Surface client;
+    if (!client.TryResize(clientWidth, clientHeight, PixelFromColour(RGB(0, 0, 0))))
+        return ImageWrite::NoMemory;
+    const HDC dc = CreateSurfaceDC(&client, HWND());
+    if (!dc)
+        return ImageWrite::NoMemory;
+    scene.Paint(dc);
+    DeleteSurfaceDC(dc);
+    return format == ImageFormat::Png ? WriteSurfacePng(file, client, reason)
+                                      : WriteSurfaceBmp24(file, client, reason);
 }

@@ -1,4 +1,4 @@
-// The output file of orbitrax-render, replaced whole or not at all.
+// An output file of orbitrax-render or of Save Picture, replaced whole or not at all.
 //
 // Open makes a temporary file beside the output (same folder, so that the final rename cannot
 // cross file systems); Commit flushes it, syncs it to the disk, renames it over the output and

@@ -1,6 +1,8 @@
-// Image files of the command-line renderer, written to a stream row by row: no file is composed
-// in memory, so a large picture needs no second copy of itself.
+// Picture files of the window's Save Picture and of orbitrax-render, written to a stream row by
+// row: no file is composed in memory, so a large picture needs no second copy of itself.
 //
+// - WriteClientPicture: what a window of that client size shows after a paint (the scene painted
+//   onto a black surface), as a PNG or a 24-bit BMP; the one way both programs write it.
 // - WritePackedDibBmp: a packed DIB (40-byte header, colour table, rows) behind the 14-byte file
 //   header, so the file holds the picture's memory block byte for byte.
 // - WriteSurfaceBmp24: a 32-bit surface as a 24-bit bottom-up BMP (blue, green, red; rows padded
@@ -11,10 +13,14 @@
 
 #include "platform/win/Surface.h"
 
+class Scene;
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+enum class ImageFormat { Bmp, Png };
 
 enum class ImageWrite {
     Done,
@@ -26,3 +32,5 @@ enum class ImageWrite {
     std::FILE* file, const std::uint8_t* block, std::size_t blockBytes, std::string& reason);
 [[nodiscard]] ImageWrite WriteSurfaceBmp24(std::FILE* file, const Surface& surface, std::string& reason);
 [[nodiscard]] ImageWrite WriteSurfacePng(std::FILE* file, const Surface& surface, std::string& reason);
+[[nodiscard]] ImageWrite WriteClientPicture(std::FILE* file, Scene& scene, int clientWidth, int clientHeight,
+    ImageFormat format, std::string& reason);
