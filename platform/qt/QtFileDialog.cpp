@@ -152,12 +152,15 @@ void HideEmptyCompletions(QFileDialog* files)
     QCompleter* completer = name ? name->completer() : nullptr;
     if (!completer)
         return;
-    auto check = [completer] {
-        QTimer::singleShot(0, completer, [completer] {
-            if (completer->popup() && completer->popup()->isVisible() && completer->completionCount() == 0)
-                completer->popup()->hide();
-        });
-    };
+    // Looked at once the completer has taken the change in.
+    auto* later = new QTimer(completer);
+    later->setSingleShot(true);
+    later->setInterval(0);
+    QObject::connect(later, &QTimer::timeout, completer, [completer] {
+        if (completer->popup() && completer->popup()->isVisible() && completer->completionCount() == 0)
+            completer->popup()->hide();
+    });
+    auto check = [later] { later->start(); };
     QObject::connect(name, &QLineEdit::textChanged, completer, check);
     if (QAbstractItemModel* model = completer->completionModel()) {
         QObject::connect(model, &QAbstractItemModel::rowsRemoved, completer, check);

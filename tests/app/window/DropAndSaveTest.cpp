@@ -149,6 +149,7 @@ TEST_F(DropAndSaveTest, NamesInAnyLanguage)
     host->UseRealFileDialog(true);
     host->UseRealMessageBoxes(true);
     std::vector<QString> typed;
+    typed.reserve(4);
     for (const char* name : names)
         typed.push_back(QString::fromUtf8(name));
     typed.push_back(QString::fromUtf8("カフェイン.MOL"));
