@@ -76,10 +76,10 @@ SceneSphere RandomSphere(Random& random, int w, int h, const std::vector<SceneSp
         return twin;
     }
     int r;
-    if (kind < 70)
+    if (kind < 85)
         r = random.Between(0, 24);
     else if (kind < 99)
-        r = random.Between(0, std::max(w, h));
+        r = random.Between(0, std::max(w, h) / 2);
     else
         r = random.Between(1000, 32767);
     const int reachX = std::min(r + 10, 32767 - w);
