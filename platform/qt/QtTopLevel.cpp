@@ -132,7 +132,7 @@ void QtTopLevel::AddItems(QWidget* target, HMENU menu, bool bar)
             // classic "\t+X" of the view directions only labels the item.
             std::string text = GetMenuItemText(menu, i);
             std::size_t tab = text.find('\t');
-            if (tab != std::string::npos && text.find_first_of("+", tab) != tab + 1) {
+            if (tab != std::string::npos && text.find('+', tab) != tab + 1) {
                 QKeySequence keys(QString::fromUtf8(text.substr(tab + 1)), QKeySequence::PortableText);
                 if (!keys.isEmpty()
                     && (keys[0].keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)))

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -713,7 +714,7 @@ bool ReadDibFormat(const BITMAPINFO* info, UINT colourUse, DibFormat* format)
         const auto* table = reinterpret_cast<const unsigned char*>(info) + header.biSize;
         for (DWORD i = 0; i < used; ++i) {
             RGBQUAD entry; // attention: blue, green, red, reserved
-            std::memcpy(&entry, table + 4 * i, sizeof entry);
+            std::memcpy(&entry, table + std::size_t { 4 } * i, sizeof entry);
             format->colours[i] = 0xFF000000u | (static_cast<std::uint32_t>(entry.rgbRed) << 16)
                 | (static_cast<std::uint32_t>(entry.rgbGreen) << 8) | entry.rgbBlue;
         }
@@ -744,7 +745,7 @@ void ConvertRow(const DibFormat& format, const unsigned char* row, int first, in
         break;
     default: // 24 bits: blue, green, red
         for (int i = 0; i < count; ++i) {
-            const unsigned char* p = row + 3 * (first + i);
+            const unsigned char* p = row + std::ptrdiff_t { 3 } * (first + i);
             out[i] = 0xFF000000u | (static_cast<std::uint32_t>(p[2]) << 16)
                 | (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
         }
