@@ -87,13 +87,18 @@ TEST_F(PinnedTables, ModelCommandListWithItsIdsAndTexts)
             EXPECT_FALSE(Grayed(window.MainMenu(), item.id));
         }
     });
-    // A model with lines enables them all (the display has 256 colours and more).
+    // A model with lines enables them all (the display has 256 colours and more). A second run
+    // starts without the first one's quit, or its window would never be looked at.
+    ResetUser();
+    bool looked = false;
     RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
+        looked = true;
         for (const MenuItem& item : ModelCommands) {
             SCOPED_TRACE(item.id);
             EXPECT_FALSE(Grayed(window.MainMenu(), item.id));
         }
     });
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(PinnedTables, AnimationTimerIsIdOneEveryHundredMilliseconds)
