@@ -194,6 +194,8 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
         return answer;
     }
     QSize size = DefaultSize(request.owner ? host.FrameOf(request.owner) : nullptr);
+    // Only the size counts here: when RunModalDialog shows the frame, the host centres it on its
+    // owner (qt_host_internal::CentreOn), as it does every dialog, with or without a window manager.
     POINT origin {};
     if (request.owner)
         ClientToScreen(request.owner, &origin);

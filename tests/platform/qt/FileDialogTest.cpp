@@ -4,7 +4,9 @@
 #include "HostFixture.h"
 
 #include "platform/owl/TApplication.h"
+#include "platform/owl/TWindow.h"
 #include "platform/qt/QtState.h"
+#include "platform/qt/QtTopLevel.h"
 #include "platform/win/Commdlg.h"
 #include "platform/win/Profile.h"
 #include "platform/win/User.h"
@@ -72,6 +74,7 @@ protected:
         record.lpstrFile = file;
         record.nMaxFile = sizeof file;
         record.lpstrInitialDir = initialDirectory;
+        record.hwndOwner = owner;
         record.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
         return GetOpenFileName(&record) ? std::string(file) : std::string();
     }
@@ -88,12 +91,27 @@ protected:
 
     TestHosts* hosts = nullptr;
     fs::path root;
+    HWND owner = HWND();
 };
 
-// Three fifths of the screen (within bounds), resizable, the columns within the view and none
-// cut; every filter of the record, the first chosen.
+// Three fifths of the screen (within bounds), centred on its window also with no window manager,
+// resizable, the columns within the view and none cut; every filter of the record, the first chosen.
 TEST_F(FileDialogTest, SizeColumnsAndFilters)
 {
+    TWindow window(nullptr, "Owner");
+    ASSERT_TRUE(window.Create());
+    ShowWindow(window.HWindow, SW_SHOWNORMAL);
+    Pump(50);
+    QtTopLevel* ownerFrame = hosts->qt->FrameOf(window.HWindow);
+    ASSERT_NE(ownerFrame, nullptr);
+    // Off the screen's centre, and near enough to it that the dialog is not pushed back inside.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    ownerFrame->move(
+        room.center() + QPoint(40, 30) - ownerFrame->frameGeometry().center() + ownerFrame->pos());
+    Pump(50);
+    owner = window.HWindow;
+    const QPoint middle = ownerFrame->frameGeometry().center();
+    QPoint centre;
     QSize opened;
     QSize minimum;
     QSize maximum;
@@ -104,6 +122,7 @@ TEST_F(FileDialogTest, SizeColumnsAndFilters)
     Open((root / "models").c_str(), [&](QFileDialog* d) {
         QWidget* frame = d->window();
         opened = frame->size();
+        centre = frame->frameGeometry().center();
         minimum = frame->minimumSize();
         maximum = frame->maximumSize();
         filters = d->nameFilters();
@@ -125,9 +144,9 @@ TEST_F(FileDialogTest, SizeColumnsAndFilters)
         }
         d->reject();
     });
-    QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_NEAR(opened.width(), std::min(std::max(room.width() * 3 / 5, 560), room.width() * 19 / 20), 2);
     EXPECT_NEAR(opened.height(), std::min(std::max(room.height() * 3 / 5, 380), room.height() * 19 / 20), 2);
+    EXPECT_LE((centre - middle).manhattanLength(), 4) << "centred on its window";
     EXPECT_LE(minimum.width(), opened.width());
     EXPECT_GT(maximum.width(), opened.width() + 1000) << "resizable";
     EXPECT_TRUE(followed) << "the dialog follows its frame";
