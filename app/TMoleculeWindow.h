@@ -170,6 +170,10 @@ private:
     void ViewFrom(ViewSide side);
     void Zoom(ZoomStep step);
     void SwitchColourMode(TMessage& message);
+    // Runs the open or the save dialog for the record, owned by this window and hooked for the
+    // dialog look; true when a file was chosen. A failure of the dialog itself is reported in a
+    // message box with its error code.
+    bool RunFileDialog(OPENFILENAME& record, bool save);
     // Realises the palette on a DC of the client area; true when any system entry changed, in
     // which case the client area is invalidated without erasing.
     bool RealizeWindowPalette();

@@ -25,15 +25,28 @@ void TMoleculeWindow::RedrawAndInvalidate()
     InvalidateRect(HWindow, nullptr, TRUE);
 }
 
-void TMoleculeWindow::CMOpen(TMessage&)
+bool TMoleculeWindow::RunFileDialog(OPENFILENAME& record, bool save)
 {
     const TApplication* application = GetApplicationObject();
     const HINSTANCE instance = application ? application->hInstance : HINSTANCE();
     const UniqueProcInstance hook(MakeProcInstance(&CMDLGHOOK, instance));
+    record.hwndOwner = HWindow;
+    record.lpfnHook = hook.get();
+    if ((save ? GetSaveFileName(&record) : GetOpenFileName(&record)) == 1)
+        return true;
+    if (const DWORD error = CommDlgExtendedError(); error != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, save ? SaveDialogErrorFormat : OpenDialogErrorFormat,
+            static_cast<unsigned long>(error));
+        MessageBox(HWindow, text, OpenDialogErrorTitle, MB_ICONHAND);
+    }
+    return false;
+}
 
+void TMoleculeWindow::CMOpen(TMessage&)
+{
     char fileName[OpenFileBufferSize] = {};
     OPENFILENAME record;
-    record.hwndOwner = HWindow;
     record.lpstrFilter = OpenFilter;
     record.nFilterIndex = 1;
     record.lpstrFile = fileName;
@@ -41,15 +54,8 @@ void TMoleculeWindow::CMOpen(TMessage&)
     record.lpstrTitle = OpenTitle;
     record.Flags = OpenFlags;
     record.lpstrDefExt = OpenDefaultExtension;
-    record.lpfnHook = hook.get();
-
-    if (GetOpenFileName(&record) == 1) {
+    if (RunFileDialog(record, false))
         OpenFile(fileName);
-    } else if (const DWORD error = CommDlgExtendedError(); error != 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, OpenDialogErrorFormat, static_cast<unsigned long>(error));
-        MessageBox(HWindow, text, OpenDialogErrorTitle, MB_ICONHAND);
-    }
 }
 
 void TMoleculeWindow::OpenFile(const char* path)

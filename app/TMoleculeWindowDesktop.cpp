@@ -51,13 +51,8 @@ bool EndsWith(const std::string& name, const char* extension)
 // file that replaces the chosen one only when it is whole: a failed write keeps the earlier file.
 void TMoleculeWindow::CMSavePicture(TMessage&)
 {
-    const TApplication* application = GetApplicationObject();
-    const HINSTANCE instance = application ? application->hInstance : HINSTANCE();
-    const UniqueProcInstance hook(MakeProcInstance(&CMDLGHOOK, instance));
-
     char fileName[OpenFileBufferSize] = {};
     OPENFILENAME record;
-    record.hwndOwner = HWindow;
     record.lpstrFilter = SavePictureFilter;
     record.nFilterIndex = savePictureFilter;
     record.lpstrFile = fileName;
@@ -65,15 +60,8 @@ void TMoleculeWindow::CMSavePicture(TMessage&)
     record.lpstrTitle = SavePictureTitle;
     record.Flags = SavePictureFlags;
     record.lpstrDefExt = "png";
-    record.lpfnHook = hook.get();
-    if (GetSaveFileName(&record) != 1) {
-        if (const DWORD error = CommDlgExtendedError(); error != 0) {
-            char text[64];
-            std::snprintf(text, sizeof text, SaveDialogErrorFormat, static_cast<unsigned long>(error));
-            MessageBox(HWindow, text, OpenDialogErrorTitle, MB_ICONHAND);
-        }
+    if (!RunFileDialog(record, true))
         return;
-    }
     savePictureFilter = record.nFilterIndex;
 
     std::string path = fileName;
