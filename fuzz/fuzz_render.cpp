@@ -89,27 +89,6 @@ bool SplitWords(std::string_view line, std::vector<std::string>& words)
 
 int FoldSide(int side) { return 1 + (side - 1) % LargestFuzzedSide; }
 
-// The same steps as the renderer's actions.
-void RunAction(Scene& scene, const RenderAction& action, std::int16_t solid)
-{
-    switch (action.kind) {
-    case RenderAction::Kind::View:
-        scene.ViewFrom(action.side, solid);
-        return;
-    case RenderAction::Kind::Zoom:
-        (void)scene.Zoom(action.step, solid);
-        return;
-    case RenderAction::Kind::Turn:
-        scene.spinX = static_cast<float>(action.dx);
-        scene.spinY = static_cast<float>(action.dy);
-        if (action.dx == 0 && action.dy == 0)
-            return;
-        scene.TurnBySpin();
-        scene.Redraw(solid);
-        return;
-    }
-}
-
 // Composes the image into memory as the renderer writes it to its file; returns its bytes.
 std::string ComposeImage(Scene& scene, const RenderOptions& options)
 {
@@ -200,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             == SizeOutcome::Rendered
         && scene.noPicture == 0);
     for (const RenderAction& action : options.actions)
-        RunAction(scene, action, solid);
+        RunRenderAction(scene, action, solid);
     scene.lineOn = options.lines ? 1 : 0;
     CheckImage(ComposeImage(scene, options), options);
     return 0;

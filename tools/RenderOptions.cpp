@@ -247,3 +247,25 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     }
     return true;
 }
+
+void RunRenderAction(Scene& scene, const RenderAction& action, std::int16_t solid)
+{
+    switch (action.kind) {
+    case RenderAction::Kind::View:
+        scene.ViewFrom(action.side, solid);
+        return;
+    case RenderAction::Kind::Zoom:
+        (void)scene.Zoom(action.step, solid);
+        return;
+    case RenderAction::Kind::Turn:
+        // One mouse move of the drag: the spin step is the 16-bit difference; a move of nothing
+        // turns nothing, and the button-up then renders nothing.
+        scene.spinX = static_cast<float>(action.dx);
+        scene.spinY = static_cast<float>(action.dy);
+        if (action.dx == 0 && action.dy == 0)
+            return;
+        scene.TurnBySpin();
+        scene.Redraw(solid);
+        return;
+    }
+}

@@ -13,6 +13,7 @@
 #include "render/PictureFile.h"
 #include "render/Scene.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,3 +74,6 @@ inline constexpr char RenderHelp[]
 // False with a short reason in error when the command line is not understood.
 [[nodiscard]] bool ParseRenderOptions(
     int argc, const char* const* argv, RenderOptions& options, std::string& error);
+
+// One action on the scene, as the viewer's command or mouse drag does it.
+void RunRenderAction(Scene& scene, const RenderAction& action, std::int16_t solid);

@@ -74,28 +74,6 @@ std::string SettingsFilePath(const std::string& name)
     return name.find('/') == std::string::npos ? "./" + name : name;
 }
 
-void RunAction(Scene& scene, const RenderAction& action, std::int16_t solid)
-{
-    switch (action.kind) {
-    case RenderAction::Kind::View:
-        scene.ViewFrom(action.side, solid);
-        return;
-    case RenderAction::Kind::Zoom:
-        (void)scene.Zoom(action.step, solid);
-        return;
-    case RenderAction::Kind::Turn:
-        // One mouse move of the drag: the spin step is the 16-bit difference; a move of nothing
-        // turns nothing, and the button-up then renders nothing.
-        scene.spinX = static_cast<float>(action.dx);
-        scene.spinY = static_cast<float>(action.dy);
-        if (action.dx == 0 && action.dy == 0)
-            return;
-        scene.TurnBySpin();
-        scene.Redraw(solid);
-        return;
-    }
-}
-
 void PrintFailure(const char* what, const std::string& path, const std::string& reason)
 {
     std::fprintf(stderr, "orbitrax-render: %s %s: %s\n", what, path == "-" ? "standard output" : path.c_str(),
@@ -186,7 +164,7 @@ int Render(const RenderOptions& options)
         return 1;
     }
     for (const RenderAction& action : options.actions)
-        RunAction(*scene, action, settings.solid);
+        RunRenderAction(*scene, action, settings.solid);
     scene->lineOn = options.lines ? 1 : 0;
     // The picture is final; its depths would only add to the memory the image is written with.
     scene->canvas.ReleaseDepths();
