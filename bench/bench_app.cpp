@@ -8,18 +8,11 @@
 //   - AnimationTick: one timer tick (turn, clear, render, copy to the screen) at 1920 x 1080;
 //   - PeakMemory: ticks at 7680 x 4320 (or 640 x 480) and the process's peak resident size.
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
-#include "app/TMoleculeApp.h"
-#include "app/TMoleculeWindow.h"
-#include "platform/qt/ScriptedHost.h"
-#include "platform/win/User.h"
-#include "resources/ResourceIds.h"
+#include "BenchViewer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -28,38 +21,10 @@ namespace {
 
 const std::string ModelPath = std::string(ORBITRAX_SOURCE_DIR) + "/bench/data/cluster256.MOL";
 
-ScriptedHost& Hosts()
-{
-    static ScriptedHost* scripted = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // A settings directory of our own, with the tips switched off.
-        const std::filesystem::path config = std::filesystem::temp_directory_path() / "orbitrax-bench-app";
-        std::filesystem::create_directories(config / "orbitrax");
-        std::ofstream(config / "orbitrax" / SettingsFileName) << "[GENERAL]\r\nFYI=7\r\n";
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        static int argc = 1;
-        static char name[] = "bench_app";
-        static char* argv[] = { name, nullptr };
-        auto* qt = new QtHost(argc, argv);
-        return new ScriptedHost(*qt);
-    }();
-    return *scripted;
-}
-
-// Runs the viewer on the benchmark model; inside the loop, once the first messages are handled,
-// person acts on the window, which is closed afterwards.
+// Runs the viewer on the benchmark model; see RunBenchViewer.
 void RunViewer(const std::function<void(TMoleculeWindow&)>& person)
 {
-    ScriptedHost& host = Hosts();
-    // The quit request of the run before would end this one at once.
-    ResetUser();
-    TMoleculeApp application(ApplicationName, HINSTANCE(1), HINSTANCE(), ModelPath.c_str(), SW_SHOWNORMAL);
-    host.OnRunLoop([&] {
-        auto* window = static_cast<TMoleculeWindow*>(application.MainWindow);
-        person(*window);
-        SendMessage(window->HWindow, WM_CLOSE, 0, 0);
-    });
-    (void)application.Run();
+    RunBenchViewer(BenchHost("bench_app"), ModelPath, person);
 }
 
 void StartUpToFirstPicture(benchmark::State& state)
@@ -88,14 +53,7 @@ void DragPreviewMove(benchmark::State& state)
 {
     RunViewer([&](TMoleculeWindow& window) {
         Resize(window, 1920, 1080);
-        const HWND hwnd = window.HWindow;
-        SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(960, 540));
-        WORD x = 960;
-        for (auto _ : state) {
-            x = static_cast<WORD>(x == 960 ? 961 : 960);
-            SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 540));
-        }
-        SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, 540));
+        DragPreviewLoop(state, window.HWindow);
     });
 }
 BENCHMARK(DragPreviewMove)->Unit(benchmark::kMicrosecond);

@@ -6,21 +6,15 @@
 //   - DragPreviewMove10000: one drag-preview mouse move of the viewer's window over it, at
 //     1920 x 1080 (turn, transform, erase and draw the inverted lines, 6666 of them).
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
-#include "app/TMoleculeApp.h"
-#include "app/TMoleculeWindow.h"
+#include "BenchViewer.h"
 #include "import/StructureFileReader.h"
-#include "platform/qt/ScriptedHost.h"
-#include "platform/win/User.h"
 #include "render/Scene.h"
-#include "resources/ResourceIds.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -107,46 +101,15 @@ void Frame10000(benchmark::State& state)
 }
 BENCHMARK(Frame10000)->Unit(benchmark::kMillisecond);
 
-ScriptedHost& Hosts()
-{
-    static ScriptedHost* scripted = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        const std::filesystem::path config = std::filesystem::temp_directory_path() / "orbitrax-bench-import";
-        std::filesystem::create_directories(config / "orbitrax");
-        std::ofstream(config / "orbitrax" / SettingsFileName) << "[GENERAL]\r\nFYI=7\r\n";
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        static int argc = 1;
-        static char name[] = "bench_import";
-        static char* argv[] = { name, nullptr };
-        auto* qt = new QtHost(argc, argv);
-        return new ScriptedHost(*qt);
-    }();
-    return *scripted;
-}
-
 void DragPreviewMove10000(benchmark::State& state)
 {
-    ScriptedHost& host = Hosts();
-    ResetUser();
-    const std::string path = WatersFile(10000);
-    TMoleculeApp application(ApplicationName, HINSTANCE(1), HINSTANCE(), path.c_str(), SW_SHOWNORMAL);
-    host.OnRunLoop([&] {
-        auto* window = static_cast<TMoleculeWindow*>(application.MainWindow);
-        const HWND hwnd = window->HWindow;
-        MoveWindow(hwnd, 0, 0, 1920, 1080, FALSE);
+    RunBenchViewer(BenchHost("bench_import"), WatersFile(10000), [&](TMoleculeWindow& window) {
+        MoveWindow(window.HWindow, 0, 0, 1920, 1080, FALSE);
         HostDispatchAll();
-        if (window->Model()->placeCount != 10000)
+        if (window.Model()->placeCount != 10000)
             state.SkipWithError("the structure was not read");
-        SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(960, 540));
-        WORD x = 960;
-        for (auto _ : state) {
-            x = static_cast<WORD>(x == 960 ? 961 : 960);
-            SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 540));
-        }
-        SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, 540));
-        SendMessage(hwnd, WM_CLOSE, 0, 0);
+        DragPreviewLoop(state, window.HWindow);
     });
-    (void)application.Run();
 }
 BENCHMARK(DragPreviewMove10000)->Unit(benchmark::kMicrosecond);
 
