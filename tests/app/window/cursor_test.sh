@@ -12,16 +12,8 @@ cursor_image=$3
 shots=$4
 mkdir -p "$shots"
 
-config=$(mktemp -d)
-trap 'rm -rf "$config"' EXIT
-mkdir -p "$config/orbitrax"
-printf '[GENERAL]\r\nFYI=7\r\n' >"$config/orbitrax/ORBITRAX.INI"
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/app/window/window_test_support.sh
+source "$(dirname "$0")/window_test_support.sh"
 
 # expect NAME "W H HOTX HOTY OPAQUE BLACK WHITE OTHER CORNERS" WINDOW_NAME X Y: the cursor shown
 # with the pointer at (X, Y) of the visible window of that name. On a busy machine the window may
@@ -49,14 +41,6 @@ with_cursor() {
     eval "$(xdotool getmouselocation --shell)"
     convert "$shots/$1.png" "$shots/$1.pam" -geometry "+$((X - $2))+$((Y - $3))" -composite \
         "$shots/$1-with-cursor.png" || true
-}
-
-wait_for() {
-    for _ in $(seq 50); do
-        xdotool search --name "$1" >/dev/null 2>&1 && return 0
-        sleep 0.2
-    done
-    return 1
 }
 
 run() {

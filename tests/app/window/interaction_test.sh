@@ -11,26 +11,16 @@ model=$2
 shots=$3
 mkdir -p "$shots"
 
-config=$(mktemp -d)
-trap 'rm -rf "$config"' EXIT
-mkdir -p "$config/orbitrax"
-printf '[GENERAL]\r\nFYI=7\r\n' >"$config/orbitrax/ORBITRAX.INI"
+# shellcheck source=tests/app/window/window_test_support.sh
+source "$(dirname "$0")/window_test_support.sh"
 
 # The open dialog starts in the current directory.
 cd "$(dirname "$model")"
 XDG_CONFIG_HOME=$config "$viewer" &
 pid=$!
-for _ in $(seq 50); do
-    xdotool search --name '^OrbiTrax$' >/dev/null 2>&1 && break
-    sleep 0.2
-done
+wait_for '^OrbiTrax$' || true
 sleep 1
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 shot() {
     sleep "${2:-1}"
     import -window root "$shots/$1.png"

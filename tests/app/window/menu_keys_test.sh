@@ -11,29 +11,19 @@ model=$2
 shots=$3
 mkdir -p "$shots"
 
-config=$(mktemp -d)
-trap 'rm -rf "$config"' EXIT
-mkdir -p "$config/orbitrax"
-printf '[GENERAL]\r\nFYI=7\r\n' >"$config/orbitrax/ORBITRAX.INI"
+# shellcheck source=tests/app/window/window_test_support.sh
+source "$(dirname "$0")/window_test_support.sh"
 
 cd "$(dirname "$model")"
 XDG_CONFIG_HOME=$config "$viewer" "$model" &
 pid=$!
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^OrbiTrax$' >/dev/null 2>&1 && break
-    sleep 0.2
-done
+wait_for '^OrbiTrax$' --onlyvisible || true
 sleep 1
 main=$(xdotool search --onlyvisible --name '^OrbiTrax$' | head -1)
 # Nobody gives the keyboard focus without a window manager: take it.
 xdotool windowfocus --sync "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 shot() {
     sleep "${2:-0.6}"
     import -window root "$shots/$1.png"

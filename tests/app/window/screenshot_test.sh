@@ -9,19 +9,12 @@ viewer=$1
 model=$2
 shot=$3
 
-config=$(mktemp -d)
-trap 'rm -rf "$config"' EXIT
-mkdir -p "$config/orbitrax"
-printf '[GENERAL]\r\nFYI=7\r\n' >"$config/orbitrax/ORBITRAX.INI"
+# shellcheck source=tests/app/window/window_test_support.sh
+source "$(dirname "$0")/window_test_support.sh"
 
 XDG_CONFIG_HOME=$config "$viewer" "$model" &
 pid=$!
-for _ in $(seq 50); do
-    if xdotool search --name '^OrbiTrax$' >/dev/null 2>&1; then
-        break
-    fi
-    sleep 0.2
-done
+wait_for '^OrbiTrax$' || true
 sleep 1
 import -window root "$shot"
 kill "$pid"

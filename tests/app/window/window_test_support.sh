@@ -1,0 +1,25 @@
+# shellcheck shell=bash
+# Sourced by the window test scripts, which run the viewer on a virtual X display:
+#   config      a fresh settings directory whose settings switch the tips off, so that no box
+#               covers the window; removed when the script ends
+#   fail TEXT   reports a failed check and counts it in failures; the script goes on
+#   wait_for NAME [--onlyvisible]
+#               waits (about ten seconds) for a window of that name; false when none came
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+mkdir -p "$config/orbitrax"
+printf '[GENERAL]\r\nFYI=7\r\n' >"$config/orbitrax/ORBITRAX.INI"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+wait_for() {
+    for _ in $(seq 50); do
+        xdotool search ${2:+"$2"} --name "$1" >/dev/null 2>&1 && return 0
+        sleep 0.2
+    done
+    return 1
+}
