@@ -149,15 +149,26 @@ public:
     std::vector<std::pair<int, int>> sizes;
 };
 
+// A TBlackWindow created and shown, its first messages handled; nullptr when it was not created.
+TBlackWindow* ShowBlackWindow()
+{
+    auto* window = new TBlackWindow;
+    if (!window->Create()) {
+        delete window;
+        return nullptr;
+    }
+    ShowWindow(window->HWindow, SW_SHOWNORMAL);
+    Hosts().qt->ProcessEvents(30);
+    return window;
+}
+
 // The window on the desktop: its client area shows the backing image at once, drawn through
 // BeginPaint or GetDC; its menu bar follows the menu model; the close box asks the window.
 TEST_F(QtHostTest, TopLevelWindowShowsSurfaceAndMenu)
 {
-    auto* window = new TBlackWindow;
-    ASSERT_TRUE(window->Create());
+    auto* window = ShowBlackWindow();
+    ASSERT_NE(window, nullptr);
     HWND handle = window->HWindow;
-    ShowWindow(handle, SW_SHOWNORMAL);
-    Pump();
     QtTopLevel* frame = hosts->qt->FrameOf(handle);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
@@ -206,11 +217,9 @@ TEST_F(QtHostTest, TopLevelWindowShowsSurfaceAndMenu)
 // popup opens under its title; Alt alone and F10 select the bar, and the arrow keys reach Help.
 TEST_F(QtHostTest, MenuBarKeepsHelpAtTheRightEndAndChangesInPlace)
 {
-    auto* window = new TBlackWindow;
-    ASSERT_TRUE(window->Create());
+    auto* window = ShowBlackWindow();
+    ASSERT_NE(window, nullptr);
     HWND handle = window->HWindow;
-    ShowWindow(handle, SW_SHOWNORMAL);
-    Pump();
     QtTopLevel* frame = hosts->qt->FrameOf(handle);
     ASSERT_NE(frame, nullptr);
     QMenuBar* bar = frame->MenuBar();
@@ -326,10 +335,8 @@ TEST_F(QtHostTest, MessageBoxes)
     EXPECT_EQ(hosts->scripted->MessageBoxes()[0].text, "Could not open <b>x</b>.mol");
     EXPECT_EQ(hosts->scripted->MessageBoxes()[0].flags, MB_OKCANCEL | MB_ICONEXCLAMATION);
 
-    auto* window = new TBlackWindow;
-    ASSERT_TRUE(window->Create());
-    ShowWindow(window->HWindow, SW_SHOWNORMAL);
-    Pump();
+    auto* window = ShowBlackWindow();
+    ASSERT_NE(window, nullptr);
     std::size_t sizesBefore = window->sizes.size();
     SetTimer(window->HWindow, 1, 10, nullptr);
     // A size message and a paint are queued; they must arrive while the box waits.
@@ -362,10 +369,8 @@ TEST_F(QtHostTest, MessageBoxes)
 // line breaks.
 TEST_F(QtHostTest, DialogsAndBoxesOpenCentredOnTheirWindow)
 {
-    auto* window = new TBlackWindow;
-    ASSERT_TRUE(window->Create());
-    ShowWindow(window->HWindow, SW_SHOWNORMAL);
-    Pump();
+    auto* window = ShowBlackWindow();
+    ASSERT_NE(window, nullptr);
     QtTopLevel* frame = hosts->qt->FrameOf(window->HWindow);
     ASSERT_NE(frame, nullptr);
     frame->move(30, 20);
