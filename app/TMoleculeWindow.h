@@ -167,6 +167,9 @@ private:
     // Clears the picture to the background index, renders and repaints with erasing: the end of
     // every command that changes the view.
     void RedrawAndInvalidate();
+    // A render that could not draw the whole picture has set noPicture: the repaint shows the
+    // red screen, and the user is told as when the picture's memory fails for a new size.
+    void ReportNoPictureMemory();
     void ViewFrom(ViewSide side);
     void Zoom(ZoomStep step);
     void SwitchColourMode(TMessage& message);

@@ -21,8 +21,15 @@
 
 void TMoleculeWindow::RedrawAndInvalidate()
 {
-    scene.Redraw(settings.solid);
+    const bool drawn = scene.Redraw(settings.solid);
     InvalidateRect(HWindow, nullptr, TRUE);
+    if (!drawn)
+        ReportNoPictureMemory();
+}
+
+void TMoleculeWindow::ReportNoPictureMemory()
+{
+    MessageBox(HWindow, NoPictureMemoryMessage, PictureTitle, MB_ICONEXCLAMATION);
 }
 
 bool TMoleculeWindow::RunFileDialog(OPENFILENAME& record, bool save)
@@ -63,8 +70,10 @@ void TMoleculeWindow::OpenFile(const char* path)
     (void)ReadStructureFile(path, *model, *this);
     scene.canvas.Clear(settings.solid);
     scene.camera.FitView();
-    scene.RenderScene();
+    const bool drawn = scene.RenderScene();
     InvalidateRect(HWindow, nullptr, TRUE);
+    if (!drawn)
+        ReportNoPictureMemory();
 }
 
 void TMoleculeWindow::CMExit(TMessage&) { CloseWindow(); }
@@ -79,8 +88,10 @@ void TMoleculeWindow::CMAbout(TMessage&)
 
 void TMoleculeWindow::ViewFrom(ViewSide side)
 {
-    scene.ViewFrom(side, settings.solid);
+    const bool drawn = scene.ViewFrom(side, settings.solid);
     InvalidateRect(HWindow, nullptr, TRUE);
+    if (!drawn)
+        ReportNoPictureMemory();
 }
 
 void TMoleculeWindow::CMViewRight(TMessage&) { ViewFrom(ViewSide::Right); }
@@ -93,8 +104,11 @@ void TMoleculeWindow::CMViewBack(TMessage&) { ViewFrom(ViewSide::Back); }
 // Without a picture, or at the zoom limit, nothing is redrawn.
 void TMoleculeWindow::Zoom(ZoomStep step)
 {
-    if (scene.Zoom(step, settings.solid))
-        InvalidateRect(HWindow, nullptr, TRUE);
+    if (!scene.Zoom(step, settings.solid))
+        return;
+    InvalidateRect(HWindow, nullptr, TRUE);
+    if (scene.noPicture != 0)
+        ReportNoPictureMemory();
 }
 
 void TMoleculeWindow::CMZoomOut(TMessage&) { Zoom(ZoomStep::Out); }

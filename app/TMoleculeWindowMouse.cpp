@@ -79,8 +79,10 @@ void TMoleculeWindow::WMLButtonUp(TMessage&)
         capture.reset();
     // The repaint copies the new picture over the preview.
     if (dragState == 2) {
-        scene.Redraw(settings.solid);
-        InvalidateRect(HWindow, nullptr, FALSE);
+        const bool drawn = scene.Redraw(settings.solid);
+        InvalidateRect(HWindow, nullptr, !drawn);
+        if (!drawn)
+            ReportNoPictureMemory();
     }
     dragState = 0;
 }
@@ -151,7 +153,12 @@ void TMoleculeWindow::WMTimer(TMessage&)
         spinY = static_cast<float>(static_cast<double>(static_cast<float>(height) * (spinY / length)) / 20.0);
     }
     TurnBySpin();
-    scene.Redraw(settings.solid);
+    if (!scene.Redraw(settings.solid)) {
+        // noPicture now stops the ticks.
+        InvalidateRect(HWindow, nullptr, TRUE);
+        ReportNoPictureMemory();
+        return;
+    }
 
     // The tick paints the picture itself: no erase, no lines, no texts.
     const CanvasBuffersUnlock unlockPicture(scene.canvas);

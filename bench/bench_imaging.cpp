@@ -140,7 +140,8 @@ void BM_Frame(benchmark::State& state)
     auto sceneFrame = [&] {
         rasteriser.Clear(*canvas, background);
         rasteriser.Spheres() = spheres;
-        rasteriser.Draw(*canvas);
+        if (!rasteriser.Draw(*canvas))
+            state.SkipWithError("not drawn whole");
         canvas->UnlockBuffers();
         benchmark::ClobberMemory();
     };

@@ -97,7 +97,8 @@ void Frame10000(benchmark::State& state)
     if (scene->SetSize(1920, 1080, RGB(0, 0, 0), solid) != SizeOutcome::Rendered)
         state.SkipWithError("no picture");
     for (auto _ : state)
-        scene->Redraw(solid);
+        if (!scene->Redraw(solid))
+            state.SkipWithError("not drawn whole");
 }
 BENCHMARK(Frame10000)->Unit(benchmark::kMillisecond);
 

@@ -110,7 +110,8 @@ void RenderScene(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        bench.scene->Redraw(0);
+        if (!bench.scene->Redraw(0))
+            state.SkipWithError("not drawn whole");
 }
 BENCHMARK(RenderScene)->Unit(benchmark::kMillisecond);
 

@@ -45,14 +45,17 @@ bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
     settings.background = record.rgbResult & 0x00FFFFFF;
     // The light direction is set again unchanged; only the shade tables differ.
     scene.ApplyLighting(settings);
+    bool drawn = true;
     if (scene.colourMode == ColourMode::Palette256) {
         // Entries 1 to 255 come out of the tables as before; only entry 0 changes colour.
         settings.solid = 0;
         scene.RefreshPalette();
     } else {
         settings.solid = SolidColourIndex(settings.background);
-        scene.Redraw(settings.solid);
+        drawn = scene.Redraw(settings.solid);
     }
     InvalidateRect(mainWindow, nullptr, TRUE);
+    if (!drawn)
+        MessageBox(mainWindow, NoPictureMemoryMessage, PictureTitle, MB_ICONEXCLAMATION);
     return true;
 }

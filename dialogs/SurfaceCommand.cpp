@@ -24,8 +24,10 @@ int RunSurfaceCommand(TWindow& mainWindow, ViewerSettings& settings, Scene& scen
         return code;
 
     scene.ApplyLighting(settings);
-    scene.Redraw(settings.solid);
+    const bool drawn = scene.Redraw(settings.solid);
     scene.RefreshPalette();
     InvalidateRect(mainWindow.HWindow, nullptr, TRUE);
+    if (!drawn)
+        MessageBox(mainWindow.HWindow, NoPictureMemoryMessage, PictureTitle, MB_ICONEXCLAMATION);
     return code;
 }

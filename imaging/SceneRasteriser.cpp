@@ -442,7 +442,7 @@ void SceneRasteriser::SortByCounting()
     placed.swap(sorted);
 }
 
-void SceneRasteriser::Draw(SphereCanvas& canvas)
+bool SceneRasteriser::Draw(SphereCanvas& canvas)
 {
     std::int16_t initialDepth = 0;
     std::int16_t* depths = nullptr;
@@ -453,9 +453,12 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
         block = canvas.PixelBits();
     }
     if (depths == nullptr || block == nullptr) {
+        // DrawSphere draws nothing without the scratch, and says nothing.
+        if (!spheres.empty() && SphereScratch::ForThisThread() == nullptr)
+            return false;
         for (const SceneSphere& s : spheres)
             canvas.DrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
-        return;
+        return true;
     }
     Frame frame;
     frame.width = canvas.DibBitmap::Width();
@@ -471,7 +474,7 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
     frame.initialDepth = initialDepth;
     Prepare(canvas, frame);
     if (placed.empty())
-        return;
+        return true;
     frame.drawn = canvas.BeginDrawing();
 
     const int threads = std::min(
@@ -486,19 +489,25 @@ void SceneRasteriser::Draw(SphereCanvas& canvas)
         tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data() };
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     const bool wide = hasAvx2 && wideLanes;
+    // A worker without its scratch takes no band, so the others draw them all; only when none
+    // has one are bands left, and the picture is not whole.
     std::atomic<int> nextBand { 0 };
+    std::atomic<int> bandsDrawn { 0 };
     const std::function<void(int)> drawBands = [&](int index) {
         SphereScratch* scratch = SphereScratch::ForThisThread();
         if (scratch == nullptr)
             return;
         Worker& worker = *workers[static_cast<std::size_t>(index)];
-        for (int band = nextBand++; band < frame.bands; band = nextBand++)
+        for (int band = nextBand++; band < frame.bands; band = nextBand++) {
             wide ? avx2::DrawBand(job, worker, *scratch, band) : sse2::DrawBand(job, worker, *scratch, band);
+            ++bandsDrawn;
+        }
     };
     if (threads == 1) {
         drawBands(0);
-        return;
+    } else {
+        EnsurePool(threads);
+        pool->Run(threads, drawBands);
     }
-    EnsurePool(threads);
-    pool->Run(threads, drawBands);
+    return bandsDrawn.load() == frame.bands;
 }

@@ -64,8 +64,9 @@ public:
     // that their memory is reused.
     std::vector<SceneSphere>& Spheres() { return spheres; }
 
-    // Draws Spheres() into canvas. The buffers stay locked, as after DrawSphere.
-    void Draw(SphereCanvas& canvas);
+    // Draws Spheres() into canvas. The buffers stay locked, as after DrawSphere. False when the
+    // picture could not be drawn whole: no thread could have the working memory of a sphere.
+    [[nodiscard]] bool Draw(SphereCanvas& canvas);
 
     // canvas.Clear(backgroundIndex), its rows shared among the threads a large frame is drawn on.
     void Clear(SphereCanvas& canvas, std::int32_t backgroundIndex);

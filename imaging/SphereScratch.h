@@ -18,4 +18,9 @@ struct SphereScratch {
     // The calling thread's scratch, made on its first use and kept until the thread ends; null
     // when the memory cannot be had.
     static SphereScratch* ForThisThread();
+
+    // Tests: refuse the scratch (as if its memory could not be had) to every thread, or to every
+    // thread but the one that asks for the refusal, even where one was made before.
+    enum class Refusal { None, OtherThreads, AllThreads };
+    static void RefuseForTesting(Refusal refusal);
 };

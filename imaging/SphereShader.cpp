@@ -5,6 +5,7 @@
 #include "imaging/DitherIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -17,6 +18,9 @@ namespace {
 
 void FreeScratch(void* scratch) { delete static_cast<SphereScratch*>(scratch); }
 
+std::atomic<SphereScratch::Refusal> refusal { SphereScratch::Refusal::None };
+pthread_t refusalAskedBy;
+
 } // namespace
 
 // Kept with a thread key, not a thread_local owner: registering an owner's destructor can fail for
@@ -27,6 +31,9 @@ SphereScratch* SphereScratch::ForThisThread()
     static const bool keyed = pthread_key_create(&key, FreeScratch) == 0;
     if (!keyed)
         return nullptr;
+    if (const Refusal refused = refusal.load(); refused != Refusal::None
+        && (refused == Refusal::AllThreads || pthread_equal(pthread_self(), refusalAskedBy) == 0))
+        return nullptr;
     if (void* scratch = pthread_getspecific(key))
         return static_cast<SphereScratch*>(scratch);
     auto* scratch = new (std::nothrow) SphereScratch;
@@ -35,6 +42,12 @@ SphereScratch* SphereScratch::ForThisThread()
         return nullptr;
     }
     return scratch;
+}
+
+void SphereScratch::RefuseForTesting(Refusal refused)
+{
+    refusalAskedBy = pthread_self();
+    refusal.store(refused);
 }
 
 namespace {

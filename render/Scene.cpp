@@ -111,7 +111,7 @@ bool Scene::CreateScenePalette()
     return done && palette;
 }
 
-void Scene::RenderScene()
+bool Scene::RenderScene()
 {
     const WaitCursor wait(animating == 0);
     const CanvasBuffersUnlock unlockPicture(canvas);
@@ -136,9 +136,12 @@ void Scene::RenderScene()
         spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
             static_cast<std::int16_t>(radius), model->colours[i] });
     }
-    rasteriser.Draw(canvas);
+    const bool drawn = rasteriser.Draw(canvas);
     renderTimeTotal += GetTickCount() - start;
     ++renderCount;
+    if (!drawn)
+        noPicture = 1;
+    return drawn;
 }
 
 void Scene::Paint(HDC dc, const RECT* update)
@@ -229,21 +232,22 @@ SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF backgroun
         // background's solid colour.
         if (colourMode == ColourMode::Dither)
             rasteriser.Clear(canvas, solid);
-        RenderScene();
+        if (!RenderScene())
+            outcome = SizeOutcome::OutOfMemory;
     }
     return outcome;
 }
 
-void Scene::Redraw(std::int16_t solid)
+bool Scene::Redraw(std::int16_t solid)
 {
     rasteriser.Clear(canvas, solid);
-    RenderScene();
+    return RenderScene();
 }
 
-void Scene::ViewFrom(ViewSide side, std::int16_t solid)
+bool Scene::ViewFrom(ViewSide side, std::int16_t solid)
 {
     camera.ViewFrom(side);
-    Redraw(solid);
+    return Redraw(solid);
 }
 
 bool Scene::Zoom(ZoomStep step, std::int16_t solid)
@@ -264,7 +268,7 @@ bool Scene::Zoom(ZoomStep step, std::int16_t solid)
     }
     if (changed == 0)
         return false;
-    Redraw(solid);
+    (void)Redraw(solid); // a failure has set noPicture, which the repaint shows
     return true;
 }
 

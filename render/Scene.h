@@ -90,8 +90,10 @@ struct Scene {
     [[nodiscard]] bool CreateScenePalette();
 
     // Draws every atom into the canvas; the caller has cleared it. Counts the time and the call,
-    // shows the hourglass meanwhile unless animating, and leaves the buffers unlocked.
-    void RenderScene();
+    // shows the hourglass meanwhile unless animating, and leaves the buffers unlocked. False when
+    // the picture could not be drawn whole for want of memory: noPicture is then set, so that
+    // the incomplete picture is neither shown nor taken for the model's.
+    [[nodiscard]] bool RenderScene();
 
     // The picture at (0, 0), then the lines when lineOn is set, then the red screen or the empty
     // model's prompt. With an update rectangle only that part of the picture is converted and
@@ -109,14 +111,16 @@ struct Scene {
     [[nodiscard]] SizeOutcome SetSize(
         int clientWidth, int clientHeight, COLORREF background, std::int16_t& solid);
 
-    // Clears the picture to solid and renders.
-    void Redraw(std::int16_t solid);
+    // Clears the picture to solid and renders; RenderScene's status.
+    [[nodiscard]] bool Redraw(std::int16_t solid);
 
-    // A view-direction command: the new orientation, then Redraw. The caller invalidates.
-    void ViewFrom(ViewSide side, std::int16_t solid);
+    // A view-direction command: the new orientation, then Redraw, whose status it returns. The
+    // caller invalidates.
+    [[nodiscard]] bool ViewFrom(ViewSide side, std::int16_t solid);
 
     // A zoom command. Does nothing without a picture or when the step is at its limit; otherwise
-    // Redraw. True when it redrew (the caller then invalidates).
+    // Redraw. True when it redrew (the caller then invalidates); a redraw that failed for want of
+    // memory has set noPicture.
     [[nodiscard]] bool Zoom(ZoomStep step, std::int16_t solid);
 
     // Turns the rotation by the spin step about the screen axes and rebuilds the view matrix.

@@ -252,7 +252,7 @@ void RunRenderAction(Scene& scene, const RenderAction& action, std::int16_t soli
 {
     switch (action.kind) {
     case RenderAction::Kind::View:
-        scene.ViewFrom(action.side, solid);
+        (void)scene.ViewFrom(action.side, solid);
         return;
     case RenderAction::Kind::Zoom:
         (void)scene.Zoom(action.step, solid);
@@ -265,7 +265,7 @@ void RunRenderAction(Scene& scene, const RenderAction& action, std::int16_t soli
         if (action.dx == 0 && action.dy == 0)
             return;
         scene.TurnBySpin();
-        scene.Redraw(solid);
+        (void)scene.Redraw(solid);
         return;
     }
 }

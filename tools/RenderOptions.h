@@ -75,5 +75,6 @@ inline constexpr char RenderHelp[]
 [[nodiscard]] bool ParseRenderOptions(
     int argc, const char* const* argv, RenderOptions& options, std::string& error);
 
-// One action on the scene, as the viewer's command or mouse drag does it.
+// One action on the scene, as the viewer's command or mouse drag does it. A render that fails
+// for want of memory sets the scene's noPicture, which the caller checks before writing.
 void RunRenderAction(Scene& scene, const RenderAction& action, std::int16_t solid);

@@ -165,6 +165,11 @@ int Render(const RenderOptions& options)
     }
     for (const RenderAction& action : options.actions)
         RunRenderAction(*scene, action, settings.solid);
+    // A render that failed for want of memory has set noPicture.
+    if (scene->noPicture != 0) {
+        PrintNoMemory(options);
+        return 1;
+    }
     scene->lineOn = options.lines ? 1 : 0;
     // The picture is final; its depths would only add to the memory the image is written with.
     scene->canvas.ReleaseDepths();

@@ -2,6 +2,7 @@
 // scenes, every pixel byte and every depth, over thousands of frames.
 #include "imaging/SceneRasteriser.h"
 #include "LiteralCanvas.h"
+#include "imaging/SphereScratch.h"
 #include "platform/win/Faults.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
                         spheres.push_back(RandomSphere(random, size.width, size.height, spheres));
                     // Every other frame in SSE2 lanes, the others in AVX2 lanes where the processor has them.
                     rasteriser.SetWideLanes(frame % 2 == 0);
-                    rasteriser.Draw(fast);
+                    ASSERT_TRUE(rasteriser.Draw(fast));
                     for (const SceneSphere& s : spheres)
                         literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, s.radius > 200);
                     ++frames;
@@ -201,7 +202,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkForThousandsOfSpheres)
                     spheres.push_back({ spheres.back().x, spheres.back().y, spheres.back().depth,
                         spheres.back().radius, S16(random.Between(0, 7)) });
             }
-            rasteriser.Draw(fast);
+            ASSERT_TRUE(rasteriser.Draw(fast));
             for (const SceneSphere& s : spheres)
                 literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
             EXPECT_EQ(Difference(fast, literal), "")
@@ -247,7 +248,7 @@ TEST(SceneRasteriser, EqualDepthsGoToTheEarlierSphere)
             }
             SceneRasteriser rasteriser;
             rasteriser.Spheres() = c.spheres;
-            rasteriser.Draw(fast);
+            ASSERT_TRUE(rasteriser.Draw(fast));
             for (const SceneSphere& s : c.spheres)
                 literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
             EXPECT_EQ(Difference(fast, literal), "");
@@ -272,7 +273,7 @@ TEST(SceneRasteriser, ClearLeavesTheWholeClearedPicture)
     SceneRasteriser rasteriser;
     rasteriser.Spheres() = { { 10, 10, 0, 8, 1 }, { 30, 25, 5, 12, 2 } };
     for (const int index : { 0, 0, 9, 9, 0 }) {
-        rasteriser.Draw(canvas);
+        ASSERT_TRUE(rasteriser.Draw(canvas));
         canvas.DrawSphere(3, 27, 0, 4, 3);
         canvas.Clear(index);
         const BYTE* bits = canvas.Bits();
@@ -282,6 +283,59 @@ TEST(SceneRasteriser, ClearLeavesTheWholeClearedPicture)
         for (int i = 0; i < 37 * 29; ++i)
             ASSERT_EQ(depths[i], -32768) << "depth " << i;
         canvas.UnlockBuffers();
+    }
+}
+
+// A thread that cannot have a sphere's working memory draws no band; the others draw them all,
+// and when none can the frame says so rather than leave a part of the picture. Both through the
+// fast path and through DrawSphere (a canvas whose depths are not uniform).
+TEST(SceneRasteriser, AFrameWithoutWorkingMemoryIsReportedNotCutShort)
+{
+    ResetFaults();
+    struct Case {
+        const char* name;
+        SphereScratch::Refusal refusal;
+        bool drawnOnDepthsFromBefore; // the DrawSphere path
+        bool whole;
+    };
+    const Case cases[] = {
+        { "the helpers have none", SphereScratch::Refusal::OtherThreads, false, true },
+        { "no thread has any", SphereScratch::Refusal::AllThreads, false, false },
+        { "none, drawn sphere by sphere", SphereScratch::Refusal::AllThreads, true, false },
+    };
+    Random random(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiteralCanvas fast;
+        LiteralCanvas literal;
+        for (LiteralCanvas* canvas : { &fast, &literal }) {
+            canvas->DepthBuffer::Enabled(1);
+            canvas->DibBitmap::Enabled(1);
+            canvas->SetDither(false);
+            canvas->SetLightDirection(1, 1, 1);
+            canvas->BuildShadeTables(128, 255, 0, 16, RGB(0, 0, 0));
+            ASSERT_EQ(canvas->Resize(160, 120, 8), 0);
+            canvas->Clear(0);
+            if (c.drawnOnDepthsFromBefore)
+                canvas->LiteralDrawSphere(80, 60, 0, 5, 1);
+        }
+        SceneRasteriser rasteriser;
+        rasteriser.SetThreadCount(6);
+        std::vector<SceneSphere>& spheres = rasteriser.Spheres();
+        for (int n = 0; n < 300; ++n)
+            spheres.push_back({ S16(random.Between(-10, 170)), S16(random.Between(-10, 130)),
+                S16(random.Between(-30, 30)), S16(random.Between(1, 20)), S16(random.Between(0, 7)) });
+        for (const SceneSphere& s : spheres)
+            literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
+        SphereScratch::RefuseForTesting(c.refusal);
+        const bool drawn = rasteriser.Draw(fast);
+        SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
+        EXPECT_EQ(drawn, c.whole);
+        if (c.whole) {
+            EXPECT_EQ(Difference(fast, literal), "");
+        }
+        fast.UnlockBuffers();
+        literal.UnlockBuffers();
     }
 }
 

@@ -140,11 +140,11 @@ TEST(LargeStructures, A100000AtomProteinSizedFileWorksThrough)
     ASSERT_TRUE(scene->CreateScenePalette());
     std::int16_t solid = 0;
     ASSERT_EQ(scene->SetSize(640, 480, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
-    scene->ViewFrom(ViewSide::Top, solid);
+    EXPECT_TRUE(scene->ViewFrom(ViewSide::Top, solid));
     EXPECT_TRUE(scene->Zoom(ZoomStep::In, solid));
     scene->spinX = 12;
     scene->TurnBySpin();
-    scene->Redraw(solid);
+    EXPECT_TRUE(scene->Redraw(solid));
     Surface client;
     client.Resize(scene->camera.pictureWidth, scene->camera.pictureHeight, 0xFF000000u);
     const HDC dc = CreateSurfaceDC(&client, HWND());

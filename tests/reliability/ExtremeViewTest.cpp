@@ -66,7 +66,7 @@ public:
     // The client area as the window shows it after painting with a fresh render.
     Surface Painted()
     {
-        scene->Redraw(solid);
+        EXPECT_TRUE(scene->Redraw(solid));
         Surface client;
         client.Resize(std::max<int>(1, scene->camera.pictureWidth),
             std::max<int>(1, scene->camera.pictureHeight), 0xFF123456u);
@@ -77,7 +77,7 @@ public:
     }
     std::vector<BYTE> Picture()
     {
-        scene->Redraw(solid);
+        EXPECT_TRUE(scene->Redraw(solid));
         const BYTE* bits = scene->canvas.Bits();
         std::vector<BYTE> picture(bits, bits + scene->canvas.ImageBytes());
         scene->canvas.UnlockBuffers();

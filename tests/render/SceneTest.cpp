@@ -4,6 +4,7 @@
 
 #include "../imaging/LiteralCanvas.h"
 
+#include "imaging/SphereScratch.h"
 #include "platform/win/Faults.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Resource.h"
@@ -62,7 +63,7 @@ protected:
     // Clears and renders; the pixel bytes of the picture.
     std::vector<BYTE> Render()
     {
-        scene->Redraw(solid);
+        EXPECT_TRUE(scene->Redraw(solid));
         SphereCanvas& canvas = scene->canvas;
         const BYTE* bits = canvas.Bits();
         std::vector<BYTE> picture(bits, bits + canvas.ImageBytes());
@@ -253,6 +254,32 @@ TEST_F(SceneTest, NoPictureMemoryGivesTheRedScreenUntilASmallerSize)
     EXPECT_EQ(scene->renderCount, 1u);
 }
 
+// A render that cannot draw the whole picture (no thread has a sphere's working memory) is the
+// same out-of-memory outcome: the red screen, not a part of the picture.
+TEST_F(SceneTest, ARenderWithoutWorkingMemoryGivesTheRedScreen)
+{
+    AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.5f, Red);
+    SphereScratch::RefuseForTesting(SphereScratch::Refusal::AllThreads);
+    EXPECT_EQ(scene->SetSize(400, 300, RGB(0, 0, 0), solid), SizeOutcome::OutOfMemory);
+    EXPECT_EQ(scene->noPicture, 1);
+    SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
+    EXPECT_EQ(Painted().At(200, 100), PureRed);
+
+    Size();
+    EXPECT_EQ(scene->noPicture, 0);
+    SphereScratch::RefuseForTesting(SphereScratch::Refusal::AllThreads);
+    EXPECT_FALSE(scene->Redraw(solid));
+    EXPECT_EQ(scene->noPicture, 1);
+    SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
+    Size();
+    SphereScratch::RefuseForTesting(SphereScratch::Refusal::AllThreads);
+    EXPECT_TRUE(scene->Zoom(ZoomStep::In, solid)) << "it redrew, and the repaint must show that";
+    EXPECT_EQ(scene->noPicture, 1);
+    SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
+    EXPECT_FALSE(scene->Zoom(ZoomStep::In, solid)) << "no zoom without a picture";
+    EXPECT_EQ(Painted().At(200, 100), PureRed);
+}
+
 TEST_F(SceneTest, SizeSequenceInDitherClearsToTheSolidIndex)
 {
     scene->colourMode = ColourMode::Dither;
@@ -292,9 +319,9 @@ TEST_F(SceneTest, StatisticsCountEveryRenderAndRestartWithTheSize)
     Size();
     EXPECT_EQ(scene->renderCount, 1u);
     EXPECT_EQ(scene->renderTimeTotal, 20u);
-    scene->RenderScene();
+    EXPECT_TRUE(scene->RenderScene());
     EXPECT_EQ(scene->renderTimeTotal, 25u) << "the tick counter wraps modulo 2^32";
-    scene->RenderScene();
+    EXPECT_TRUE(scene->RenderScene());
     EXPECT_EQ(scene->renderCount, 3u);
     EXPECT_EQ(scene->renderTimeTotal, 75u);
 
@@ -314,13 +341,13 @@ TEST_F(SceneTest, HourglassShowsDuringARenderUnlessAnimating)
     SetCursor(arrow);
 
     TickScript::Start({ 0, 0 });
-    scene->RenderScene(); // an empty model: the cursor is restored all the same
+    EXPECT_TRUE(scene->RenderScene()); // an empty model: the cursor is restored all the same
     EXPECT_EQ(TickScript::cursors, (std::vector<HCURSOR> { wait, wait }));
     EXPECT_EQ(GetCursor(), arrow);
 
     scene->animating = 1;
     TickScript::Start({ 0, 0 });
-    scene->RenderScene();
+    EXPECT_TRUE(scene->RenderScene());
     EXPECT_EQ(TickScript::cursors, (std::vector<HCURSOR> { arrow, arrow }));
     EXPECT_EQ(GetCursor(), arrow);
 }
@@ -372,7 +399,7 @@ TEST_F(SceneTest, LineWithAnEndAtTheEyeDrawsNothing)
     AddLine(1, 2);
     ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
     ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
-    scene->ViewFrom(ViewSide::Right, solid);
+    EXPECT_TRUE(scene->ViewFrom(ViewSide::Right, solid));
     ASSERT_EQ(scene->camera.DepthDivisor(Transform(model.positions[1], scene->camera.viewMatrix).z), 0);
 
     const Surface without = Painted();
