@@ -3,6 +3,7 @@
 #include "ModelTestSupport.h"
 
 #include "model/ModelMessages.h"
+#include "tests/support/TempDirectory.h"
 
 #include <cfloat>
 #include <cmath>
@@ -248,14 +249,8 @@ class ModelFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orbitrax-model-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
+        ASSERT_FALSE(temp.path().empty());
+        directory = temp.path();
     }
     std::string Write(const char* name, const std::string& text)
     {
@@ -264,6 +259,7 @@ protected:
         return path;
     }
 
+    TempDirectory temp { "orbitrax-model" };
     std::filesystem::path directory;
 };
 

@@ -11,6 +11,8 @@
 
 #include "platform/win/Profile.h"
 
+#include "tests/support/TempDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -98,9 +100,8 @@ class SettingsSave : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "orbitrax-save-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(temp.path().empty());
+        root = temp.path();
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             savedConfigHome = old;
         UseConfigHome(root / "config");
@@ -114,8 +115,6 @@ protected:
     }
     void TearDown() override
     {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
         if (savedConfigHome.empty())
             ::unsetenv("XDG_CONFIG_HOME");
         else
@@ -178,6 +177,7 @@ protected:
         return -1;
     }
 
+    TempDirectory temp { "orbitrax-save" };
     fs::path root;
     fs::path configHome;
     std::string savedConfigHome;

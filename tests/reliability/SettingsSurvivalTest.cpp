@@ -8,6 +8,8 @@
 
 #include "platform/win/Profile.h"
 
+#include "tests/support/TempDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -68,9 +70,8 @@ class SettingsSurvival : public ::testing::TestWithParam<SurvivalCase> {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "orbitrax-survival-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(temp.path().empty());
+        root = temp.path();
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             savedConfigHome = old;
         place.configHome = root / "config";
@@ -79,9 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        std::error_code ignored;
         ::chmod(place.directory().c_str(), 0700);
-        fs::remove_all(root, ignored);
         if (savedConfigHome.empty())
             ::unsetenv("XDG_CONFIG_HOME");
         else
@@ -114,6 +113,7 @@ protected:
         return entries;
     }
 
+    TempDirectory temp { "orbitrax-survival" };
     fs::path root;
     Place place;
     std::string savedConfigHome;

@@ -4,6 +4,8 @@
 #include "platform/win/Host.h"
 #include "platform/win/User.h"
 
+#include "tests/support/TempDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,15 +36,9 @@ class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orbitrax-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
+        ASSERT_FALSE(temp.path().empty());
+        directory = temp.path().string();
         path = directory + "/ORBITRAX.INI";
-    }
-    void TearDown() override
-    {
-        std::remove(path.c_str());
-        rmdir(directory.c_str());
     }
 
     void Write(const std::string& text) const { std::ofstream(path) << text; }
@@ -60,6 +56,7 @@ protected:
         LoadSettings(settings, lineOn, path.c_str(), messages);
     }
 
+    TempDirectory temp { "orbitrax-settings" };
     std::string directory;
     std::string path;
     ViewerSettings settings;

@@ -6,6 +6,8 @@
 // each case in GoldenCases, e.g.
 //   cd tests/tools && orbitrax-render caffeine.MOL golden/caffeine-256.bmp --size 160x120
 // and look at them before committing.
+#include "tests/support/TempDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -58,15 +60,8 @@ class RenderTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "orbitrax-render-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
+        ASSERT_FALSE(temp.path().empty());
+        directory = temp.path().string();
     }
 
     std::string Temp(const std::string& name) const { return directory + "/" + name; }
@@ -104,6 +99,7 @@ protected:
         return run;
     }
 
+    TempDirectory temp { "orbitrax-render-test" };
     std::string directory;
 };
 

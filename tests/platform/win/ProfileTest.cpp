@@ -3,6 +3,8 @@
 
 #include "WinTest.h"
 
+#include "tests/support/TempDirectory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -28,9 +30,8 @@ protected:
     void SetUp() override
     {
         WinTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "orbitrax-profile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(temp.path().empty());
+        root = temp.path().string();
         const char* old = std::getenv("XDG_CONFIG_HOME");
         hadConfig = old != nullptr;
         if (hadConfig)
@@ -43,8 +44,6 @@ protected:
             ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
         else
             ::unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
         WinTest::TearDown();
     }
     std::string Path() const { return root + "/orbitrax/TEST.INI"; }
@@ -61,6 +60,7 @@ protected:
         all << in.rdbuf();
         return all.str();
     }
+    TempDirectory temp { "orbitrax-profile" };
     std::string root;
     std::string oldConfig;
     bool hadConfig = false;
