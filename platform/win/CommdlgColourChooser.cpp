@@ -103,6 +103,13 @@ void Outline(HDC dc, RECT r, int stockPen)
     SelectObject(dc, old);
 }
 
+// Black at r and white just inside it: a mark that shows on any colour.
+void BlackWhiteOutline(HDC dc, RECT r)
+{
+    Outline(dc, r, BLACK_PEN);
+    Outline(dc, RECT { r.left + 1, r.top + 1, r.right - 1, r.bottom - 1 }, WHITE_PEN);
+}
+
 void PaintSwatches(HWND window, HDC dc, const Swatches& s)
 {
     RECT client {};
@@ -122,15 +129,11 @@ void PaintSwatches(HWND window, HDC dc, const Swatches& s)
             DeleteObject(brush);
         }
         Outline(dc, RECT { inner.left - 1, inner.top - 1, inner.right + 1, inner.bottom + 1 }, BLACK_PEN);
-        if (i == s.selected) {
-            Outline(dc, RECT { cell.left, cell.top, cell.right, cell.bottom }, BLACK_PEN);
-            Outline(dc, RECT { cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1 }, WHITE_PEN);
-        }
-        // The keyboard's mark, inside the colour, white in black so that it shows on any colour.
-        if (s.focused && i == s.focus && inner.right - inner.left > 6 && inner.bottom - inner.top > 6) {
-            Outline(dc, RECT { inner.left + 2, inner.top + 2, inner.right - 2, inner.bottom - 2 }, BLACK_PEN);
-            Outline(dc, RECT { inner.left + 3, inner.top + 3, inner.right - 3, inner.bottom - 3 }, WHITE_PEN);
-        }
+        if (i == s.selected)
+            BlackWhiteOutline(dc, cell);
+        // The keyboard's mark, inside the colour.
+        if (s.focused && i == s.focus && inner.right - inner.left > 6 && inner.bottom - inner.top > 6)
+            BlackWhiteOutline(dc, RECT { inner.left + 2, inner.top + 2, inner.right - 2, inner.bottom - 2 });
     }
 }
 
