@@ -45,8 +45,11 @@ void WalkCircle(int r, std::int16_t* heights)
         heights[i] = static_cast<std::int16_t>(j);
 }
 
-// Tables of 1, 3, 5, ... entries back to back.
-constexpr std::size_t TableStart(int r) { return static_cast<std::size_t>(r) * static_cast<std::size_t>(r); }
+// Tables of 1, 3, 5, ... entries, each between its two runs of padding, back to back.
+constexpr std::size_t TableStart(int r)
+{
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(r + 2 * CircleHeightsPadding);
+}
 
 // Zero-initialised static storage: the pages are only touched for the radii in use.
 struct HeightCache {
@@ -79,7 +82,7 @@ int CircleHeight(int r, int u)
 
 const std::int16_t* CircleHeights(int r)
 {
-    std::int16_t* centre = cache.heights + TableStart(r) + r;
+    std::int16_t* centre = cache.heights + TableStart(r) + CircleHeightsPadding + r;
     if (!cache.filled[r].load(std::memory_order_acquire)) {
         const std::lock_guard<std::mutex> hold(fillLock);
         if (!cache.filled[r].load(std::memory_order_relaxed)) {

@@ -23,10 +23,13 @@
 #include <cstdint>
 
 inline constexpr int CachedRadius = 2047;
+// Zero entries on either side of each cached table, so that sixteen lanes read from any offset of
+// a row of the table stay within its own memory.
+inline constexpr int CircleHeightsPadding = 16;
 
 // The height of offset u (0 <= u <= r) on the circle of radius r (0 <= r <= 32767).
 int CircleHeight(int r, int u);
 
 // The heights of the circle of radius r <= CachedRadius, indexed by offset -r .. r (the result
-// points at offset 0).
+// points at offset 0), with CircleHeightsPadding zeros beyond either end.
 const std::int16_t* CircleHeights(int r);

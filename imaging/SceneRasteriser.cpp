@@ -196,6 +196,33 @@ struct Sse2Lanes {
         *ties = equal;
         return nearer;
     }
+    // Compare for the lanes first .. last only; the others keep their held depths and set no bits.
+    static std::uint32_t CompareSome(
+        const std::int16_t* z, int centreDepth, std::int16_t* held, int first, int last, std::uint32_t* ties)
+    {
+        const __m128i centre = _mm_set1_epi16(static_cast<short>(centreDepth));
+        const __m128i below = _mm_set1_epi16(static_cast<short>(first - 1));
+        const __m128i above = _mm_set1_epi16(static_cast<short>(last + 1));
+        std::uint32_t nearer = 0;
+        std::uint32_t equal = 0;
+        for (std::ptrdiff_t half = 0; half < 2; ++half) {
+            const __m128i lane = _mm_add_epi16(
+                _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<short>(8 * half)));
+            const __m128i inside = _mm_and_si128(_mm_cmpgt_epi16(lane, below), _mm_cmplt_epi16(lane, above));
+            const __m128i heights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + 8 * half));
+            __m128i* at = reinterpret_cast<__m128i*>(held + 8 * half);
+            const __m128i before = _mm_loadu_si128(at);
+            const __m128i incoming = _mm_add_epi16(heights, centre);
+            const __m128i greater = _mm_and_si128(inside, _mm_cmpgt_epi16(incoming, before));
+            const __m128i same = _mm_and_si128(inside, _mm_cmpeq_epi16(incoming, before));
+            _mm_storeu_si128(
+                at, _mm_or_si128(_mm_and_si128(greater, incoming), _mm_andnot_si128(greater, before)));
+            nearer |= static_cast<std::uint32_t>(_mm_movemask_epi8(greater)) << (16 * half);
+            equal |= static_cast<std::uint32_t>(_mm_movemask_epi8(same)) << (16 * half);
+        }
+        *ties = equal;
+        return nearer;
+    }
     // The least of sixteen depths.
     static std::int16_t Least(const std::int16_t* depths)
     {
@@ -220,6 +247,24 @@ struct Avx2Lanes {
         const __m256i incoming = _mm256_add_epi16(heights, centre);
         const __m256i greater = _mm256_cmpgt_epi16(incoming, before);
         const __m256i same = _mm256_cmpeq_epi16(incoming, before);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(before, incoming, greater));
+        *ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(greater));
+    }
+    __attribute__((target("avx2"))) static std::uint32_t CompareSome(
+        const std::int16_t* z, int centreDepth, std::int16_t* held, int first, int last, std::uint32_t* ties)
+    {
+        const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m256i inside
+            = _mm256_and_si256(_mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(first - 1))),
+                _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(last + 1)), lane));
+        const __m256i centre = _mm256_set1_epi16(static_cast<short>(centreDepth));
+        const __m256i heights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(z));
+        __m256i* at = reinterpret_cast<__m256i*>(held);
+        const __m256i before = _mm256_loadu_si256(at);
+        const __m256i incoming = _mm256_add_epi16(heights, centre);
+        const __m256i greater = _mm256_and_si256(inside, _mm256_cmpgt_epi16(incoming, before));
+        const __m256i same = _mm256_and_si256(inside, _mm256_cmpeq_epi16(incoming, before));
         _mm256_storeu_si256(at, _mm256_blendv_epi8(before, incoming, greater));
         *ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(greater));
