@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds OrbiTrax twice and runs every test in each build, then fuzzes the file readers:
-#   build/release  optimised, asserts compiled out, warnings as errors
+# Builds OrbiTrax twice and runs every test in each build, lints the tree, then fuzzes the file
+# readers:
+#   build/release  optimised, asserts compiled out, warnings as errors; scripts/lint.sh uses it
 #   build/asan     debug, AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first report
 #   build/fuzz     clang's libFuzzer targets, each run for ORBITRAX_FUZZ_SECONDS (default 60)
 set -euo pipefail
@@ -16,6 +17,9 @@ step "release build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBITRAX_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+step "lint"
+ORBITRAX_LINT_BUILD=build/release scripts/lint.sh
 
 step "sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBITRAX_SANITIZE=ON -DORBITRAX_WERROR=ON >/dev/null
