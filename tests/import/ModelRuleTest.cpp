@@ -28,6 +28,18 @@ struct Pictures {
     std::vector<std::uint32_t> painted;
 };
 
+// The client area as Paint leaves it with the lines on, on a surface the picture's size.
+std::vector<std::uint32_t> PaintWithLines(Scene& scene)
+{
+    Surface client;
+    client.Resize(scene.camera.pictureWidth, scene.camera.pictureHeight, 0xFF000000u);
+    const HDC dc = CreateSurfaceDC(&client, HWND());
+    scene.lineOn = 1;
+    scene.Paint(dc);
+    DeleteSurfaceDC(dc);
+    return client.pixels;
+}
+
 Pictures Render(MoleculeModel& model, int width = 400, int height = 300)
 {
     auto scene = std::make_unique<Scene>();
@@ -40,13 +52,7 @@ Pictures Render(MoleculeModel& model, int width = 400, int height = 300)
     const BYTE* bits = scene->canvas.Bits();
     result.picture.assign(bits, bits + scene->canvas.ImageBytes());
     scene->canvas.UnlockBuffers();
-    Surface client;
-    client.Resize(scene->camera.pictureWidth, scene->camera.pictureHeight, 0xFF000000u);
-    const HDC dc = CreateSurfaceDC(&client, HWND());
-    scene->lineOn = 1;
-    scene->Paint(dc);
-    DeleteSurfaceDC(dc);
-    result.painted = client.pixels;
+    result.painted = PaintWithLines(*scene);
     return result;
 }
 
@@ -145,12 +151,7 @@ TEST(LargeStructures, A100000AtomProteinSizedFileWorksThrough)
     scene->spinX = 12;
     scene->TurnBySpin();
     EXPECT_TRUE(scene->Redraw(solid));
-    Surface client;
-    client.Resize(scene->camera.pictureWidth, scene->camera.pictureHeight, 0xFF000000u);
-    const HDC dc = CreateSurfaceDC(&client, HWND());
-    scene->lineOn = 1;
-    scene->Paint(dc);
-    DeleteSurfaceDC(dc);
+    (void)PaintWithLines(*scene);
     EXPECT_EQ(scene->renderCount, 4u);
 
     // Our own model file afterwards is read into the fixed table again, with its own rules.

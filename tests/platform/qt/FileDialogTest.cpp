@@ -60,13 +60,7 @@ protected:
     // when cancelled.
     std::string Open(const char* initialDirectory, const std::function<void(QFileDialog*)>& person)
     {
-        QTimer::singleShot(300, [&] {
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                    person(d);
-                    return;
-                }
-        });
+        WhenShown(person);
         char file[256] = "";
         OPENFILENAME record;
         record.lpstrFilter = Filters;
@@ -77,6 +71,17 @@ protected:
         record.hwndOwner = owner;
         record.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
         return GetOpenFileName(&record) ? std::string(file) : std::string();
+    }
+    // person acts on Qt's dialog once the dialog about to be run is shown.
+    static void WhenShown(const std::function<void(QFileDialog*)>& person)
+    {
+        QTimer::singleShot(300, [person] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                    person(d);
+                    return;
+                }
+        });
     }
     void Pump(int milliseconds) { hosts->qt->ProcessEvents(milliseconds); }
     static void Type(QWidget* field, const QString& text)
@@ -261,15 +266,12 @@ TEST_F(FileDialogTest, SavingAsksBeforeReplacing)
     record.nFilterIndex = 1;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     QString startName;
-    QTimer::singleShot(300, [&] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                mode = d->acceptMode();
-                startName = d->findChild<QLineEdit*>("fileNameEdit")->text();
-                d->selectNameFilter("BMP image (*.bmp)");
-                d->findChild<QLineEdit*>("fileNameEdit")->setText("typed");
-                QMetaObject::invokeMethod(d, "accept");
-            }
+    WhenShown([&](QFileDialog* d) {
+        mode = d->acceptMode();
+        startName = d->findChild<QLineEdit*>("fileNameEdit")->text();
+        d->selectNameFilter("BMP image (*.bmp)");
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("typed");
+        QMetaObject::invokeMethod(d, "accept");
     });
     EXPECT_EQ(GetSaveFileName(&record), TRUE);
     EXPECT_EQ(mode, QFileDialog::AcceptSave);
