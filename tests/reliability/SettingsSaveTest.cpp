@@ -11,6 +11,7 @@
 
 #include "platform/win/Profile.h"
 
+#include "tests/support/SavedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -102,8 +103,6 @@ protected:
     {
         ASSERT_FALSE(temp.path().empty());
         root = temp.path();
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            savedConfigHome = old;
         UseConfigHome(root / "config");
         // The text each set gives: saving over any earlier set gives the same text, as every key
         // is replaced where it stands.
@@ -113,14 +112,6 @@ protected:
         }
         ASSERT_NE(texts[0], texts[1]);
     }
-    void TearDown() override
-    {
-        if (savedConfigHome.empty())
-            ::unsetenv("XDG_CONFIG_HOME");
-        else
-            ::setenv("XDG_CONFIG_HOME", savedConfigHome.c_str(), 1);
-    }
-
     void UseConfigHome(const fs::path& home)
     {
         configHome = home;
@@ -180,7 +171,7 @@ protected:
     TempDirectory temp { "orbitrax-save" };
     fs::path root;
     fs::path configHome;
-    std::string savedConfigHome;
+    SavedEnvironment configHomeBefore { "XDG_CONFIG_HOME" };
     std::string texts[3];
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/win/Profile.h"
 
+#include "tests/support/SavedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -72,20 +73,11 @@ protected:
     {
         ASSERT_FALSE(temp.path().empty());
         root = temp.path();
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            savedConfigHome = old;
         place.configHome = root / "config";
         ::setenv("XDG_CONFIG_HOME", place.configHome.c_str(), 1);
         ASSERT_EQ(ProfilePath(SettingsFileName), place.file().string());
     }
-    void TearDown() override
-    {
-        ::chmod(place.directory().c_str(), 0700);
-        if (savedConfigHome.empty())
-            ::unsetenv("XDG_CONFIG_HOME");
-        else
-            ::setenv("XDG_CONFIG_HOME", savedConfigHome.c_str(), 1);
-    }
+    void TearDown() override { ::chmod(place.directory().c_str(), 0700); }
 
     // Every path below configHome with its type and, for files, its bytes.
     std::vector<std::string> Snapshot() const
@@ -116,7 +108,7 @@ protected:
     TempDirectory temp { "orbitrax-survival" };
     fs::path root;
     Place place;
-    std::string savedConfigHome;
+    SavedEnvironment configHomeBefore { "XDG_CONFIG_HOME" };
 };
 
 TEST_P(SettingsSurvival, StartsWithDefaultsAndKeepsWhatIsThere)

@@ -3,6 +3,7 @@
 
 #include "WinTest.h"
 
+#include "tests/support/SavedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 
 #include <algorithm>
@@ -32,19 +33,7 @@ protected:
         WinTest::SetUp();
         ASSERT_FALSE(temp.path().empty());
         root = temp.path().string();
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        hadConfig = old != nullptr;
-        if (hadConfig)
-            oldConfig = old;
         ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (hadConfig)
-            ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        WinTest::TearDown();
     }
     std::string Path() const { return root + "/orbitrax/TEST.INI"; }
     void Store(const std::string& text) const
@@ -62,8 +51,7 @@ protected:
     }
     TempDirectory temp { "orbitrax-profile" };
     std::string root;
-    std::string oldConfig;
-    bool hadConfig = false;
+    SavedEnvironment configHomeBefore { "XDG_CONFIG_HOME" };
 };
 
 const char* const Fixture = "; OrbiTrax settings\n"
