@@ -16,10 +16,7 @@ source "$(dirname "$0")/window_test_support.sh"
 
 # The open dialog starts in the current directory.
 cd "$(dirname "$model")"
-XDG_CONFIG_HOME=$config "$viewer" &
-pid=$!
-wait_for '^OrbiTrax$' || true
-sleep 1
+start_viewer "$viewer"
 
 shot() {
     sleep "${2:-1}"

@@ -15,10 +15,7 @@ mkdir -p "$shots"
 source "$(dirname "$0")/window_test_support.sh"
 
 cd "$(dirname "$model")"
-XDG_CONFIG_HOME=$config "$viewer" "$model" &
-pid=$!
-wait_for '^OrbiTrax$' --onlyvisible || true
-sleep 1
+start_viewer "$viewer" "$model"
 main=$(xdotool search --onlyvisible --name '^OrbiTrax$' | head -1)
 # Nobody gives the keyboard focus without a window manager: take it.
 xdotool windowfocus --sync "$main"

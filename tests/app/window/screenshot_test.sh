@@ -12,10 +12,7 @@ shot=$3
 # shellcheck source=tests/app/window/window_test_support.sh
 source "$(dirname "$0")/window_test_support.sh"
 
-XDG_CONFIG_HOME=$config "$viewer" "$model" &
-pid=$!
-wait_for '^OrbiTrax$' || true
-sleep 1
+start_viewer "$viewer" "$model"
 import -window root "$shot"
 kill "$pid"
 wait "$pid" 2>/dev/null || true

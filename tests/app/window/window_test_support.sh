@@ -5,6 +5,9 @@
 #   fail TEXT   reports a failed check and counts it in failures; the script goes on
 #   wait_for NAME [--onlyvisible]
 #               waits (about ten seconds) for a window of that name; false when none came
+#   start_viewer COMMAND...
+#               runs the viewer's command line with that settings directory in the background
+#               (its process id in pid) and waits until its main window is shown
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 mkdir -p "$config/orbitrax"
@@ -22,4 +25,12 @@ wait_for() {
         sleep 0.2
     done
     return 1
+}
+
+start_viewer() {
+    XDG_CONFIG_HOME=$config "$@" &
+    # shellcheck disable=SC2034 # read by the scripts that source this one
+    pid=$!
+    wait_for '^OrbiTrax$' --onlyvisible || true
+    sleep 1
 }
