@@ -9,6 +9,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/User.h"
 #include "resources/ResourceIds.h"
+#include "tests/support/PlainWindow.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,11 +20,6 @@ namespace {
 constexpr std::uint32_t Dark = 0xFF808080u;
 constexpr std::uint32_t Light = 0xFFFFFFFFu;
 
-LRESULT Plain(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 UINT LightGrey() { return static_cast<UINT>(GetStockObject(LTGRAY_BRUSH).value & 0xFFFF); }
 LRESULT LightGreyHandle() { return static_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH).value); }
 
@@ -32,12 +28,7 @@ protected:
     void SetUp() override
     {
         DialogsTest::SetUp();
-        WNDCLASS plain;
-        plain.lpfnWndProc = Plain;
-        plain.lpszClassName = "DialogLookTest";
-        (void)RegisterClass(&plain); // FALSE once registered
-        dialog = CreateWindow(
-            "DialogLookTest", "", WS_OVERLAPPED, 0, 0, 40, 40, HWND(), HMENU(), HINSTANCE(1), nullptr);
+        dialog = CreatePlainWindow("DialogLookTest", 40, 40, HINSTANCE(1));
         ASSERT_TRUE(dialog);
         edit = CreateWindow(
             "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 10, 10, dialog, HMENU(7), HINSTANCE(1), nullptr);

@@ -9,6 +9,7 @@
 #include "platform/win/Memory.h"
 #include "platform/win/User.h"
 #include "platform/win/UserClipboard.h"
+#include "tests/support/PlainWindow.h"
 #include "wo/Owners.h"
 
 #include <gtest/gtest.h>
@@ -77,22 +78,12 @@ TEST_F(OwnerRules, ResetAndMoveAssignmentReleaseTheOldValueFirst)
     EXPECT_EQ(released, (std::vector<int> { 1, 2, 3 }));
 }
 
-LRESULT Plain(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 class OwnerTypes : public WOTest {
 protected:
     void SetUp() override
     {
         WOTest::SetUp();
-        WNDCLASS plain;
-        plain.lpfnWndProc = Plain;
-        plain.lpszClassName = "OwnersTestWindow";
-        (void)RegisterClass(&plain);
-        window = CreateWindow(
-            "OwnersTestWindow", "", WS_OVERLAPPED, 0, 0, 40, 30, HWND(), HMENU(), HINSTANCE(), nullptr);
+        window = CreatePlainWindow("OwnersTestWindow", 40, 30);
         ASSERT_TRUE(window);
     }
     void TearDown() override

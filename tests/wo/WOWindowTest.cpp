@@ -7,6 +7,7 @@
 #include "platform/win/Memory.h"
 #include "platform/win/Resource.h"
 #include "platform/win/User.h"
+#include "tests/support/PlainWindow.h"
 #include "wo/WOCursor.h"
 #include "wo/WODC.h"
 #include "wo/WOPalette.h"
@@ -19,11 +20,6 @@
 
 namespace {
 
-LRESULT Plain(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 const CursorPicture bulb { 2, 2, 0, 0, { "#o", "o#" } };
 
 class WOWindowTest : public WOTest {
@@ -31,12 +27,7 @@ protected:
     void SetUp() override
     {
         WOTest::SetUp();
-        WNDCLASS plain;
-        plain.lpfnWndProc = Plain;
-        plain.lpszClassName = "WOTestWindow";
-        (void)RegisterClass(&plain); // FALSE once it is registered
-        window = CreateWindow(
-            "WOTestWindow", "", WS_OVERLAPPED, 0, 0, 40, 30, HWND(), HMENU(), HINSTANCE(), nullptr);
+        window = CreatePlainWindow("WOTestWindow", 40, 30);
         ASSERT_TRUE(window);
         table.cursors = { { 201, bulb } };
         table.raw = { { 10, 7, { 'd', 'a', 't', 'a' } }, { 10, 8, {} } };
