@@ -7,6 +7,7 @@
 #include "model/ModelStorage.h"
 #include "platform/win/Gdi.h"
 #include "render/Scene.h"
+#include "tests/support/TempDirectory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -210,13 +211,9 @@ class RenderTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        directory = std::filesystem::temp_directory_path()
-            / ("orbitrax-import-" + std::to_string(::getpid()) + "-"
-                + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
+        ASSERT_FALSE(temp.path().empty());
+        directory = temp.path();
     }
-    void TearDown() override { std::filesystem::remove_all(directory); }
 
     static std::string ReadFile(const std::filesystem::path& path)
     {
@@ -234,6 +231,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    TempDirectory temp { "orbitrax-import" };
     std::filesystem::path directory;
 };
 

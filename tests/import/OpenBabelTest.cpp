@@ -3,6 +3,7 @@
 #include "ImportTestSupport.h"
 
 #include "import/OpenBabel.h"
+#include "tests/support/TempDirectory.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +18,8 @@ class OpenBabelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        directory = std::filesystem::temp_directory_path()
-            / ("orbitrax-obabel-" + std::to_string(::getpid()) + "-"
-                + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(directory);
+        ASSERT_FALSE(temp.path().empty());
+        directory = temp.path();
         std::filesystem::create_directories(directory / "bin");
         const char* path = std::getenv("PATH");
         savedPath = path != nullptr ? path : "";
@@ -32,7 +31,6 @@ protected:
     {
         ::setenv("PATH", savedPath.c_str(), 1);
         StructureConversionLimits() = saved;
-        std::filesystem::remove_all(directory);
     }
 
     void StandIn(const std::string& script)
@@ -49,6 +47,7 @@ protected:
         return file;
     }
 
+    TempDirectory temp { "orbitrax-obabel" };
     std::filesystem::path directory;
     std::string savedPath;
     ConversionLimits saved;

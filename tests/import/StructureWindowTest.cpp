@@ -4,6 +4,7 @@
 #include "tests/app/window/ViewerTestSupport.h"
 
 #include "resources/ResourceIds.h"
+#include "tests/support/TempDirectory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,23 +16,15 @@
 
 namespace {
 
-// The structure files lie in a folder of this process: the same test may run at the same time in
-// another build on the machine, and the harness's folder is named by the test alone.
+// The structure files lie in a folder of this test's own: the same test may run at the same time
+// in another build on the machine, and the harness's folder is named by the test alone.
 class StructureWindowTest : public ViewerTest {
 protected:
     void SetUp() override
     {
         ViewerTest::SetUp();
-        files = std::filesystem::temp_directory_path()
-            / ("orbitrax-import-window-" + std::to_string(::getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(files);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(files, ignored);
-        ViewerTest::TearDown();
+        ASSERT_FALSE(temp.path().empty());
+        files = temp.path();
     }
     std::string WriteFile(const char* name, const std::string& text)
     {
@@ -40,6 +33,7 @@ protected:
         return path.string();
     }
 
+    TempDirectory temp { "orbitrax-import-window" };
     std::filesystem::path files;
 };
 
