@@ -13,7 +13,7 @@
 
 #include "platform/win/Surface.h"
 
-class Scene;
+struct Scene;
 
 #include <cstddef>
 #include <cstdint>
