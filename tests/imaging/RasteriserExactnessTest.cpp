@@ -1,5 +1,6 @@
 // The fast DrawSphere against the literal walk: pixels and depths byte for byte.
 #include "LiteralCanvas.h"
+#include "SeededRandom.h"
 #include "imaging/CircleHeights.h"
 #include "platform/win/Faults.h"
 
@@ -10,31 +11,6 @@
 #include <vector>
 
 namespace {
-
-// A small generator of our own, so that the spheres are the same with every standard library.
-class Random {
-public:
-    explicit Random(std::uint64_t seed)
-        : state(seed)
-    {
-    }
-    std::uint64_t Next()
-    {
-        state += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // lo .. hi inclusive
-    int Between(int lo, int hi)
-    {
-        return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
-    }
-
-private:
-    std::uint64_t state;
-};
 
 std::vector<int> WalkedHeights(int r)
 {
@@ -58,7 +34,7 @@ std::vector<int> WalkedHeights(int r)
 
 TEST(CircleHeights, ClosedFormAndCacheEqualTheWalk)
 {
-    Random random(7);
+    SeededRandom random(7);
     std::vector<int> radii;
     for (int r = 0; r <= 2100; ++r)
         radii.push_back(r);
@@ -149,7 +125,7 @@ const Configuration configurations[] = {
 
 TEST(FastRasteriser, EqualsTheLiteralWalkByteForByte)
 {
-    Random random(20240611);
+    SeededRandom random(20240611);
     const COLORREF backgrounds[] = { RGB(0, 0, 0), RGB(128, 128, 128), RGB(200, 30, 100) };
     long long spheres = 0;
     for (const Configuration& config : configurations) {

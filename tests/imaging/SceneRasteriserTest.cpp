@@ -1,7 +1,9 @@
 // The scene rasteriser against the literal walk drawn sphere after sphere in list order: random
 // scenes, every pixel byte and every depth, over thousands of frames.
 #include "imaging/SceneRasteriser.h"
+
 #include "LiteralCanvas.h"
+#include "SeededRandom.h"
 #include "imaging/SphereScratch.h"
 #include "platform/win/Faults.h"
 
@@ -13,29 +15,6 @@
 #include <vector>
 
 namespace {
-
-class Random {
-public:
-    explicit Random(std::uint64_t seed)
-        : state(seed)
-    {
-    }
-    std::uint64_t Next()
-    {
-        state += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Between(int lo, int hi)
-    {
-        return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
-    }
-
-private:
-    std::uint64_t state;
-};
 
 std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
 
@@ -62,7 +41,7 @@ std::string Difference(SphereCanvas& fast, SphereCanvas& literal)
 
 // One random sphere of the kinds that break a renderer: inside, across and beyond every edge,
 // huge, at the ends of the depth range, with depths close enough to tie.
-SceneSphere RandomSphere(Random& random, int w, int h, const std::vector<SceneSphere>& earlier)
+SceneSphere RandomSphere(SeededRandom& random, int w, int h, const std::vector<SceneSphere>& earlier)
 {
     const int kind = random.Between(0, 99);
     if (kind < 12 && !earlier.empty()) {
@@ -108,7 +87,7 @@ const Size sizes[]
 TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
 {
     ResetFaults();
-    Random random(91);
+    SeededRandom random(91);
     int frames = 0;
     for (const bool dither : { false, true }) {
         for (const Size& size : sizes) {
@@ -177,7 +156,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
 TEST(SceneRasteriser, EqualsTheLiteralWalkForThousandsOfSpheres)
 {
     ResetFaults();
-    Random random(17);
+    SeededRandom random(17);
     for (const bool dither : { false, true }) {
         for (const int threads : { 1, 4 }) {
             LiteralCanvas fast;
@@ -303,7 +282,7 @@ TEST(SceneRasteriser, AFrameWithoutWorkingMemoryIsReportedNotCutShort)
         { "no thread has any", SphereScratch::Refusal::AllThreads, false, false },
         { "none, drawn sphere by sphere", SphereScratch::Refusal::AllThreads, true, false },
     };
-    Random random(5);
+    SeededRandom random(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LiteralCanvas fast;
