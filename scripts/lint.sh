@@ -3,7 +3,8 @@
 # shellcheck disable=SC2317
 # Runs every static check of the tree and prints OK or FAIL for each; exits 1 if any failed.
 #   format    clang-format in check mode on every C++ source
-#   tidy      clang-tidy with the checks in .clang-tidy
+#   tidy      clang-tidy with the checks in .clang-tidy, on the sources changed in the working tree
+#             (all of them with ORBITRAX_TIDY_ALL=1, as the test script runs it)
 #   shell     shellcheck on every shell script
 #   layers    folders depend one way, no include cycle (scripts/check_layers.sh)
 #   wording   nothing in the tree points at documents outside it (scripts/check_wording.sh)
@@ -18,17 +19,47 @@ sources() { git ls-files -- '*.h' '*.cpp'; }
 
 check_format() { sources | xargs clang-format --dry-run --Werror; }
 
-# ORBITRAX_LINT_BUILD names a build that is already made (the test script passes its release
-# build); otherwise the check makes build/tidy for itself.
+tidy_folders='app|dialogs|geometry|import|imaging|model|platform|render|resources|settings|tools|wo'
+
+# The C++ sources clang-tidy reads: with ORBITRAX_TIDY_ALL=1 (the test script) every source of the
+# program; otherwise those changed in the working tree, or all of them once a header has changed,
+# since the header is checked through the sources that include it.
+tidy_sources() {
+    local folders="^($tidy_folders)/"
+    if [ "${ORBITRAX_TIDY_ALL:-0}" != 1 ]; then
+        local changed
+        changed=$( { git diff --name-only HEAD; git ls-files --others --exclude-standard; } \
+            | grep -E "$folders" | grep -E '\.(h|cpp|inc)$' || true)
+        if ! grep -q -E '\.(h|inc)$' <<<"$changed"; then
+            grep -E '\.cpp$' <<<"$changed" || true
+            return
+        fi
+    fi
+    git ls-files -- '*.cpp' | grep -E "$folders"
+}
+
+# The compile commands come from ORBITRAX_LINT_BUILD (the test script passes its release build),
+# else from build/release when it exists, else from a build/tidy made here.
 check_tidy() {
+    local files
+    files=$(tidy_sources)
+    if [ -z "$files" ]; then
+        echo "no changed sources to check (ORBITRAX_TIDY_ALL=1 checks them all)"
+        return 0
+    fi
     local build=${ORBITRAX_LINT_BUILD:-}
     if [ -z "$build" ]; then
-        build=build/tidy
-        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null \
-            && cmake --build "$build" -j "$jobs" >/dev/null || return 1
+        build=build/release
+        [ -f "$build/build.ninja" ] || build=build/tidy
+        [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || return 1
+        cmake --build "$build" -j "$jobs" >"$log_dir/tidy-build.log" 2>&1 \
+            || { tail -n 20 "$log_dir/tidy-build.log"; return 1; }
     fi
-    run-clang-tidy -p "$build" -j "$jobs" -quiet \
-        "$PWD/(app|dialogs|geometry|import|imaging|model|platform|render|resources|settings|tools|wo)/" 2>&1 \
+    # run-clang-tidy takes regular expressions; the paths are plain, so each is anchored whole.
+    local patterns
+    patterns=$(sed -e "s|^|^$PWD/|" -e 's|$|$|' <<<"$files")
+    # shellcheck disable=SC2086 # one pattern a word
+    run-clang-tidy -p "$build" -j "$jobs" -quiet $patterns 2>&1 \
         | sed 's/\x1b\[[0-9;]*m//g' | { grep -v -E '^(clang-tidy-[0-9]+ |[0-9]+ warnings? generated)' || true; }
 }
 
@@ -39,7 +70,7 @@ check_layers() { scripts/check_layers.sh; }
 check_wording() { scripts/check_wording.sh; }
 
 checks=("$@")
-[ ${#checks[@]} -gt 0 ] || checks=(format tidy shell layers wording)
+[ ${#checks[@]} -gt 0 ] || checks=(format shell layers wording tidy)
 status=0
 for check in "${checks[@]}"; do
     if "check_$check" >"$log_dir/$check.log" 2>&1; then

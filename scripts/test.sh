@@ -19,7 +19,7 @@ cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 step "lint"
-ORBITRAX_LINT_BUILD=build/release scripts/lint.sh
+ORBITRAX_LINT_BUILD=build/release ORBITRAX_TIDY_ALL=1 scripts/lint.sh
 
 step "sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBITRAX_SANITIZE=ON -DORBITRAX_WERROR=ON >/dev/null
