@@ -1,6 +1,7 @@
 #include "imaging/SceneRasteriser.h"
 
 #include "imaging/CircleHeights.h"
+#include "imaging/QuotientRun.h"
 #include "imaging/SphereScratch.h"
 
 #include <immintrin.h>
@@ -310,50 +311,23 @@ bool DepthAt(int cx, int cy, int cz, int r, int x, int y, int& depth)
 
 namespace {
 
-// Per sphere the level quotients by column and by height, exactly as DrawSphere forms them.
-// trunc(k l / r) for k = first, first + 1, ... (k >= 0, r > 0), stepping the quotient and the
-// remainder of k |l| / r instead of dividing once per k.
-class QuotientSteps {
-public:
-    QuotientSteps(int first, int l, int r)
-        : sign(l < 0 ? -1 : 1)
-        , step(std::abs(l) / r)
-        , stepRemainder(std::abs(l) % r)
-        , divisor(r)
-        , quotient(first * std::abs(l) / r)
-        , remainder(first * std::abs(l) % r)
-    {
-    }
-    int Value() const { return sign * quotient; }
-    void Next()
-    {
-        quotient += step;
-        remainder += stepRemainder;
-        if (remainder >= divisor) {
-            remainder -= divisor;
-            ++quotient;
-        }
-    }
-
-private:
-    int sign, step, stepRemainder, divisor, quotient, remainder;
-};
-
 // Per sphere the level quotients by column and by height, exactly as DrawSphere forms them: each
 // (d lightX) / r and (z lightZ) / r truncated towards zero, so that -d gives minus what d gives.
 void FillQuotients(SphereScratch& scratch, int cx, int r, int x0, int x1, int lightX, int lightZ)
 {
+    const int xSign = lightX < 0 ? -1 : 1;
+    const int zSign = lightZ < 0 ? -1 : 1;
     const int right = std::max(x0, cx);
-    QuotientSteps rightSteps(right - cx, lightX, r);
-    for (int x = right; x <= x1; ++x, rightSteps.Next())
-        scratch.columnQuotient[x] = static_cast<std::int8_t>(rightSteps.Value());
+    QuotientRun rightRun(right - cx, lightX, r);
+    for (int x = right; x <= x1; ++x, rightRun.Next())
+        scratch.columnQuotient[x] = static_cast<std::int8_t>(xSign * rightRun.Value());
     const int left = std::min(x1, cx - 1);
-    QuotientSteps leftSteps(cx - left, lightX, r);
-    for (int x = left; x >= x0; --x, leftSteps.Next())
-        scratch.columnQuotient[x] = static_cast<std::int8_t>(-leftSteps.Value());
-    QuotientSteps heightSteps(0, lightZ, r);
-    for (int z = 0; z <= r; ++z, heightSteps.Next())
-        scratch.heightQuotient[z] = static_cast<std::int8_t>(heightSteps.Value());
+    QuotientRun leftRun(cx - left, lightX, r);
+    for (int x = left; x >= x0; --x, leftRun.Next())
+        scratch.columnQuotient[x] = static_cast<std::int8_t>(-xSign * leftRun.Value());
+    QuotientRun heightRun(0, lightZ, r);
+    for (int z = 0; z <= r; ++z, heightRun.Next())
+        scratch.heightQuotient[z] = static_cast<std::int8_t>(zSign * heightRun.Value());
 }
 
 // One band of tiles, for SSE2 and, where the processor has it, AVX2: the same code and the same

@@ -3,6 +3,7 @@
 #include "geometry/Numeric.h"
 #include "imaging/CircleHeights.h"
 #include "imaging/DitherIndex.h"
+#include "imaging/QuotientRun.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,37 +58,6 @@ BYTE Quantise(int value)
     // 32 levels: 3, 11, 19, ..., 251
     return static_cast<BYTE>((value & 0xF8) | 3);
 }
-
-// floor(k |l| / divisor) for k = first, first + 1, ... without a division per step.
-class QuotientRun {
-public:
-    QuotientRun(int first, int l, int by)
-        : step(std::abs(l) / by)
-        , stepRemainder(std::abs(l) % by)
-        , divisor(by)
-    {
-        const int numerator = first * std::abs(l);
-        quotient = numerator / by;
-        remainder = numerator % by;
-    }
-    int Value() const { return quotient; }
-    void Next()
-    {
-        quotient += step;
-        remainder += stepRemainder;
-        if (remainder >= divisor) {
-            remainder -= divisor;
-            ++quotient;
-        }
-    }
-
-private:
-    int quotient = 0;
-    int remainder = 0;
-    int step;
-    int stepRemainder;
-    int divisor;
-};
 
 int Sign(int v) { return v < 0 ? -1 : 1; }
 
