@@ -3,6 +3,7 @@
 #include "imaging/DitherIndex.h"
 
 #include <algorithm>
+#include <cstddef>
 
 void LiteralCanvas::LiteralDrawSphere(std::int16_t cx, std::int16_t cy, std::int16_t cz, std::int16_t r,
     std::int16_t colour, bool skipOffPicture)
@@ -90,4 +91,24 @@ void LiteralCanvas::ShadePixel(int x, int y, int z)
     }
     PlotPixel(
         static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(depth), value);
+}
+
+std::string FirstDifference(SphereCanvas& fast, SphereCanvas& literal)
+{
+    const auto w = static_cast<std::size_t>(fast.DibBitmap::Width());
+    const auto h = static_cast<std::size_t>(fast.DibBitmap::Height());
+    const std::int16_t* a = fast.DepthBuffer::At(0, 0);
+    const std::int16_t* b = literal.DepthBuffer::At(0, 0);
+    for (std::size_t i = 0; i < w * h; ++i)
+        if (a[i] != b[i])
+            return "depth at " + std::to_string(i % w) + "," + std::to_string(i / w) + ": "
+                + std::to_string(a[i]) + " instead of " + std::to_string(b[i]);
+    const std::size_t bytes = 40 + fast.ColourTableBytes() + fast.ImageBytes();
+    const auto* p = static_cast<const BYTE*>(fast.DibBitmap::Memory().Pointer());
+    const auto* q = static_cast<const BYTE*>(literal.DibBitmap::Memory().Pointer());
+    for (std::size_t i = 0; i < bytes; ++i)
+        if (p[i] != q[i])
+            return "block byte " + std::to_string(i) + ": " + std::to_string(p[i]) + " instead of "
+                + std::to_string(q[i]);
+    return {};
 }

@@ -16,6 +16,7 @@
 #include "imaging/SphereCanvas.h"
 
 #include <cstdint>
+#include <string>
 
 class LiteralCanvas : public SphereCanvas {
 public:
@@ -30,3 +31,7 @@ private:
     bool skip = false;
     long long visits = 0;
 };
+
+// The first difference between two canvases of one size, depths first, then the bitmap block
+// (header, colour table and pixels); an empty string when they are the same.
+std::string FirstDifference(SphereCanvas& fast, SphereCanvas& literal);

@@ -83,26 +83,7 @@ struct Pair {
         // The exact shortcuts keep big spheres affordable; small ones take the walk as it reads.
         literal.LiteralDrawSphere(s(cx), s(cy), s(cz), s(r), s(colour), r > 200);
     }
-    // The first difference, or an empty string.
-    std::string Difference()
-    {
-        const auto w = static_cast<std::size_t>(fast.DibBitmap::Width());
-        const auto h = static_cast<std::size_t>(fast.DibBitmap::Height());
-        const std::int16_t* a = fast.DepthBuffer::At(0, 0);
-        const std::int16_t* b = literal.DepthBuffer::At(0, 0);
-        for (std::size_t i = 0; i < w * h; ++i)
-            if (a[i] != b[i])
-                return "depth at " + std::to_string(i % w) + "," + std::to_string(i / w) + ": "
-                    + std::to_string(a[i]) + " instead of " + std::to_string(b[i]);
-        const std::size_t bytes = 40 + fast.ColourTableBytes() + fast.ImageBytes();
-        const auto* p = static_cast<const BYTE*>(fast.DibBitmap::Memory().Pointer());
-        const auto* q = static_cast<const BYTE*>(literal.DibBitmap::Memory().Pointer());
-        for (std::size_t i = 0; i < bytes; ++i)
-            if (p[i] != q[i])
-                return "block byte " + std::to_string(i) + ": " + std::to_string(p[i]) + " instead of "
-                    + std::to_string(q[i]);
-        return {};
-    }
+    std::string Difference() { return FirstDifference(fast, literal); }
 };
 
 struct Configuration {

@@ -18,27 +18,6 @@ namespace {
 
 std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
 
-// The first difference between the two canvases' depths and blocks, or an empty string.
-std::string Difference(SphereCanvas& fast, SphereCanvas& literal)
-{
-    const auto w = static_cast<std::size_t>(fast.DibBitmap::Width());
-    const auto h = static_cast<std::size_t>(fast.DibBitmap::Height());
-    const std::int16_t* a = fast.DepthBuffer::At(0, 0);
-    const std::int16_t* b = literal.DepthBuffer::At(0, 0);
-    for (std::size_t i = 0; i < w * h; ++i)
-        if (a[i] != b[i])
-            return "depth at " + std::to_string(i % w) + "," + std::to_string(i / w) + ": "
-                + std::to_string(a[i]) + " instead of " + std::to_string(b[i]);
-    const std::size_t bytes = 40 + fast.ColourTableBytes() + fast.ImageBytes();
-    const auto* p = static_cast<const BYTE*>(fast.DibBitmap::Memory().Pointer());
-    const auto* q = static_cast<const BYTE*>(literal.DibBitmap::Memory().Pointer());
-    for (std::size_t i = 0; i < bytes; ++i)
-        if (p[i] != q[i])
-            return "block byte " + std::to_string(i) + ": " + std::to_string(p[i]) + " instead of "
-                + std::to_string(q[i]);
-    return {};
-}
-
 // One random sphere of the kinds that break a renderer: inside, across and beyond every edge,
 // huge, at the ends of the depth range, with depths close enough to tie.
 SceneSphere RandomSphere(SeededRandom& random, int w, int h, const std::vector<SceneSphere>& earlier)
@@ -140,7 +119,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
                     for (const SceneSphere& s : spheres)
                         literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, s.radius > 200);
                     ++frames;
-                    const std::string difference = Difference(fast, literal);
+                    const std::string difference = FirstDifference(fast, literal);
                     ASSERT_EQ(difference, "") << "frame " << frame << " of " << count << " spheres";
                     fast.UnlockBuffers();
                     literal.UnlockBuffers();
@@ -184,7 +163,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkForThousandsOfSpheres)
             ASSERT_TRUE(rasteriser.Draw(fast));
             for (const SceneSphere& s : spheres)
                 literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
-            EXPECT_EQ(Difference(fast, literal), "")
+            EXPECT_EQ(FirstDifference(fast, literal), "")
                 << (dither ? "Dither" : "Palette256") << ", threads " << threads;
             fast.UnlockBuffers();
             literal.UnlockBuffers();
@@ -230,7 +209,7 @@ TEST(SceneRasteriser, EqualDepthsGoToTheEarlierSphere)
             ASSERT_TRUE(rasteriser.Draw(fast));
             for (const SceneSphere& s : c.spheres)
                 literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
-            EXPECT_EQ(Difference(fast, literal), "");
+            EXPECT_EQ(FirstDifference(fast, literal), "");
             fast.UnlockBuffers();
             literal.UnlockBuffers();
         }
@@ -311,7 +290,7 @@ TEST(SceneRasteriser, AFrameWithoutWorkingMemoryIsReportedNotCutShort)
         SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
         EXPECT_EQ(drawn, c.whole);
         if (c.whole) {
-            EXPECT_EQ(Difference(fast, literal), "");
+            EXPECT_EQ(FirstDifference(fast, literal), "");
         }
         fast.UnlockBuffers();
         literal.UnlockBuffers();
