@@ -6,7 +6,8 @@
 //   - DragPreviewMove: one mouse move of a drag (turn, transform, erase and draw the inverted
 //     preview of 256 lines) on a 1920 x 1080 window;
 //   - AnimationTick: one timer tick (turn, clear, render, copy to the screen) at 1920 x 1080;
-//   - PeakMemory: ticks at 7680 x 4320 (or 640 x 480) and the process's peak resident size.
+//   - PeakMemory: ticks at 7680 x 4320 (or 640 x 480), Qt's paint of the window's backing store,
+//     and the process's peak resident size (bench/viewer_peak.sh measures the viewer on an X server).
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
 #include "BenchViewer.h"
 
@@ -83,6 +84,8 @@ void PeakMemory(benchmark::State& state)
         for (auto _ : state)
             SendMessage(hwnd, WM_TIMER, AnimationTimerId, 0);
         SendMessage(hwnd, WM_COMMAND, MenuCommand::Stop, 0);
+        // Qt paints the window's backing store from the surface when its events run, as on a desktop.
+        BenchHost("bench_app").Pump(100);
         rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
