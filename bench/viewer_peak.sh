@@ -42,7 +42,7 @@ viewer_pid=$!
 
 window=""
 for _ in $(seq 50); do
-    window=$(DISPLAY=":$display" xdotool search --pid "$viewer_pid" 2>/dev/null | tail -1 || true)
+    window=$(DISPLAY=":$display" xdotool search --maxdepth 1 --pid "$viewer_pid" 2>/dev/null | tail -1 || true)
     [ -n "$window" ] && break
     sleep 0.2
 done

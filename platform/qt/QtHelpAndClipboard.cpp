@@ -45,8 +45,8 @@ void QtHost::PublishClipboard(const Surface* picture, const std::vector<BYTE>& b
     }
     auto* data = new QMimeData;
     if (picture && picture->width > 0 && picture->height > 0) {
-        QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width, picture->height,
-            static_cast<qsizetype>(picture->width) * 4, QImage::Format_RGB32);
+        QImage image(reinterpret_cast<const uchar*>(picture->Row(0)), picture->width, picture->height,
+            static_cast<qsizetype>(picture->Stride() * 4), QImage::Format_RGB32);
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);

@@ -1,6 +1,7 @@
 // The Qt 6 Widgets host: set-up, and the views of the window layer's windows. See QtHost.h.
 #include "platform/qt/QtHost.h"
 
+#include "platform/qt/QtClientWindow.h"
 #include "platform/qt/QtHelpWindow.h"
 #include "platform/qt/QtHostInternal.h"
 #include "platform/qt/QtPictures.h"
@@ -79,6 +80,16 @@ QtHost::~QtHost()
         SetTextRenderer(nullptr);
     timers.clear();
     helpWindow.reset();
+    // Windows that outlive the host take their images back before the memory goes.
+    std::vector<HWND> lending;
+    for (auto& [handle, view] : views) {
+        if (QtClientWindow* own = view.surface ? view.surface->OwnWindow() : nullptr; own && own->Lends()) {
+            own->StopLending();
+            lending.push_back(HWND(handle));
+        }
+    }
+    for (HWND window : lending)
+        HostSurfaceMemoryChanged(window);
     for (auto& [handle, view] : views)
         if (view.frame)
             delete view.frame;
@@ -262,7 +273,14 @@ void QtHost::SurfaceChanged(HWND window)
         return;
     View* v = Find(window);
     if (v && v->surface)
-        v->surface->update();
+        v->surface->SurfaceChanged();
+}
+
+std::uint32_t* QtHost::SurfaceMemory(HWND window, int width, int height, std::size_t* stride)
+{
+    const View* v = Find(window);
+    QtClientWindow* own = v && v->surface ? v->surface->OwnWindow() : nullptr;
+    return own ? own->Memory(width, height, stride) : nullptr;
 }
 
 void QtHost::MenuChanged(HWND window)

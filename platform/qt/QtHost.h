@@ -53,6 +53,7 @@ public:
     void WindowShown(HWND window, int showCommand) override;
     void WindowChanged(HWND window) override;
     void SurfaceChanged(HWND window) override;
+    std::uint32_t* SurfaceMemory(HWND window, int width, int height, std::size_t* stride) override;
     void MenuChanged(HWND window) override;
     POINT ClientOrigin(HWND topLevel) override;
     RECT FrameRect(HWND topLevel) override;

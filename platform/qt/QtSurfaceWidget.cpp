@@ -1,6 +1,7 @@
 // The widget that shows a backing image. See QtSurfaceWidget.h for the contract.
 #include "platform/qt/QtSurfaceWidget.h"
 
+#include "platform/qt/QtClientWindow.h"
 #include "platform/win/Host.h"
 #include "platform/win/Shell.h"
 #include "platform/win/User.h"
@@ -40,7 +41,7 @@ QRect QtSurfaceWidget::DeviceRect() const
         QPoint(left, top), QPoint(ToDevice(origin.x() + width()) - 1, ToDevice(origin.y() + height()) - 1));
 }
 
-QtSurfaceWidget::QtSurfaceWidget(HWND handle, bool topLevelClient, QWidget* parent)
+QtSurfaceWidget::QtSurfaceWidget(HWND handle, bool topLevelClient, QWidget* parent, bool windowOfItsOwn)
     : QWidget(parent)
     , window(handle)
     , clientOfTopLevel(topLevelClient)
@@ -48,6 +49,12 @@ QtSurfaceWidget::QtSurfaceWidget(HWND handle, bool topLevelClient, QWidget* pare
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
+    if (windowOfItsOwn) {
+        ownWindow = new QtClientWindow(handle, this);
+        container = QWidget::createWindowContainer(ownWindow, this);
+        container->setFocusPolicy(Qt::NoFocus);
+        container->setGeometry(ContainerRect());
+    }
     if (!clientOfTopLevel && (static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)) & WS_TABSTOP))
         setFocusPolicy(Qt::StrongFocus);
 }
@@ -87,8 +94,34 @@ void QtSurfaceWidget::dropEvent(QDropEvent* event)
         event->acceptProposedAction();
 }
 
+QRect QtSurfaceWidget::ContainerRect() const
+{
+    // A logical pixel taller: below a menu bar the widget's rows at a fractional ratio can be one
+    // more than its height scaled and rounded, which is how a window's size is taken to device
+    // pixels; what lies below the top-level window is not shown.
+    return QRect(0, 0, width(), height() + 1);
+}
+
+void QtSurfaceWidget::SurfaceChanged()
+{
+    if (ownWindow)
+        ownWindow->Changed();
+    else
+        update();
+}
+
+bool QtSurfaceWidget::event(QEvent* event)
+{
+    // The window of its own shows the widget's cursor.
+    if (event->type() == QEvent::CursorChange && ownWindow)
+        ownWindow->setCursor(cursor());
+    return QWidget::event(event);
+}
+
 void QtSurfaceWidget::paintEvent(QPaintEvent*)
 {
+    if (ownWindow)
+        return; // the image is in the window's own store
     if (beforePaint)
         beforePaint();
     const Surface* surface = GetWindowSurface(window);
@@ -98,8 +131,8 @@ void QtSurfaceWidget::paintEvent(QPaintEvent*)
         return;
     }
     // Attention: the surface's 0xFFRRGGBB pixels are exactly QImage::Format_RGB32.
-    QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width, surface->height,
-        static_cast<qsizetype>(surface->width) * 4, QImage::Format_RGB32);
+    QImage image(reinterpret_cast<const uchar*>(surface->Row(0)), surface->width, surface->height,
+        static_cast<qsizetype>(surface->Stride() * 4), QImage::Format_RGB32);
     // Drawn in the window's device pixels, at the first whole pixel of the widget: one surface
     // pixel to one screen pixel at any ratio, 1.5 and 1.25 included, without resampling.
     // The painter's device is the window's backing store, or a pixmap of this widget alone.
@@ -113,6 +146,8 @@ void QtSurfaceWidget::paintEvent(QPaintEvent*)
 void QtSurfaceWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (container)
+        container->setGeometry(ContainerRect());
     if (clientOfTopLevel && !isMinimized())
         HostResized(window, DeviceRect().width(), DeviceRect().height());
 }

@@ -14,18 +14,27 @@
 #include <QWidget>
 #include <functional>
 
+class QtClientWindow;
+
 class QtSurfaceWidget : public QWidget {
 public:
-    QtSurfaceWidget(HWND window, bool clientOfTopLevel, QWidget* parent);
+    // ownWindow: the image is shown in a window of its own (QtClientWindow) laid on the widget,
+    // for a client area without child windows.
+    QtSurfaceWidget(HWND window, bool clientOfTopLevel, QWidget* parent, bool ownWindow = false);
 
     HWND Window() const { return window; }
     // The device pixels the widget covers, in its top-level window's device pixels: the client
     // size the window layer is told, which may be one less than ToDevice(width()).
     QRect DeviceRect() const;
+    // The window of its own the image is shown in, or null.
+    QtClientWindow* OwnWindow() const { return ownWindow; }
+    // The window layer drew on the image.
+    void SurfaceChanged();
     // Called before the image is drawn, for the dialog's control colours.
     std::function<void()> beforePaint;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -40,9 +49,12 @@ protected:
 
 private:
     void Mouse(UINT message, QMouseEvent* event);
+    QRect ContainerRect() const;
 
     HWND window;
     bool clientOfTopLevel;
+    QtClientWindow* ownWindow = nullptr;
+    QWidget* container = nullptr;
 };
 
 // Device pixels from logical ones, and back, at the application's device pixel ratio.

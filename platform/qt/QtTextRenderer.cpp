@@ -52,8 +52,8 @@ void QtTextRenderer::Draw(Surface& target, int x, int y, const char* utf8, int l
 {
     if (target.width <= 0 || target.height <= 0)
         return;
-    QImage image(reinterpret_cast<uchar*>(target.pixels.data()), target.width, target.height,
-        static_cast<qsizetype>(target.width) * 4, QImage::Format_RGB32);
+    QImage image(reinterpret_cast<uchar*>(target.Row(0)), target.width, target.height,
+        static_cast<qsizetype>(target.Stride() * 4), QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setFont(font);
     painter.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));

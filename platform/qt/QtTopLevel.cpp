@@ -61,7 +61,8 @@ QtTopLevel::QtTopLevel(HWND handle, bool isDialog, QWidget* owner)
     style->setParent(this);
     menuBar->setStyle(style);
     menuBar->hide();
-    client = new QtSurfaceWidget(handle, true, this);
+    // A dialog's controls are widgets on its client area, which a window of its own would cover.
+    client = new QtSurfaceWidget(handle, true, this, !isDialog);
 }
 
 int QtTopLevel::MenuBarHeight() const { return MenuBarHeight(width()); }

@@ -75,6 +75,10 @@ public:
     void WindowShown(HWND window, int command) override { inner.WindowShown(window, command); }
     void WindowChanged(HWND window) override { inner.WindowChanged(window); }
     void SurfaceChanged(HWND window) override { inner.SurfaceChanged(window); }
+    std::uint32_t* SurfaceMemory(HWND window, int width, int height, std::size_t* stride) override
+    {
+        return inner.SurfaceMemory(window, width, height, stride);
+    }
     void MenuChanged(HWND window) override { inner.MenuChanged(window); }
     POINT ClientOrigin(HWND topLevel) override { return inner.ClientOrigin(topLevel); }
     RECT FrameRect(HWND topLevel) override { return inner.FrameRect(topLevel); }

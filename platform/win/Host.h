@@ -62,6 +62,11 @@ public:
     virtual void WindowChanged(HWND window);
     // The backing image was drawn on; show it.
     virtual void SurfaceChanged(HWND window);
+    // Memory of the host's own for the window's backing image at this size in device pixels, so
+    // that the image to show is the backing image: rows of *stride pixels (stride >= width), the
+    // content undefined, valid until the next call for the window or its destruction. Null (the
+    // default): the window layer keeps pixels of its own.
+    virtual std::uint32_t* SurfaceMemory(HWND window, int width, int height, std::size_t* stride);
     // The window's menu bar was attached, replaced or changed its states.
     virtual void MenuChanged(HWND window);
     // The screen position of a top-level window's client origin.
@@ -122,6 +127,9 @@ void HostDispatchAll(int limit = 100000);
 // A top-level window's client area got a new size (also on restore after a minimise).
 void HostResized(HWND topLevel, int width, int height);
 void HostMinimized(HWND topLevel);
+// The host lends memory for the window's backing image now (SurfaceMemory), or lent memory lost
+// its content: the image is placed anew, black, and the whole window repainted.
+void HostSurfaceMemoryChanged(HWND window);
 // A mouse message for window at client point (x, y); the capture, if any, takes it instead.
 void HostMouse(HWND window, UINT message, int x, int y, WPARAM keys);
 // The close box.

@@ -33,6 +33,18 @@ void HostResized(HWND topLevel, int width, int height)
     }
 }
 
+void HostSurfaceMemoryChanged(HWND window)
+{
+    WindowRecord* w = Find(window);
+    if (!w || w->windowClass->builtIn || w->destroying)
+        return;
+    int width = std::min(Width(w->rect), Surface::MaxSide);
+    int height = std::min(Height(w->rect), Surface::MaxSide);
+    if (!PlaceSurface(window, w->surface, width, height) && w->surface.width == 0 && width > 0 && height > 0)
+        (void)w->surface.TryResize(width, height, 0xFF000000u);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
 void HostMinimized(HWND topLevel)
 {
     WindowRecord* w = Find(topLevel);

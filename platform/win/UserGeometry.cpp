@@ -20,14 +20,32 @@ bool RedrawsOnSize(const WindowRecord& w)
 
 namespace user_internal {
 
+bool PlaceSurface(HWND window, Surface& surface, int width, int height)
+{
+    std::size_t stride = 0;
+    std::uint32_t* memory = GetHost().SurfaceMemory(window, width, height, &stride);
+    if (!memory) {
+        // Lent memory is gone with the host's answer.
+        surface.GiveBack();
+        return false;
+    }
+    surface.Lend(memory, stride, width, height, 0xFF000000u);
+    return true;
+}
+
 // Keeps what was on the backing image at its place, so that a size change does not flash
-// before the repaint; new parts are black.
-void ResizeSurface(Surface& surface, int width, int height)
+// before the repaint; new parts are black. Memory the host lends has nothing kept (a copy of it
+// would hold the client area twice): the whole window is repainted.
+void ResizeSurface(HWND window, Surface& surface, int width, int height)
 {
     width = std::clamp(width, 0, Surface::MaxSide);
     height = std::clamp(height, 0, Surface::MaxSide);
     if (surface.width == width && surface.height == height)
         return;
+    if (PlaceSurface(window, surface, width, height)) {
+        InvalidateRect(window, nullptr, TRUE);
+        return;
+    }
     Surface resized;
     if (!resized.TryResize(width, height, 0xFF000000u))
         return;
@@ -51,7 +69,7 @@ void ApplyClientSize(HWND window, int width, int height)
     if (!w)
         return;
     if (!w->windowClass->builtIn)
-        ResizeSurface(w->surface, width, height);
+        ResizeSurface(window, w->surface, width, height);
     SendSize(window, SIZE_RESTORED, width, height);
     w = Find(window);
     if (w && RedrawsOnSize(*w))
@@ -135,7 +153,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint)
     if (resized && (w->shown || !IsTopLevel(*w)))
         ApplyClientSize(window, width, height);
     else if (resized && !w->windowClass->builtIn)
-        ResizeSurface(w->surface, width, height);
+        ResizeSurface(window, w->surface, width, height);
     if (repaint)
         InvalidateRect(window, nullptr, TRUE);
     return TRUE;

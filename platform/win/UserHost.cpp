@@ -27,6 +27,7 @@ void Host::WindowDestroyed(HWND) { }
 void Host::WindowShown(HWND, int) { }
 void Host::WindowChanged(HWND) { }
 void Host::SurfaceChanged(HWND) { }
+std::uint32_t* Host::SurfaceMemory(HWND, int, int, std::size_t*) { return nullptr; }
 void Host::MenuChanged(HWND) { }
 
 POINT Host::ClientOrigin(HWND topLevel) { return user_internal::RecordedClientOrigin(topLevel); }

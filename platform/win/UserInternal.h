@@ -103,7 +103,10 @@ inline std::int16_t ClampToShort(int v) { return static_cast<std::int16_t>(std::
 
 void RequestDispatch();
 void SendSize(HWND window, WPARAM kind, int width, int height);
-void ResizeSurface(Surface& surface, int width, int height);
+void ResizeSurface(HWND window, Surface& surface, int width, int height);
+// Puts the window's backing image in memory the host lends at this size, if it lends any (true);
+// otherwise lent memory is given back and the surface keeps pixels of its own.
+bool PlaceSurface(HWND window, Surface& surface, int width, int height);
 void ApplyClientSize(HWND window, int width, int height);
 // Visible, not minimised, and so are all its ancestors up to the top-level window.
 bool Paintable(const WindowRecord& w);

@@ -286,6 +286,8 @@ BOOL DestroyWindow(HWND window)
     }
     if (WindowRecord* p = Find(w->parent); p && !IsTopLevel(*w))
         p->children.erase(std::remove(p->children.begin(), p->children.end(), window), p->children.end());
+    // The host takes lent memory with it.
+    w->surface.GiveBack();
     GetHost().WindowDestroyed(window);
     s.windows.erase(static_cast<std::uint16_t>(window.value));
     return TRUE;

@@ -122,5 +122,5 @@ void Settle() { HostDispatchAll(); }
 std::vector<std::uint32_t> Screen(TMoleculeWindow& window)
 {
     const Surface* surface = GetWindowSurface(window.HWindow);
-    return surface ? surface->pixels : std::vector<std::uint32_t> {};
+    return surface ? surface->Packed() : std::vector<std::uint32_t> {};
 }

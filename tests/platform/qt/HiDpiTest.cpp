@@ -3,6 +3,7 @@
 // resolution, and every pixel of it is on the screen once.
 #include "HostFixture.h"
 
+#include "platform/qt/QtClientWindow.h"
 #include "platform/qt/QtSurfaceWidget.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "platform/qt/QtTopLevel.h"
@@ -87,8 +88,8 @@ TEST_F(HiDpi, DevicePixelsEverywhere)
 
 // Below a menu bar the client does not start on a whole device pixel at a fractional ratio. At
 // each size the window is given, the window layer's client size is the device pixels the client
-// covers, and the window's backing store holds every surface pixel exactly once, the last row and
-// column included.
+// covers; the client's own window, whose store is the surface, starts on the client's first device
+// row and reaches its last one.
 TEST_F(HiDpi, WholePictureEachPixelOnce)
 {
     TestHosts& hosts = Hosts();
@@ -118,27 +119,24 @@ TEST_F(HiDpi, WholePictureEachPixelOnce)
         Surface* surface = GetWindowSurface(window);
         ASSERT_EQ(surface->width, client.right);
         ASSERT_EQ(surface->height, client.bottom);
-        // A pixel's value is its place.
-        for (int y = 0; y < surface->height; ++y)
-            for (int x = 0; x < surface->width; ++x)
-                surface->Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(y << 12 | x);
-        frame->Client()->repaint();
-        hosts.qt->ProcessEvents(20);
-
-        QPaintDevice* device = frame->backingStore()->paintDevice();
+        QtClientWindow* own = frame->Client()->OwnWindow();
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(surface->Lent());
+        QPaintDevice* device = own->Store().paintDevice();
         ASSERT_EQ(device->devType(), QInternal::Image);
-        const QImage& shown = *static_cast<QImage*>(device);
-        ASSERT_EQ(shown.height(), covered.bottom() + 1) << "the client reaches the window's last row";
-        ASSERT_EQ(shown.width(), covered.right() + 1);
-        int wrong = 0;
-        for (int y = 0; y < surface->height; ++y)
-            for (int x = 0; x < surface->width; ++x)
-                if ((shown.pixel(covered.left() + x, covered.top() + y) & 0xFFFFFFu)
-                    != (surface->Row(y)[x] & 0xFFFFFFu))
-                    ++wrong;
-        EXPECT_EQ(wrong, 0);
-        // The row above the picture is the menu bar's, not a copy of the picture's first row.
-        EXPECT_NE(shown.pixel(covered.left(), covered.top() - 1) & 0xFFFFFFu, 0u);
+        const QImage& store = *static_cast<QImage*>(device);
+        EXPECT_EQ(store.constBits(), reinterpret_cast<const uchar*>(surface->Row(0)));
+        EXPECT_EQ(static_cast<std::size_t>(store.bytesPerLine()), surface->Stride() * 4);
+        EXPECT_GE(store.width(), surface->width);
+        EXPECT_GE(store.height(), surface->height);
+        // A window's device rectangle: its logical corner and size, each scaled and rounded.
+        const QRect placed = own->geometry();
+        const QPoint inFrame = own->parent()->mapFromGlobal(own->mapToGlobal(QPoint(0, 0)));
+        EXPECT_EQ(Rounded(inFrame.y()), covered.top());
+        EXPECT_EQ(Rounded(inFrame.x()), covered.left());
+        EXPECT_GE(Rounded(inFrame.y()) + Rounded(placed.height()), covered.bottom() + 1)
+            << "the client's window reaches the client's last row";
+        EXPECT_GE(Rounded(placed.width()), covered.width());
     }
 
     // A press on the picture's last device row lands on that row.

@@ -7,6 +7,7 @@
 #include "platform/owl/TDialog.h"
 #include "platform/owl/TScrollBar.h"
 #include "platform/owl/TStatic.h"
+#include "platform/qt/QtClientWindow.h"
 #include "platform/qt/QtFileDialog.h"
 #include "platform/qt/QtHelpWindow.h"
 #include "platform/qt/QtTopLevel.h"
@@ -181,7 +182,11 @@ TEST_F(QtHostTest, TopLevelWindowShowsSurfaceAndMenu)
     FillRect(dc, &spot, HBRUSH(GetStockObject(WHITE_BRUSH)));
     ReleaseDC(handle, dc);
     Pump();
-    QImage shown = frame->Client()->grab().toImage();
+    // The client area is shown by a window of its own, from its store.
+    ASSERT_NE(frame->Client()->OwnWindow(), nullptr);
+    QPaintDevice* store = frame->Client()->OwnWindow()->Store().paintDevice();
+    ASSERT_TRUE(store && store->devType() == QInternal::Image);
+    QImage shown = static_cast<QImage*>(store)->copy();
     EXPECT_EQ(shown.pixel(15, 15) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(shown.pixel(30, 30) & 0xFFFFFF, 0x000000u); // erased with the class brush
 
