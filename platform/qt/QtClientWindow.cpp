@@ -14,14 +14,13 @@
 #include <QPainter>
 #include <cmath>
 
-namespace {
-
-// The platforms whose backing store keeps one image until it is resized, and shows what is in it.
-bool StoreIsOneImage()
+bool QtClientWindow::PlatformStoreIsOneImage()
 {
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("xcb") || platform == QLatin1String("offscreen");
 }
+
+namespace {
 
 QImage* StoreImage(QBackingStore& store)
 {
@@ -48,7 +47,7 @@ QtClientWindow::QtClientWindow(HWND handle, QtSurfaceWidget* surfaceWidget)
     : window(handle)
     , owner(surfaceWidget)
     , store(this)
-    , canLend(StoreIsOneImage())
+    , canLend(PlatformStoreIsOneImage())
 {
     setSurfaceType(QSurface::RasterSurface);
     // The keyboard stays with the top-level window (menu keys, shortcuts).
@@ -124,8 +123,9 @@ void QtClientWindow::exposeEvent(QExposeEvent*)
 {
     if (!isExposed())
         return;
-    if (canLend && !lent) {
+    if (canLend && !offered) {
         // The first time the window is on the screen: the window layer's image moves here.
+        offered = true;
         HostSurfaceMemoryChanged(window);
     }
     Flush();

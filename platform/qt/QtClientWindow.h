@@ -1,16 +1,16 @@
 // The client area of a top-level window as a window of its own, with a backing store of its own.
 //
-// Where the platform's backing store is one retained image of 0xFFRRGGBB pixels (the X11 and the
-// offscreen platforms), that image is the window layer's backing image (Host::SurfaceMemory), so
-// the client area is held once; it is flushed when the window layer says it changed. Elsewhere,
-// or when the image has another layout, the window layer keeps its own pixels and they are
-// painted into the store. The store changes size only when the window layer asks for memory of
-// another size; if its memory moves or is lost, the window layer places its image anew and the
-// window is repainted. The window layer draws at any time, not between the store's beginPaint and
-// endPaint: each drawing is followed by a flush (Host::SurfaceChanged), which marks the store
-// painted first, so a pixel the screen read while it was drawn is shown right at the next flush.
-// Mouse input goes on to the owning surface widget as if it were its own,
-// keys to the top-level window.
+// Used where the platform's backing store is one retained image (the X11 and the offscreen
+// platforms): when that image has the surface's 0xFFRRGGBB layout, it is the window layer's
+// backing image (Host::SurfaceMemory), so the client area is held once; it is flushed when the
+// window layer says it changed. With another layout (a screen of fewer colours) the window layer
+// keeps its own pixels and they are painted into the store. The store changes size only when the
+// window layer asks for memory of another size; if its memory moves or is lost, the window layer
+// places its image anew and the window is repainted. The window layer draws at any time, not
+// between the store's beginPaint and endPaint: each drawing is followed by a flush
+// (Host::SurfaceChanged), which marks the store painted first, so a pixel the screen read while it
+// was drawn is shown right at the next flush. Mouse input goes on to the owning surface widget as
+// if it were its own, keys to the top-level window.
 #pragma once
 
 #include "platform/win/Types.h"
@@ -25,6 +25,9 @@ class QtSurfaceWidget;
 class QtClientWindow : public QWindow {
 public:
     QtClientWindow(HWND window, QtSurfaceWidget* owner);
+
+    // The platform's backing store is one image that stays until it is resized (X11, offscreen).
+    static bool PlatformStoreIsOneImage();
 
     // Memory for a backing image of width x height device pixels, rows of *stride pixels; null
     // when the store cannot lend it.
@@ -51,5 +54,6 @@ private:
     QtSurfaceWidget* owner;
     QBackingStore store;
     bool canLend;
+    bool offered = false;
     std::uint32_t* lent = nullptr;
 };

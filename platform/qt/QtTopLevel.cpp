@@ -1,6 +1,7 @@
 // A top-level window on the desktop. See QtTopLevel.h for the contract.
 #include "platform/qt/QtTopLevel.h"
 
+#include "platform/qt/QtClientWindow.h"
 #include "platform/win/Host.h"
 #include "platform/win/User.h"
 #include "platform/win/UserMenu.h"
@@ -61,8 +62,9 @@ QtTopLevel::QtTopLevel(HWND handle, bool isDialog, QWidget* owner)
     style->setParent(this);
     menuBar->setStyle(style);
     menuBar->hide();
-    // A dialog's controls are widgets on its client area, which a window of its own would cover.
-    client = new QtSurfaceWidget(handle, true, this, !isDialog);
+    // A dialog's controls are widgets on its client area, which a window of its own would cover;
+    // elsewhere the window of its own is used where its store can be the window layer's image.
+    client = new QtSurfaceWidget(handle, true, this, !isDialog && QtClientWindow::PlatformStoreIsOneImage());
 }
 
 int QtTopLevel::MenuBarHeight() const { return MenuBarHeight(width()); }
