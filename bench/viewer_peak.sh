@@ -5,13 +5,13 @@
 # sizes the window, lets it paint, and prints the process's VmHWM in KiB and MiB.
 #   bench/viewer_peak.sh [viewer [model]]   (defaults: build/release/app/main/orbitrax, cluster256)
 # Needs Xvfb and xdotool (scripts/deps.sh). Run by hand; not part of the test command.
-# ORBITRAX_PEAK_WAIT: seconds to let the sized window paint (default 4).
+# ORBITRAX_PEAK_WAIT: seconds to let the sized window paint (default 4); ORBITRAX_PEAK_DETAIL=1 also
+# prints the resident size at the end by kind (heap, mapped files, memory shared with the X server).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 viewer=${1:-build/release/app/main/orbitrax}
 model=${2:-bench/data/cluster256.MOL}
 wait_seconds=${ORBITRAX_PEAK_WAIT:-4}
-# 4320 client rows plus room for the menu bar above them.
 width=7680
 height=4400
 
@@ -48,8 +48,22 @@ for _ in $(seq 50); do
 done
 [ -n "$window" ] || { echo "the viewer showed no window" >&2; cat "$work/viewer.log" >&2; exit 1; }
 sleep 1
+# The client area is a window of its own inside the frame: the frame is made as much taller than
+# 4320 rows as the menu bar above the client is high. Without such a window, room is left for a bar.
+client=$(DISPLAY=":$display" xdotool search --pid "$viewer_pid" 2>/dev/null | grep -vx "$window" | tail -1 || true)
+if [ -n "$client" ]; then
+    frame_y=$(DISPLAY=":$display" xdotool getwindowgeometry --shell "$window" | awk -F= '$1 == "Y" { print $2 }')
+    client_y=$(DISPLAY=":$display" xdotool getwindowgeometry --shell "$client" | awk -F= '$1 == "Y" { print $2 }')
+    height=$((4320 + client_y - frame_y))
+    size="client ${width}x4320"
+else
+    size="window ${width}x${height}"
+fi
 DISPLAY=":$display" xdotool windowsize "$window" "$width" "$height"
 sleep "$wait_seconds"
 
 kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$viewer_pid/status")
-echo "viewer peak at ${width}x${height} (window): ${kib} KiB = $((kib / 1024)) MiB"
+if [ -n "${ORBITRAX_PEAK_DETAIL:-}" ]; then
+    grep -E '^(VmRSS|RssAnon|RssFile|RssShmem)' "/proc/$viewer_pid/status"
+fi
+echo "viewer peak, $size: ${kib} KiB = $((kib / 1024)) MiB"
