@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +52,7 @@ public:
     {
         {
             const std::lock_guard<std::mutex> hold(lock);
-            stop = true;
+            stop.store(true);
         }
         wake.notify_all();
         for (Helper& helper : threads)
@@ -67,17 +68,20 @@ public:
     {
         count = std::min(count, Size());
         {
+            // The job, its helpers and its generation change together, under the lock, so that a
+            // helper late for one job cannot take the next one's job for its own.
             const std::lock_guard<std::mutex> hold(lock);
             current = &job;
             helpersWanted = count - 1;
-            busy = count - 1;
-            ++generation;
+            busy.store(count - 1, std::memory_order_relaxed);
+            generation.fetch_add(1, std::memory_order_release);
         }
         wake.notify_all();
         job(0);
-        std::unique_lock<std::mutex> hold(lock);
-        done.wait(hold, [this] { return busy == 0; });
-        current = nullptr;
+        if (!SpinUntil([this] { return busy.load(std::memory_order_acquire) == 0; })) {
+            std::unique_lock<std::mutex> hold(lock);
+            done.wait(hold, [this] { return busy.load(std::memory_order_acquire) == 0; });
+        }
     }
 
 private:
@@ -94,25 +98,48 @@ private:
         return nullptr;
     }
 
+    // Frames come in quick succession (a clear, then the drawing), and waking a sleeping thread
+    // costs more than a short spin: each side spins for a moment before it sleeps.
+    template <class Ready> static bool SpinUntil(Ready ready)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        for (int spins = 1;; ++spins) {
+            if (ready())
+                return true;
+            _mm_pause();
+            if (spins % 256 == 0 && std::chrono::steady_clock::now() > until)
+                return false;
+        }
+    }
+
     void Serve(int index)
     {
         unsigned seen = 0;
         for (;;) {
+            const auto news = [&] {
+                return stop.load(std::memory_order_acquire)
+                    || generation.load(std::memory_order_acquire) != seen;
+            };
+            if (!SpinUntil(news)) {
+                std::unique_lock<std::mutex> hold(lock);
+                wake.wait(hold, news);
+            }
             const std::function<void(int)>* job = nullptr;
             {
-                std::unique_lock<std::mutex> hold(lock);
-                wake.wait(hold, [&] { return stop || generation != seen; });
-                if (stop)
+                const std::lock_guard<std::mutex> hold(lock);
+                if (stop.load(std::memory_order_acquire))
                     return;
-                seen = generation;
-                if (index > helpersWanted)
-                    continue;
-                job = current;
+                seen = generation.load(std::memory_order_relaxed);
+                if (index <= helpersWanted)
+                    job = current;
             }
+            if (job == nullptr)
+                continue;
             (*job)(index);
-            const std::lock_guard<std::mutex> hold(lock);
-            if (--busy == 0)
+            if (busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                const std::lock_guard<std::mutex> hold(lock);
                 done.notify_one();
+            }
         }
     }
 
@@ -121,10 +148,10 @@ private:
     std::condition_variable wake;
     std::condition_variable done;
     const std::function<void(int)>* current = nullptr;
-    unsigned generation = 0;
+    std::atomic<unsigned> generation { 0 };
     int helpersWanted = 0;
-    int busy = 0;
-    bool stop = false;
+    std::atomic<int> busy { 0 };
+    std::atomic<bool> stop { false };
 };
 
 // ---- One frame ----
@@ -156,6 +183,15 @@ struct SceneRasteriser::Worker {
     std::vector<Writer> writers;
     std::vector<std::int32_t> touched;
     std::vector<int> live; // tile columns of the tile row being drawn
+    // The sphere being drawn, for shading in lanes: its values by level 0 .. Levels - 1 (Palette256),
+    // its radius and its reciprocal, the light's |z| and whether z is negative.
+    struct Terms {
+        const BYTE* levels = nullptr;
+        float radius = 1;
+        float inverseRadius = 1;
+        float light = 0;
+        bool negative = false;
+    } terms;
 };
 
 namespace {
@@ -170,6 +206,7 @@ struct BandJob {
     std::int32_t* tileWriters;
     const BYTE* indexByLevelSum;
     const BYTE* ditherByLevel;
+    const BYTE* ditherByPhase;
 };
 
 // Sixteen incoming depths z[i] + centreDepth against the held ones: the held ones become the
@@ -196,6 +233,16 @@ struct Sse2Lanes {
         }
         *ties = equal;
         return nearer;
+    }
+    // Sixteen depths z[i] + centreDepth stored without a test, where every one is known to be
+    // nearer than the depth held.
+    static void Put(const std::int16_t* z, int centreDepth, std::int16_t* held)
+    {
+        const __m128i centre = _mm_set1_epi16(static_cast<short>(centreDepth));
+        for (std::ptrdiff_t half = 0; half < 2; ++half) {
+            const __m128i heights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + 8 * half));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(held + 8 * half), _mm_add_epi16(heights, centre));
+        }
     }
     // Compare for the lanes first .. last only; the others keep their held depths and set no bits.
     static std::uint32_t CompareSome(
@@ -224,6 +271,40 @@ struct Sse2Lanes {
         *ties = equal;
         return nearer;
     }
+    // Shading is worth doing in lanes for part of a run only where the lanes shade (AVX-512).
+    static constexpr bool ShadesSomeLanes = false;
+    // values[i] into the pixels from column x (a multiple of 16) where lane i came nearer (bits
+    // 2i and 2i + 1 of nearer).
+    template <int Bits> static void StoreSome(BYTE* row, int x, const BYTE* values, std::uint32_t nearer)
+    {
+        for (std::uint32_t t = nearer; t != 0; t &= t - 1, t &= t - 1) {
+            const int lane = __builtin_ctz(t) >> 1;
+            const int at = x + lane;
+            if constexpr (Bits == 8) {
+                row[at] = values[lane];
+            } else {
+                BYTE& pair = row[at >> 1];
+                pair = static_cast<BYTE>(
+                    (at & 1) ? (pair & 0xF0) | (values[lane] & 0x0F) : (pair & 0x0F) | (values[lane] << 4));
+            }
+        }
+    }
+    // The values of the sixteen pixels of a whole run: lane i takes table[(columns[i] +
+    // heightQuotient[z[i]]) * Step + (i & 7) * (Step / 8)], Step 1 (a table by level sum) or 8 (by
+    // level sum, then column phase). table includes the row's quotient; levels (the same values by
+    // level 0 .. Levels - 1, after each column phase for Step 8) serves the wider lanes.
+    template <int Step>
+    static void Shade(const std::int16_t* z, const std::int8_t* columns, const std::int8_t* heightQuotient,
+        const BYTE* table, const BYTE*, const SceneRasteriser::Worker::Terms&, int, BYTE* values)
+    {
+        for (int lane = 0; lane < 16; ++lane) {
+            const int sum = columns[lane] + heightQuotient[z[lane]];
+            if constexpr (Step == 1)
+                values[lane] = table[sum];
+            else
+                values[lane] = table[sum * 8 + (lane & 7)];
+        }
+    }
     // The least of sixteen depths.
     static std::int16_t Least(const std::int16_t* depths)
     {
@@ -237,7 +318,7 @@ struct Sse2Lanes {
 };
 
 // The attribute, not a pragma, so that clang (the fuzz build) compiles the AVX2 lanes too.
-struct Avx2Lanes {
+struct Avx2Lanes : Sse2Lanes {
     __attribute__((target("avx2"))) static std::uint32_t Compare(
         const std::int16_t* z, int centreDepth, std::int16_t* held, std::uint32_t* ties)
     {
@@ -251,6 +332,12 @@ struct Avx2Lanes {
         _mm256_storeu_si256(at, _mm256_blendv_epi8(before, incoming, greater));
         *ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(greater));
+    }
+    __attribute__((target("avx2"))) static void Put(const std::int16_t* z, int centreDepth, std::int16_t* held)
+    {
+        const __m256i heights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(z));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(held),
+            _mm256_add_epi16(heights, _mm256_set1_epi16(static_cast<short>(centreDepth))));
     }
     __attribute__((target("avx2"))) static std::uint32_t CompareSome(
         const std::int16_t* z, int centreDepth, std::int16_t* held, int first, int last, std::uint32_t* ties)
@@ -278,6 +365,88 @@ struct Avx2Lanes {
         return static_cast<std::int16_t>(_mm_cvtsi128_si32(m) ^ 0x8000);
     }
 };
+
+// With AVX-512 (VBMI for the byte lookups), shading in sixteen lanes too: the height quotients
+// computed rather than looked up, the values looked up in the colour's 128 levels by permutation.
+// GCC 12 warns of the undefined vector its AVX-512 headers pass as a conversion's unused source.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define ORBITRAX_AVX512 __attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+struct Avx512Lanes : Avx2Lanes {
+    // The lanes outside a run are shaded too, from whatever the tables hold there: the levels are
+    // clamped before any lookup.
+    static constexpr bool ShadesSomeLanes = true;
+
+    template <int Bits>
+    ORBITRAX_AVX512 static void StoreSome(BYTE* row, int x, const BYTE* values, std::uint32_t nearer)
+    {
+        const std::uint32_t taken = _pext_u32(nearer, 0x55555555u);
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+        if constexpr (Bits == 8) {
+            _mm_mask_storeu_epi8(row + x, static_cast<__mmask16>(taken), value);
+        } else {
+            // Pairs of lanes into bytes, the even lane in the high nibble.
+            const __m128i high = _mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x0F)), 4);
+            const __m128i low = _mm_and_si128(_mm_srli_epi16(value, 8), _mm_set1_epi16(0x0F));
+            const __m128i pairs = _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128());
+            const auto even = static_cast<__mmask16>(_pext_u32(taken, 0x5555u));
+            const auto odd = static_cast<__mmask16>(_pext_u32(taken, 0xAAAAu));
+            const __m128i nibbles = _mm_or_si128(_mm_maskz_set1_epi8(even, static_cast<char>(0xF0)),
+                _mm_maskz_set1_epi8(odd, 0x0F));
+            BYTE* at = row + (x >> 1);
+            const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
+                _mm_or_si128(_mm_andnot_si128(nibbles, held), _mm_and_si128(nibbles, pairs)));
+        }
+    }
+
+    // floor(z |light| / radius), exactly: z |light| < 2^22 is exact in a float, the product with the
+    // reciprocal lies within 2^-16 of the quotient, which is at least 1 / radius from the next
+    // whole number unless it is one; the one case it falls short of is put right by a test.
+    ORBITRAX_AVX512 static __m512i HeightQuotients(
+        const std::int16_t* z, const SceneRasteriser::Worker::Terms& terms)
+    {
+        const __m512i heights = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(z)));
+        const __m512 product = _mm512_mul_ps(_mm512_cvtepi32_ps(heights), _mm512_set1_ps(terms.light));
+        const __m512i guess = _mm512_cvttps_epi32(_mm512_mul_ps(product, _mm512_set1_ps(terms.inverseRadius)));
+        const __m512 next = _mm512_mul_ps(
+            _mm512_add_ps(_mm512_cvtepi32_ps(guess), _mm512_set1_ps(1.0f)), _mm512_set1_ps(terms.radius));
+        const __mmask16 short_ = _mm512_cmp_ps_mask(next, product, _CMP_LE_OQ);
+        const __m512i quotient = _mm512_mask_add_epi32(guess, short_, guess, _mm512_set1_epi32(1));
+        return terms.negative ? _mm512_sub_epi32(_mm512_setzero_si512(), quotient) : quotient;
+    }
+
+    template <int Step>
+    ORBITRAX_AVX512 static void Shade(const std::int16_t* z, const std::int8_t* columns, const std::int8_t*,
+        const BYTE*, const BYTE* levels, const SceneRasteriser::Worker::Terms& terms, int rowQuotient,
+        BYTE* values)
+    {
+        const __m512i column = _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns)));
+        const __m512i sum = _mm512_add_epi32(HeightQuotients(z, terms), column);
+        const __m512i level = _mm512_min_epi32(
+            _mm512_max_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(rowQuotient)), _mm512_setzero_si512()),
+            _mm512_set1_epi32(SphereShader::Levels - 1));
+        const __m512i index = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(level));
+        __m512i value;
+        if constexpr (Step == 1) {
+            value = _mm512_permutex2var_epi8(
+                _mm512_loadu_si512(levels), index, _mm512_loadu_si512(levels + 64));
+        } else {
+            // Lanes p and p + 8 share column phase p.
+            value = _mm512_setzero_si512();
+            for (int phase = 0; phase < 8; ++phase) {
+                const BYTE* byLevel = levels + phase * SphereShader::Levels;
+                const auto lanes = static_cast<__mmask64>(0x0101u << phase);
+                value = _mm512_mask_blend_epi8(lanes, value,
+                    _mm512_permutex2var_epi8(
+                        _mm512_loadu_si512(byLevel), index, _mm512_loadu_si512(byLevel + 64)));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm512_castsi512_si128(value));
+    }
+};
+#undef ORBITRAX_AVX512
+#pragma GCC diagnostic pop
 
 using Placed = SceneRasteriser::Placed;
 
@@ -345,6 +514,17 @@ namespace avx2 {
 } // namespace avx2
 #pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace avx512 {
+    using Lanes = Avx512Lanes;
+#include "imaging/SceneBand.inc"
+} // namespace avx512
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
 } // namespace
 
 SceneRasteriser::SceneRasteriser() = default;
@@ -394,8 +574,10 @@ void SceneRasteriser::BuildValueTables(SphereCanvas& canvas, bool dither)
     if (!tablesValid || tablesVersion != canvas.TablesVersion())
         ditherByLevel.clear();
     indexByLevelSum.resize(static_cast<std::size_t>(SphereShader::Colours) * LevelSums);
-    if (dither)
+    if (dither) {
         ditherByLevel.resize(static_cast<std::size_t>(SphereShader::Colours) * 8 * LevelSums * 8);
+        ditherByPhase.resize(static_cast<std::size_t>(SphereShader::Colours) * 8 * 8 * Levels);
+    }
     for (int colour = 0; colour < SphereShader::Colours; ++colour) {
         for (int sum = -LevelBias; sum <= LevelBias; ++sum) {
             const int at = colour * LevelSums + sum + LevelBias;
@@ -409,6 +591,13 @@ void SceneRasteriser::BuildValueTables(SphereCanvas& canvas, bool dither)
                     = canvas.DitherPattern(canvas.ShadeIndex(colour, std::clamp(sum, 0, Levels - 1)));
                 std::memcpy(&ditherByLevel[static_cast<std::size_t>(at)],
                     pattern + static_cast<std::ptrdiff_t>(phase) * 8, 8);
+            }
+            for (int column = 0; column < 8; ++column) {
+                for (int level = 0; level < Levels; ++level) {
+                    const int at = ((colour * 8 + phase) * 8 + column) * Levels + level;
+                    ditherByPhase[static_cast<std::size_t>(at)]
+                        = canvas.DitherPattern(canvas.ShadeIndex(colour, level))[phase * 8 + column];
+                }
             }
         }
     }
@@ -505,9 +694,14 @@ bool SceneRasteriser::Draw(SphereCanvas& canvas)
         workers.push_back(std::make_unique<Worker>());
 
     const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
-        tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data() };
+        tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
+        ditherByPhase.data() };
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    const bool wide = hasAvx2 && wideLanes;
+    static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+    const LaneSet use = widestLanes == LaneSet::Avx512 && hasAvx512 ? LaneSet::Avx512
+        : widestLanes != LaneSet::Sse2 && hasAvx2                   ? LaneSet::Avx2
+                                                                    : LaneSet::Sse2;
     // A worker without its scratch takes no band, so the others draw them all; only when none
     // has one are bands left, and the picture is not whole.
     std::atomic<int> nextBand { 0 };
@@ -518,7 +712,12 @@ bool SceneRasteriser::Draw(SphereCanvas& canvas)
             return;
         Worker& worker = *workers[static_cast<std::size_t>(index)];
         for (int band = nextBand++; band < frame.bands; band = nextBand++) {
-            wide ? avx2::DrawBand(job, worker, *scratch, band) : sse2::DrawBand(job, worker, *scratch, band);
+            if (use == LaneSet::Avx512)
+                avx512::DrawBand(job, worker, *scratch, band);
+            else if (use == LaneSet::Avx2)
+                avx2::DrawBand(job, worker, *scratch, band);
+            else
+                sse2::DrawBand(job, worker, *scratch, band);
             ++bandsDrawn;
         }
     };

@@ -14,8 +14,8 @@
 //   behind the tile;
 // - a pixel whose depth equals the depth held looks up who holds it among the spheres that wrote
 //   into its tile, and takes it when it comes earlier in the list.
-// Depth tests run in 16 lanes (SSE2, or AVX2 where the processor has it, chosen at run time; both
-// give the same bytes). Large frames are cut into bands of rows drawn on a small pool of threads
+// Depth tests run in 16 lanes (SSE2, or AVX2 where the processor has it, chosen at run time), and so
+// does the shading of whole runs with AVX-512; every set gives the same bytes. Large frames are cut into bands of rows drawn on a small pool of threads
 // that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
 //
 // The fast path needs a canvas that lets the shader store 4- or 8-bit pixels after a depth test
@@ -57,8 +57,10 @@ public:
     // 0 (the default): one thread for small frames, every core for large ones; n > 0: at most n
     // threads for every frame. The picture is the same for any count.
     void SetThreadCount(int count) { threadCount = count; }
-    // true (the default): AVX2 lanes where the processor has them; false: SSE2 lanes always.
-    void SetWideLanes(bool allowed) { wideLanes = allowed; }
+    // The widest lanes to use where the processor has them (the default: AVX-512); narrower ones
+    // otherwise. Every set gives the same bytes.
+    enum class LaneSet { Sse2, Avx2, Avx512 };
+    void SetWidestLanes(LaneSet lanes) { widestLanes = lanes; }
 
     // The spheres of the next Draw, in list order; cleared by the caller, kept between frames so
     // that their memory is reused.
@@ -93,7 +95,7 @@ private:
 
     std::vector<SceneSphere> spheres;
     int threadCount = 0;
-    bool wideLanes = true;
+    LaneSet widestLanes = LaneSet::Avx512;
     std::unique_ptr<Pool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 
@@ -115,4 +117,6 @@ private:
     bool tablesValid = false;
     std::vector<BYTE> indexByLevelSum;
     std::vector<BYTE> ditherByLevel;
+    // By colour, row position y & 7, column position x & 7 and level 0 .. Levels - 1 (Dither).
+    std::vector<BYTE> ditherByPhase;
 };

@@ -114,7 +114,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
                     for (int n = 0; n < count; ++n)
                         spheres.push_back(RandomSphere(random, size.width, size.height, spheres));
                     // Every other frame in SSE2 lanes, the others in AVX2 lanes where the processor has them.
-                    rasteriser.SetWideLanes(frame % 2 == 0);
+                    rasteriser.SetWidestLanes(static_cast<SceneRasteriser::LaneSet>(frame % 3));
                     ASSERT_TRUE(rasteriser.Draw(fast));
                     for (const SceneSphere& s : spheres)
                         literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, s.radius > 200);
@@ -151,7 +151,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkForThousandsOfSpheres)
             }
             SceneRasteriser rasteriser;
             rasteriser.SetThreadCount(threads);
-            rasteriser.SetWideLanes(threads == 1);
+            rasteriser.SetWidestLanes(threads == 1 ? SceneRasteriser::LaneSet::Avx512 : SceneRasteriser::LaneSet::Sse2);
             std::vector<SceneSphere>& spheres = rasteriser.Spheres();
             for (int n = 0; n < 5000; ++n) {
                 spheres.push_back({ S16(random.Between(-5, 101)), S16(random.Between(-5, 87)),
