@@ -271,6 +271,22 @@ struct Sse2Lanes {
         *ties = equal;
         return nearer;
     }
+    // Sixteen 4-bit values as eight bytes, the even lane in the high nibble.
+    static __m128i Pairs(__m128i values)
+    {
+        const __m128i high = _mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x0F)), 4);
+        const __m128i low = _mm_and_si128(_mm_srli_epi16(values, 8), _mm_set1_epi16(0x0F));
+        return _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128());
+    }
+    // values[0 .. 15] into the sixteen pixels from column x (a multiple of 16).
+    template <int Bits> static void StoreWhole(BYTE* row, int x, const BYTE* values)
+    {
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+        if constexpr (Bits == 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), value);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + (x >> 1)), Pairs(value));
+    }
     // Shading is worth doing in lanes for part of a run only where the lanes shade (AVX-512).
     static constexpr bool ShadesSomeLanes = false;
     // values[i] into the pixels from column x (a multiple of 16) where lane i came nearer (bits
@@ -385,10 +401,7 @@ struct Avx512Lanes : Avx2Lanes {
         if constexpr (Bits == 8) {
             _mm_mask_storeu_epi8(row + x, static_cast<__mmask16>(taken), value);
         } else {
-            // Pairs of lanes into bytes, the even lane in the high nibble.
-            const __m128i high = _mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x0F)), 4);
-            const __m128i low = _mm_and_si128(_mm_srli_epi16(value, 8), _mm_set1_epi16(0x0F));
-            const __m128i pairs = _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128());
+            const __m128i pairs = Pairs(value);
             const auto even = static_cast<__mmask16>(_pext_u32(taken, 0x5555u));
             const auto odd = static_cast<__mmask16>(_pext_u32(taken, 0xAAAAu));
             const __m128i nibbles = _mm_or_si128(_mm_maskz_set1_epi8(even, static_cast<char>(0xF0)),
@@ -432,15 +445,17 @@ struct Avx512Lanes : Avx2Lanes {
             value = _mm512_permutex2var_epi8(
                 _mm512_loadu_si512(levels), index, _mm512_loadu_si512(levels + 64));
         } else {
-            // Lanes p and p + 8 share column phase p.
-            value = _mm512_setzero_si512();
+            // Lanes p and p + 8 share column phase p: each phase's lookup gives its lanes, and the
+            // others are zero.
+            __m512i byPhase[8];
             for (int phase = 0; phase < 8; ++phase) {
                 const BYTE* byLevel = levels + phase * SphereShader::Levels;
-                const auto lanes = static_cast<__mmask64>(0x0101u << phase);
-                value = _mm512_mask_blend_epi8(lanes, value,
-                    _mm512_permutex2var_epi8(
-                        _mm512_loadu_si512(byLevel), index, _mm512_loadu_si512(byLevel + 64)));
+                byPhase[phase] = _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x0101u << phase),
+                    _mm512_loadu_si512(byLevel), index, _mm512_loadu_si512(byLevel + 64));
             }
+            value = _mm512_or_si512(
+                _mm512_or_si512(_mm512_or_si512(byPhase[0], byPhase[1]), _mm512_or_si512(byPhase[2], byPhase[3])),
+                _mm512_or_si512(_mm512_or_si512(byPhase[4], byPhase[5]), _mm512_or_si512(byPhase[6], byPhase[7])));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm512_castsi512_si128(value));
     }
