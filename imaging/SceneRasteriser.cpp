@@ -702,7 +702,9 @@ bool SceneRasteriser::Draw(SphereCanvas& canvas)
 
     const int threads = std::min(
         ThreadsFor(static_cast<long long>(frame.width) * frame.height, placed.size()), frame.tilesY);
-    frame.bands = threads == 1 ? 1 : std::min(frame.tilesY, 4 * threads);
+    // Many narrow bands, taken in turn, so that the threads finish together where the spheres
+    // cover a part of the picture only.
+    frame.bands = threads == 1 ? 1 : std::min(frame.tilesY, 16 * threads);
     frame.bandTileRows = (frame.tilesY + frame.bands - 1) / frame.bands;
     frame.bands = (frame.tilesY + frame.bandTileRows - 1) / frame.bandTileRows;
     while (static_cast<int>(workers.size()) < threads)
