@@ -68,9 +68,8 @@ void TMoleculeWindow::CMOpen(TMessage&)
 void TMoleculeWindow::OpenFile(const char* path)
 {
     (void)ReadStructureFile(path, *model, *this);
-    scene.canvas.Clear(settings.solid);
     scene.camera.FitView();
-    const bool drawn = scene.RenderScene();
+    const bool drawn = scene.Redraw(settings.solid);
     InvalidateRect(HWindow, nullptr, TRUE);
     if (!drawn)
         ReportNoPictureMemory();

@@ -4,12 +4,13 @@
 //               visible pixel;
 //   water       examples/water.MOL, three atoms with their van der Waals radii;
 //   filling     one sphere whose disc covers the whole picture.
-// BM_Frame/<scene>/<width>/<height>/<mode>/<threads> times Clear + SceneRasteriser::Draw +
-// UnlockBuffers (mode 0 Palette256, 8 bits; 1 Dither, 4 bits; threads 0: as the viewer chooses).
-// After the timed loop the same frame is drawn the way it was before the scene rasteriser (a whole
-// Clear, then DrawSphere per atom in place order) and, for cluster256 up to 1920 x 1080, by the
-// literal walk; the counters give both in milliseconds and `ratio`, the scene rasteriser's time
-// over DrawSphere's. The projection is done once, outside the timing.
+// BM_Frame/<scene>/<width>/<height>/<mode>/<threads> times SceneRasteriser::ClearAndDraw (the
+// viewer's Clear and RenderScene) + UnlockBuffers (mode 0 Palette256, 8 bits; 1 Dither, 4 bits;
+// threads 0: as the viewer chooses). After the timed loop the same frame is drawn the way it was
+// before the scene rasteriser (a whole Clear, then DrawSphere per atom in place order) and, for
+// cluster256 up to 1920 x 1080, by the literal walk; the counters give both in milliseconds and
+// `ratio`, the scene rasteriser's time over DrawSphere's. The projection is done once, outside the
+// timing.
 //   BM_BuildShadeTables   the lighting of the default settings into the shade and colour tables.
 //   BM_HugeSphere         R = 30000 in a 401 x 301 picture, its disc barely inside the left edge.
 // Figures come from a Release build: taskset -c 3 <build>/bench/bench_imaging (one core), or
@@ -138,9 +139,8 @@ void BM_Frame(benchmark::State& state)
     SceneRasteriser rasteriser;
     rasteriser.SetThreadCount(threads);
     auto sceneFrame = [&] {
-        rasteriser.Clear(*canvas, background);
         rasteriser.Spheres() = spheres;
-        if (!rasteriser.Draw(*canvas))
+        if (!rasteriser.ClearAndDraw(*canvas, background))
             state.SkipWithError("not drawn whole");
         canvas->UnlockBuffers();
         benchmark::ClobberMemory();

@@ -207,6 +207,7 @@ struct BandJob {
     const BYTE* indexByLevelSum;
     const BYTE* ditherByLevel;
     const BYTE* ditherByPhase;
+    SphereCanvas* clearing; // the canvas whose planned clear each band does first, or null
 };
 
 // Sixteen incoming depths z[i] + centreDepth against the held ones: the held ones become the
@@ -349,7 +350,8 @@ struct Avx2Lanes : Sse2Lanes {
         *ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(greater));
     }
-    __attribute__((target("avx2"))) static void Put(const std::int16_t* z, int centreDepth, std::int16_t* held)
+    __attribute__((target("avx2"))) static void Put(
+        const std::int16_t* z, int centreDepth, std::int16_t* held)
     {
         const __m256i heights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(z));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(held),
@@ -404,8 +406,8 @@ struct Avx512Lanes : Avx2Lanes {
             const __m128i pairs = Pairs(value);
             const auto even = static_cast<__mmask16>(_pext_u32(taken, 0x5555u));
             const auto odd = static_cast<__mmask16>(_pext_u32(taken, 0xAAAAu));
-            const __m128i nibbles = _mm_or_si128(_mm_maskz_set1_epi8(even, static_cast<char>(0xF0)),
-                _mm_maskz_set1_epi8(odd, 0x0F));
+            const __m128i nibbles = _mm_or_si128(
+                _mm_maskz_set1_epi8(even, static_cast<char>(0xF0)), _mm_maskz_set1_epi8(odd, 0x0F));
             BYTE* at = row + (x >> 1);
             const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
@@ -419,9 +421,11 @@ struct Avx512Lanes : Avx2Lanes {
     ORBITRAX_AVX512 static __m512i HeightQuotients(
         const std::int16_t* z, const SceneRasteriser::Worker::Terms& terms)
     {
-        const __m512i heights = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(z)));
+        const __m512i heights
+            = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(z)));
         const __m512 product = _mm512_mul_ps(_mm512_cvtepi32_ps(heights), _mm512_set1_ps(terms.light));
-        const __m512i guess = _mm512_cvttps_epi32(_mm512_mul_ps(product, _mm512_set1_ps(terms.inverseRadius)));
+        const __m512i guess
+            = _mm512_cvttps_epi32(_mm512_mul_ps(product, _mm512_set1_ps(terms.inverseRadius)));
         const __m512 next = _mm512_mul_ps(
             _mm512_add_ps(_mm512_cvtepi32_ps(guess), _mm512_set1_ps(1.0f)), _mm512_set1_ps(terms.radius));
         const __mmask16 short_ = _mm512_cmp_ps_mask(next, product, _CMP_LE_OQ);
@@ -434,7 +438,8 @@ struct Avx512Lanes : Avx2Lanes {
         const BYTE*, const BYTE* levels, const SceneRasteriser::Worker::Terms& terms, int rowQuotient,
         BYTE* values)
     {
-        const __m512i column = _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns)));
+        const __m512i column
+            = _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns)));
         const __m512i sum = _mm512_add_epi32(HeightQuotients(z, terms), column);
         const __m512i level = _mm512_min_epi32(
             _mm512_max_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(rowQuotient)), _mm512_setzero_si512()),
@@ -453,9 +458,10 @@ struct Avx512Lanes : Avx2Lanes {
                 byPhase[phase] = _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x0101u << phase),
                     _mm512_loadu_si512(byLevel), index, _mm512_loadu_si512(byLevel + 64));
             }
-            value = _mm512_or_si512(
-                _mm512_or_si512(_mm512_or_si512(byPhase[0], byPhase[1]), _mm512_or_si512(byPhase[2], byPhase[3])),
-                _mm512_or_si512(_mm512_or_si512(byPhase[4], byPhase[5]), _mm512_or_si512(byPhase[6], byPhase[7])));
+            value = _mm512_or_si512(_mm512_or_si512(_mm512_or_si512(byPhase[0], byPhase[1]),
+                                        _mm512_or_si512(byPhase[2], byPhase[3])),
+                _mm512_or_si512(
+                    _mm512_or_si512(byPhase[4], byPhase[5]), _mm512_or_si512(byPhase[6], byPhase[7])));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm512_castsi512_si128(value));
     }
@@ -563,21 +569,25 @@ void SceneRasteriser::EnsurePool(int threads)
 
 void SceneRasteriser::Clear(SphereCanvas& canvas, std::int32_t backgroundIndex)
 {
-    const int rows = canvas.DibBitmap::Height();
-    const long long pixels = static_cast<long long>(canvas.DibBitmap::Width()) * rows;
-    const int threads = std::min(ThreadsFor(pixels, spheres.size()), rows / 16);
+    canvas.PlanClear(backgroundIndex);
+    const long long pixels = static_cast<long long>(canvas.DibBitmap::Width()) * canvas.DibBitmap::Height();
+    ClearPlannedRows(canvas, 0, canvas.PlannedRows(), ThreadsFor(pixels, spheres.size()));
+}
+
+void SceneRasteriser::ClearPlannedRows(SphereCanvas& canvas, int first, int end, int threads)
+{
+    threads = std::min(threads, (end - first) / 16);
     if (threads <= 1) {
-        canvas.Clear(backgroundIndex);
+        if (first < end)
+            canvas.ClearPlanned(first, end);
         return;
     }
     EnsurePool(threads);
-    canvas.Clear(backgroundIndex, [&](int count, const SphereCanvas::RowWork& work) {
-        const int chunk = std::max(16, count / (4 * threads));
-        std::atomic<int> next { 0 };
-        pool->Run(threads, [&](int) {
-            for (int first = next.fetch_add(chunk); first < count; first = next.fetch_add(chunk))
-                work(first, std::min(count, first + chunk));
-        });
+    const int chunk = std::max(16, (end - first) / (4 * threads));
+    std::atomic<int> next { first };
+    pool->Run(threads, [&](int) {
+        for (int from = next.fetch_add(chunk); from < end; from = next.fetch_add(chunk))
+            canvas.ClearPlanned(from, std::min(end, from + chunk));
     });
 }
 
@@ -665,8 +675,23 @@ void SceneRasteriser::SortByCounting()
     placed.swap(sorted);
 }
 
-bool SceneRasteriser::Draw(SphereCanvas& canvas)
+bool SceneRasteriser::Draw(SphereCanvas& canvas) { return DrawFrame(canvas, false); }
+
+bool SceneRasteriser::ClearAndDraw(SphereCanvas& canvas, std::int32_t backgroundIndex)
 {
+    canvas.PlanClear(backgroundIndex);
+    return DrawFrame(canvas, true);
+}
+
+bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
+{
+    const long long area = static_cast<long long>(canvas.DibBitmap::Width()) * canvas.DibBitmap::Height();
+    // Where the rows are not cleared band by band, they are cleared before anything is drawn.
+    const auto clearAll = [&] {
+        if (cleared)
+            ClearPlannedRows(canvas, 0, canvas.PlannedRows(), ThreadsFor(area, spheres.size()));
+        cleared = false;
+    };
     std::int16_t initialDepth = 0;
     std::int16_t* depths = nullptr;
     BYTE* block = nullptr;
@@ -676,6 +701,7 @@ bool SceneRasteriser::Draw(SphereCanvas& canvas)
         block = canvas.PixelBits();
     }
     if (depths == nullptr || block == nullptr) {
+        clearAll();
         // DrawSphere draws nothing without the scratch, and says nothing.
         if (!spheres.empty() && SphereScratch::ForThisThread() == nullptr)
             return false;
@@ -696,8 +722,10 @@ bool SceneRasteriser::Draw(SphereCanvas& canvas)
     frame.lightZ = canvas.LightZ();
     frame.initialDepth = initialDepth;
     Prepare(canvas, frame);
-    if (placed.empty())
+    if (placed.empty()) {
+        clearAll();
         return true;
+    }
     frame.drawn = canvas.BeginDrawing();
 
     const int threads = std::min(
@@ -712,10 +740,11 @@ bool SceneRasteriser::Draw(SphereCanvas& canvas)
 
     const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
         tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
-        ditherByPhase.data() };
+        ditherByPhase.data(), cleared ? &canvas : nullptr };
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
+        && __builtin_cpu_supports("bmi2");
     const LaneSet use = widestLanes == LaneSet::Avx512 && hasAvx512 ? LaneSet::Avx512
         : widestLanes != LaneSet::Sse2 && hasAvx2                   ? LaneSet::Avx2
                                                                     : LaneSet::Sse2;
@@ -744,5 +773,9 @@ bool SceneRasteriser::Draw(SphereCanvas& canvas)
         EnsurePool(threads);
         pool->Run(threads, drawBands);
     }
+    // Bands go out in order, and a band taken is cleared: those left are the last ones.
+    const int untaken = std::min(nextBand.load(), frame.bands);
+    if (cleared && untaken < frame.bands)
+        ClearPlannedRows(canvas, untaken * frame.bandTileRows * TileHeight, canvas.PlannedRows(), threads);
     return bandsDrawn.load() == frame.bands;
 }

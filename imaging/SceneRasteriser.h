@@ -15,8 +15,9 @@
 // - a pixel whose depth equals the depth held looks up who holds it among the spheres that wrote
 //   into its tile, and takes it when it comes earlier in the list.
 // Depth tests run in 16 lanes (SSE2, or AVX2 where the processor has it, chosen at run time), and so
-// does the shading of whole runs with AVX-512; every set gives the same bytes. Large frames are cut into bands of rows drawn on a small pool of threads
-// that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
+// does the shading of whole runs with AVX-512; every set gives the same bytes. Large frames are cut into
+// bands of rows drawn on a small pool of threads that lives as long as the rasteriser; every band gives the
+// same pixels whoever draws it.
 //
 // The fast path needs a canvas that lets the shader store 4- or 8-bit pixels after a depth test
 // (StoreMode DirectDepthTested) and whose depths all hold one value (nothing drawn since the last
@@ -69,6 +70,10 @@ public:
     // Draws Spheres() into canvas. The buffers stay locked, as after DrawSphere. False when the
     // picture could not be drawn whole: no thread could have the working memory of a sphere.
     [[nodiscard]] bool Draw(SphereCanvas& canvas);
+    // canvas.Clear(backgroundIndex), then Draw(canvas): the same picture, but each band of rows is
+    // cleared by the thread that draws it, just before, while its rows are in that thread's cache.
+    // The rows are cleared even when the drawing fails.
+    [[nodiscard]] bool ClearAndDraw(SphereCanvas& canvas, std::int32_t backgroundIndex);
 
     // canvas.Clear(backgroundIndex), its rows shared among the threads a large frame is drawn on.
     void Clear(SphereCanvas& canvas, std::int32_t backgroundIndex);
@@ -87,6 +92,9 @@ public:
 private:
     class Pool;
 
+    bool DrawFrame(SphereCanvas& canvas, bool cleared);
+    // ClearPlanned for the rows first .. end - 1 of canvas, shared among the threads.
+    void ClearPlannedRows(SphereCanvas& canvas, int first, int end, int threads);
     void Prepare(SphereCanvas& canvas, Frame& frame);
     void BuildValueTables(SphereCanvas& canvas, bool dither);
     void SortByCounting();

@@ -11,16 +11,24 @@ std::int16_t SphereCanvas::Resize(std::int16_t w, std::int16_t h, std::int16_t b
     const int bitmapFailed = DibBitmap::Create(w, h, bits);
     drawnLeft.reset();
     drawnRight.reset();
+    plan.left.reset();
+    plan.right.reset();
+    plan.rows = 0;
     drawnRowCount = 0;
     if (bitmapFailed == 0) {
-        // Without the record every Clear rewrites the whole picture, which is only slower.
+        // Without the record every Clear rewrites the whole picture, which is only slower. A
+        // second one is the planned clear's.
         const auto rows = static_cast<std::size_t>(h);
         drawnLeft.reset(new (std::nothrow) std::int16_t[rows]);
         drawnRight.reset(new (std::nothrow) std::int16_t[rows]);
-        if (drawnLeft && drawnRight)
+        plan.left.reset(new (std::nothrow) std::int16_t[rows]);
+        plan.right.reset(new (std::nothrow) std::int16_t[rows]);
+        if (drawnLeft && drawnRight && plan.left && plan.right) {
             drawnRowCount = h;
-        else
+        } else {
             drawnLeft.reset(), drawnRight.reset();
+            plan.left.reset(), plan.right.reset();
+        }
     }
     ForgetDrawn();
     depthsKnown = depthFailed == 0;
@@ -46,6 +54,13 @@ void SphereCanvas::Clear(std::int32_t backgroundIndex)
 
 void SphereCanvas::Clear(std::int32_t backgroundIndex, const RowSplit& split)
 {
+    PlanClear(backgroundIndex);
+    if (plan.rows > 0)
+        split(plan.rows, [this](int first, int end) { ClearPlanned(first, end); });
+}
+
+void SphereCanvas::PlanClear(std::int32_t backgroundIndex)
+{
     const bool depthsOn = DepthBuffer::Enabled(-1) == 1;
     const bool pixelsOn = DibBitmap::Enabled(-1) == 1;
     DWORD index = static_cast<DWORD>(backgroundIndex);
@@ -58,15 +73,24 @@ void SphereCanvas::Clear(std::int32_t backgroundIndex, const RowSplit& split)
     const bool depthsDrawnOnly = recorded && depthsKnown && knownDepth == -32768;
     const bool pixelsDrawnOnly = recorded && pixelsKnown && knownByte == pixelByte;
     // The blocks end locked, as a whole Fill and Clear leave them.
-    const bool depths = depthsOn && DepthBuffer::memory.Pointer() != nullptr;
-    const bool pixels = pixelsOn && Bits() != nullptr;
+    plan.depthRows = static_cast<std::int16_t*>(DepthBuffer::memory.Pointer());
+    plan.pixelRows = Bits();
+    const bool depths = depthsOn && plan.depthRows != nullptr;
+    const bool pixels = pixelsOn && plan.pixelRows != nullptr;
     const bool work
         = (depths && (!depthsDrawnOnly || anyDrawn)) || (pixels && (!pixelsDrawnOnly || anyDrawn));
-    const int rows = std::max<int>(DepthBuffer::height, DibBitmap::height);
-    if (work)
-        split(rows, [&](int first, int end) {
-            ClearRows(first, end, depthsDrawnOnly, pixelsDrawnOnly, depths, pixels, pixelByte);
-        });
+    plan.rows = work ? std::max<int>(DepthBuffer::height, DibBitmap::height) : 0;
+    plan.depths = depths;
+    plan.pixels = pixels;
+    plan.depthsDrawnOnly = depthsDrawnOnly;
+    plan.pixelsDrawnOnly = pixelsDrawnOnly;
+    plan.anyDrawn = anyDrawn;
+    plan.pixelByte = pixelByte;
+    // The plan keeps the record of what was drawn; the canvas starts a new one.
+    if (drawnRowCount != 0) {
+        drawnLeft.swap(plan.left);
+        drawnRight.swap(plan.right);
+    }
     // A buffer left as it was keeps its drawn columns, which the record now forgets.
     depthsKnown = depthsOn ? DepthBuffer::valid != 0 : depthsKnown && !anyDrawn;
     if (depthsOn)
@@ -77,44 +101,44 @@ void SphereCanvas::Clear(std::int32_t backgroundIndex, const RowSplit& split)
     ForgetDrawn();
 }
 
-void SphereCanvas::ClearRows(
-    int first, int end, bool depthsDrawnOnly, bool pixelsDrawnOnly, bool depths, bool pixels, BYTE pixelByte)
+void SphereCanvas::ClearPlanned(int first, int end)
 {
-    auto* depthRows = static_cast<std::int16_t*>(DepthBuffer::memory.Pointer());
-    BYTE* pixelRows = Bits();
+    end = std::min(end, plan.rows);
+    std::int16_t* depthRows = plan.depthRows;
+    BYTE* pixelRows = plan.pixelRows;
     const auto depthWidth = static_cast<std::size_t>(DepthBuffer::width);
-    if (depths && !depthsDrawnOnly) {
+    if (plan.depths && !plan.depthsDrawnOnly) {
         // Whole rows of the depth buffer, as Fill writes them.
         const int last = std::min<int>(end, DepthBuffer::height);
         if (first < last)
             std::fill(depthRows + static_cast<std::size_t>(first) * depthWidth,
                 depthRows + static_cast<std::size_t>(last) * depthWidth, std::int16_t(-32768));
     }
-    if (pixels && !pixelsDrawnOnly) {
+    if (plan.pixels && !plan.pixelsDrawnOnly) {
         // Whole rows, padding included, as DibBitmap::Clear writes them.
         const int last = std::min<int>(end, DibBitmap::height);
         if (first < last)
-            std::memset(pixelRows + static_cast<std::size_t>(first) * stride, pixelByte,
+            std::memset(pixelRows + static_cast<std::size_t>(first) * stride, plan.pixelByte,
                 static_cast<std::size_t>(last - first) * stride);
     }
-    if (!anyDrawn || !((depths && depthsDrawnOnly) || (pixels && pixelsDrawnOnly)))
+    if (!plan.anyDrawn || !((plan.depths && plan.depthsDrawnOnly) || (plan.pixels && plan.pixelsDrawnOnly)))
         return;
     const auto w = static_cast<std::size_t>(DibBitmap::width);
     for (int y = first; y < std::min(end, drawnRowCount); ++y) {
-        const int left = drawnLeft[static_cast<std::size_t>(y)];
-        const int right = drawnRight[static_cast<std::size_t>(y)];
+        const int left = plan.left[static_cast<std::size_t>(y)];
+        const int right = plan.right[static_cast<std::size_t>(y)];
         if (left > right)
             continue;
         const auto row = static_cast<std::size_t>(y);
-        if (depths && depthsDrawnOnly)
+        if (plan.depths && plan.depthsDrawnOnly)
             std::fill(depthRows + row * w + static_cast<std::size_t>(left),
                 depthRows + row * w + static_cast<std::size_t>(right) + 1, std::int16_t(-32768));
-        if (pixels && pixelsDrawnOnly) {
+        if (plan.pixels && plan.pixelsDrawnOnly) {
             // 4 bits: the bytes of both end pixels; a neighbour sharing a byte already holds the index.
             const int firstByte = bitsPerPixel == 4 ? left / 2 : left;
             const int lastByte = bitsPerPixel == 4 ? right / 2 : right;
             const int bytes = lastByte - firstByte + 1;
-            std::memset(pixelRows + row * stride + static_cast<std::size_t>(firstByte), pixelByte,
+            std::memset(pixelRows + row * stride + static_cast<std::size_t>(firstByte), plan.pixelByte,
                 static_cast<std::size_t>(bytes));
         }
     }

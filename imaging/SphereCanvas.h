@@ -40,6 +40,14 @@ public:
     using RowWork = std::function<void(int first, int end)>;
     using RowSplit = std::function<void(int rows, const RowWork& work)>;
     void Clear(std::int32_t backgroundIndex, const RowSplit& split);
+    // Clear in two steps, for a drawer that clears each row just before it draws there:
+    // PlanClear leaves the canvas as Clear would, except that the rows keep what they hold until
+    // ClearPlanned has been called for them; it must be, for every row of 0 .. PlannedRows() - 1,
+    // before anything else reads or writes the buffers. Distinct rows may be cleared from distinct
+    // threads.
+    void PlanClear(std::int32_t backgroundIndex);
+    void ClearPlanned(int first, int end);
+    int PlannedRows() const { return plan.rows; }
     void UnlockBuffers();
     // Gives the depth buffer's memory back once the picture is final (about to be written out):
     // until the next Resize the canvas has no depths, so spheres would be drawn untested.
@@ -81,11 +89,24 @@ public:
 
 private:
     void ForgetDrawn();
-    void ClearRows(int first, int end, bool depthsDrawnOnly, bool pixelsDrawnOnly, bool depths, bool pixels,
-        BYTE pixelByte);
 
     std::unique_ptr<std::int16_t[]> drawnLeft;
     std::unique_ptr<std::int16_t[]> drawnRight;
+    // The clear planned last: which buffers, all of them or the columns drawn before (the record
+    // of those, swapped out of drawnLeft and drawnRight), and with what.
+    struct Plan {
+        int rows = 0; // 0: nothing to clear
+        bool depths = false;
+        bool pixels = false;
+        bool depthsDrawnOnly = false;
+        bool pixelsDrawnOnly = false;
+        bool anyDrawn = false;
+        BYTE pixelByte = 0;
+        std::int16_t* depthRows = nullptr; // the blocks, locked
+        BYTE* pixelRows = nullptr;
+        std::unique_ptr<std::int16_t[]> left;
+        std::unique_ptr<std::int16_t[]> right;
+    } plan;
     int drawnRowCount = 0; // rows of the record; 0 without one
     bool anyDrawn = false;
     bool depthsKnown = false; // the depths not drawn since hold knownDepth

@@ -111,7 +111,9 @@ bool Scene::CreateScenePalette()
     return done && palette;
 }
 
-bool Scene::RenderScene()
+bool Scene::RenderScene() { return Render(nullptr); }
+
+bool Scene::Render(const std::int16_t* clearTo)
 {
     const WaitCursor wait(animating == 0);
     const CanvasBuffersUnlock unlockPicture(canvas);
@@ -136,7 +138,8 @@ bool Scene::RenderScene()
         spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
             static_cast<std::int16_t>(radius), model->colours[i] });
     }
-    const bool drawn = rasteriser.Draw(canvas);
+    const bool drawn
+        = clearTo != nullptr ? rasteriser.ClearAndDraw(canvas, *clearTo) : rasteriser.Draw(canvas);
     renderTimeTotal += GetTickCount() - start;
     ++renderCount;
     if (!drawn)
@@ -230,19 +233,13 @@ SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF backgroun
         solid = static_cast<std::int16_t>(setUp.backgroundIndex);
         // A new 8-bit picture is already clear (Resize); a 4-bit one is cleared to the
         // background's solid colour.
-        if (colourMode == ColourMode::Dither)
-            rasteriser.Clear(canvas, solid);
-        if (!RenderScene())
+        if (!Render(colourMode == ColourMode::Dither ? &solid : nullptr))
             outcome = SizeOutcome::OutOfMemory;
     }
     return outcome;
 }
 
-bool Scene::Redraw(std::int16_t solid)
-{
-    rasteriser.Clear(canvas, solid);
-    return RenderScene();
-}
+bool Scene::Redraw(std::int16_t solid) { return Render(&solid); }
 
 bool Scene::ViewFrom(ViewSide side, std::int16_t solid)
 {

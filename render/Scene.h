@@ -111,7 +111,8 @@ struct Scene {
     [[nodiscard]] SizeOutcome SetSize(
         int clientWidth, int clientHeight, COLORREF background, std::int16_t& solid);
 
-    // Clears the picture to solid and renders; RenderScene's status.
+    // Clears the picture to solid and renders; RenderScene's status. The rasteriser clears each
+    // band of rows just before it draws there.
     [[nodiscard]] bool Redraw(std::int16_t solid);
 
     // A view-direction command: the new orientation, then Redraw, whose status it returns. The
@@ -127,5 +128,8 @@ struct Scene {
     void TurnBySpin();
 
 private:
+    // RenderScene, after clearing the picture to *clearTo unless it is null.
+    bool Render(const std::int16_t* clearTo);
+
     void DrawPicturePart(HDC dc, const RECT& update);
 };

@@ -95,15 +95,17 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
                 rasteriser.SetThreadCount(threads);
                 for (int frame = 0; frame < 45; ++frame) {
                     // The first frame draws onto what Resize left; the others clear first, to the
-                    // same index or another (which must rewrite all of the picture).
-                    if (frame > 0) {
-                        const int index
-                            = random.Between(0, 3) == 0 ? random.Between(0, dither ? 15 : 255) : 0;
-                        // Several threads clear in ranges of rows, one clears all in one go.
-                        if (threads > 1)
-                            rasteriser.Clear(fast, index);
-                        else
-                            fast.Clear(index);
+                    // same index or another (which must rewrite all of the picture): the canvas all
+                    // at once, the rasteriser in ranges of rows (one range on one thread), or the
+                    // rasteriser band by band as it draws.
+                    const int clearing = frame == 0 ? -1 : frame % 3;
+                    const int index
+                        = frame == 0 || random.Between(0, 3) != 0 ? 0 : random.Between(0, dither ? 15 : 255);
+                    if (clearing == 0)
+                        fast.Clear(index);
+                    else if (clearing == 1)
+                        rasteriser.Clear(fast, index);
+                    if (clearing >= 0) {
                         // The literal canvas clears all of it, without the record of what was drawn.
                         ASSERT_EQ(literal.DepthBuffer::Fill(-32768), 0);
                         ASSERT_EQ(literal.DibBitmap::Clear(static_cast<DWORD>(index)), 0);
@@ -113,9 +115,9 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
                     const int count = random.Between(0, 40);
                     for (int n = 0; n < count; ++n)
                         spheres.push_back(RandomSphere(random, size.width, size.height, spheres));
-                    // Every other frame in SSE2 lanes, the others in AVX2 lanes where the processor has them.
-                    rasteriser.SetWidestLanes(static_cast<SceneRasteriser::LaneSet>(frame % 3));
-                    ASSERT_TRUE(rasteriser.Draw(fast));
+                    // Each set of lanes in turn: SSE2, AVX2 and AVX-512, where the processor has them.
+                    rasteriser.SetWidestLanes(static_cast<SceneRasteriser::LaneSet>(frame / 3 % 3));
+                    ASSERT_TRUE(clearing == 2 ? rasteriser.ClearAndDraw(fast, index) : rasteriser.Draw(fast));
                     for (const SceneSphere& s : spheres)
                         literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, s.radius > 200);
                     ++frames;
@@ -151,7 +153,8 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkForThousandsOfSpheres)
             }
             SceneRasteriser rasteriser;
             rasteriser.SetThreadCount(threads);
-            rasteriser.SetWidestLanes(threads == 1 ? SceneRasteriser::LaneSet::Avx512 : SceneRasteriser::LaneSet::Sse2);
+            rasteriser.SetWidestLanes(
+                threads == 1 ? SceneRasteriser::LaneSet::Avx512 : SceneRasteriser::LaneSet::Sse2);
             std::vector<SceneSphere>& spheres = rasteriser.Spheres();
             for (int n = 0; n < 5000; ++n) {
                 spheres.push_back({ S16(random.Between(-5, 101)), S16(random.Between(-5, 87)),
