@@ -556,7 +556,7 @@ int SceneRasteriser::ThreadsFor(long long pixels, std::size_t sphereCount) const
 {
     if (threadCount > 0)
         return threadCount;
-    if (pixels < ThreadedPixels && sphereCount <= ThreadedSpheres)
+    if (pixels < ThreadedPixels && sphereCount < ThreadedSpheres)
         return 1;
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
