@@ -213,6 +213,21 @@ struct BandJob {
 // Sixteen incoming depths z[i] + centreDepth against the held ones: the held ones become the
 // nearer of the two, and the result has bits 2i and 2i + 1 set for each lane i that came nearer;
 // *ties the same for the lanes of equal depth. No lane may leave the 16-bit range.
+// Sixteen pixels to shade, from a column that is a multiple of 16: their heights z, their column
+// quotients, the sphere's quotients by height, the values by level sum with the row's quotient
+// applied (Step 1) or by level sum and column phase (Step 8), the same values by level 0 ..
+// Levels - 1 (after each column phase for Step 8), the row's quotient, and the lanes whose values
+// are wanted (bit i for lane i; the others may be shaded from whatever the tables hold there).
+struct ShadeRun {
+    const std::int16_t* z;
+    const std::int8_t* columns;
+    const std::int8_t* heightQuotient;
+    const BYTE* table;
+    const BYTE* levels;
+    int rowQuotient;
+    std::uint32_t wanted;
+};
+
 struct Sse2Lanes {
     static std::uint32_t Compare(
         const std::int16_t* z, int centreDepth, std::int16_t* held, std::uint32_t* ties)
@@ -307,19 +322,16 @@ struct Sse2Lanes {
         }
     }
     // The values of the sixteen pixels of a whole run: lane i takes table[(columns[i] +
-    // heightQuotient[z[i]]) * Step + (i & 7) * (Step / 8)], Step 1 (a table by level sum) or 8 (by
-    // level sum, then column phase). table includes the row's quotient; levels (the same values by
-    // level 0 .. Levels - 1, after each column phase for Step 8) serves the wider lanes.
+    // heightQuotient[z[i]]) * Step + (i & 7) * (Step / 8)].
     template <int Step>
-    static void Shade(const std::int16_t* z, const std::int8_t* columns, const std::int8_t* heightQuotient,
-        const BYTE* table, const BYTE*, const SceneRasteriser::Worker::Terms&, int, BYTE* values)
+    static void Shade(const ShadeRun& run, const SceneRasteriser::Worker::Terms&, BYTE* values)
     {
         for (int lane = 0; lane < 16; ++lane) {
-            const int sum = columns[lane] + heightQuotient[z[lane]];
+            const int sum = run.columns[lane] + run.heightQuotient[run.z[lane]];
             if constexpr (Step == 1)
-                values[lane] = table[sum];
+                values[lane] = run.table[sum];
             else
-                values[lane] = table[sum * 8 + (lane & 7)];
+                values[lane] = run.table[sum * 8 + (lane & 7)];
         }
     }
     // The least of sixteen depths.
@@ -434,34 +446,38 @@ struct Avx512Lanes : Avx2Lanes {
     }
 
     template <int Step>
-    ORBITRAX_AVX512 static void Shade(const std::int16_t* z, const std::int8_t* columns, const std::int8_t*,
-        const BYTE*, const BYTE* levels, const SceneRasteriser::Worker::Terms& terms, int rowQuotient,
-        BYTE* values)
+    ORBITRAX_AVX512 static void Shade(
+        const ShadeRun& run, const SceneRasteriser::Worker::Terms& terms, BYTE* values)
     {
+        // Only the wanted lanes' column quotients are read: the others may lie outside the sphere,
+        // where nothing was filled in.
         const __m512i column
-            = _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns)));
-        const __m512i sum = _mm512_add_epi32(HeightQuotients(z, terms), column);
-        const __m512i level = _mm512_min_epi32(
-            _mm512_max_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(rowQuotient)), _mm512_setzero_si512()),
-            _mm512_set1_epi32(SphereShader::Levels - 1));
+            = _mm512_cvtepi8_epi32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(run.wanted), run.columns));
+        const __m512i sum = _mm512_add_epi32(HeightQuotients(run.z, terms), column);
+        const __m512i level
+            = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(run.rowQuotient)),
+                                   _mm512_setzero_si512()),
+                _mm512_set1_epi32(SphereShader::Levels - 1));
         const __m512i index = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(level));
         __m512i value;
         if constexpr (Step == 1) {
             value = _mm512_permutex2var_epi8(
-                _mm512_loadu_si512(levels), index, _mm512_loadu_si512(levels + 64));
+                _mm512_loadu_si512(run.levels), index, _mm512_loadu_si512(run.levels + 64));
         } else {
-            // Lanes p and p + 8 share column phase p: each phase's lookup gives its lanes, and the
-            // others are zero.
-            __m512i byPhase[8];
-            for (int phase = 0; phase < 8; ++phase) {
-                const BYTE* byLevel = levels + phase * SphereShader::Levels;
-                byPhase[phase] = _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x0101u << phase),
+            // The values of column phases p and p + 4 share a byte: lanes p, p + 4, p + 8 and
+            // p + 12 take it from one lookup, and are zero in the others; the lanes of phases 4
+            // to 7 then take the high nibble.
+            __m512i byPhase[4];
+            for (int phase = 0; phase < 4; ++phase) {
+                const BYTE* byLevel = run.levels + phase * SphereShader::Levels;
+                byPhase[phase] = _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x1111u << phase),
                     _mm512_loadu_si512(byLevel), index, _mm512_loadu_si512(byLevel + 64));
             }
-            value = _mm512_or_si512(_mm512_or_si512(_mm512_or_si512(byPhase[0], byPhase[1]),
-                                        _mm512_or_si512(byPhase[2], byPhase[3])),
-                _mm512_or_si512(
-                    _mm512_or_si512(byPhase[4], byPhase[5]), _mm512_or_si512(byPhase[6], byPhase[7])));
+            const __m512i pairs = _mm512_or_si512(
+                _mm512_or_si512(byPhase[0], byPhase[1]), _mm512_or_si512(byPhase[2], byPhase[3]));
+            const __m512i low = _mm512_set1_epi8(0x0F);
+            value = _mm512_mask_blend_epi8(
+                0xF0F0u, _mm512_and_si512(pairs, low), _mm512_and_si512(_mm512_srli_epi16(pairs, 4), low));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm512_castsi512_si128(value));
     }
@@ -601,7 +617,7 @@ void SceneRasteriser::BuildValueTables(SphereCanvas& canvas, bool dither)
     indexByLevelSum.resize(static_cast<std::size_t>(SphereShader::Colours) * LevelSums);
     if (dither) {
         ditherByLevel.resize(static_cast<std::size_t>(SphereShader::Colours) * 8 * LevelSums * 8);
-        ditherByPhase.resize(static_cast<std::size_t>(SphereShader::Colours) * 8 * 8 * Levels);
+        ditherByPhase.resize(static_cast<std::size_t>(SphereShader::Colours) * 8 * 4 * Levels);
     }
     for (int colour = 0; colour < SphereShader::Colours; ++colour) {
         for (int sum = -LevelBias; sum <= LevelBias; ++sum) {
@@ -617,11 +633,12 @@ void SceneRasteriser::BuildValueTables(SphereCanvas& canvas, bool dither)
                 std::memcpy(&ditherByLevel[static_cast<std::size_t>(at)],
                     pattern + static_cast<std::ptrdiff_t>(phase) * 8, 8);
             }
-            for (int column = 0; column < 8; ++column) {
+            for (int column = 0; column < 4; ++column) {
                 for (int level = 0; level < Levels; ++level) {
-                    const int at = ((colour * 8 + phase) * 8 + column) * Levels + level;
+                    const int at = ((colour * 8 + phase) * 4 + column) * Levels + level;
+                    const BYTE* pattern = canvas.DitherPattern(canvas.ShadeIndex(colour, level)) + phase * 8;
                     ditherByPhase[static_cast<std::size_t>(at)]
-                        = canvas.DitherPattern(canvas.ShadeIndex(colour, level))[phase * 8 + column];
+                        = static_cast<BYTE>((pattern[column] & 0x0F) | (pattern[column + 4] << 4));
                 }
             }
         }

@@ -125,6 +125,7 @@ private:
     bool tablesValid = false;
     std::vector<BYTE> indexByLevelSum;
     std::vector<BYTE> ditherByLevel;
-    // By colour, row position y & 7, column position x & 7 and level 0 .. Levels - 1 (Dither).
+    // By colour, row position y & 7, column position (x & 3) and level 0 .. Levels - 1 (Dither): the
+    // value at x & 7 = c in the low nibble, at c + 4 in the high one.
     std::vector<BYTE> ditherByPhase;
 };

@@ -37,7 +37,7 @@ SphereScratch* SphereScratch::ForThisThread()
         return nullptr;
     if (void* scratch = pthread_getspecific(key))
         return static_cast<SphereScratch*>(scratch);
-    auto* scratch = new (std::nothrow) SphereScratch(); // zeroed: lanes beyond a sphere may read it
+    auto* scratch = new (std::nothrow) SphereScratch;
     if (scratch == nullptr || pthread_setspecific(key, scratch) != 0) {
         delete scratch;
         return nullptr;
