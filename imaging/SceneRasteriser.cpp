@@ -228,6 +228,17 @@ struct ShadeRun {
     std::uint32_t wanted;
 };
 
+// Bit i set where bits 2i and 2i + 1 are: a lane mask from the pairs of bits a byte compare gives.
+constexpr std::uint32_t LaneBits(std::uint32_t pairs)
+{
+    std::uint32_t bits = pairs & 0x55555555u;
+    bits = (bits | (bits >> 1)) & 0x33333333u;
+    bits = (bits | (bits >> 2)) & 0x0F0F0F0Fu;
+    bits = (bits | (bits >> 4)) & 0x00FF00FFu;
+    return (bits | (bits >> 8)) & 0x0000FFFFu;
+}
+static_assert(LaneBits(0xC0000003u) == 0x8001u);
+
 struct Sse2Lanes {
     static std::uint32_t Compare(
         const std::int16_t* z, int centreDepth, std::int16_t* held, std::uint32_t* ties)
@@ -410,7 +421,7 @@ struct Avx512Lanes : Avx2Lanes {
     template <int Bits>
     ORBITRAX_AVX512 static void StoreSome(BYTE* row, int x, const BYTE* values, std::uint32_t nearer)
     {
-        const std::uint32_t taken = _pext_u32(nearer, 0x55555555u);
+        const std::uint32_t taken = LaneBits(nearer);
         const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
         if constexpr (Bits == 8) {
             _mm_mask_storeu_epi8(row + x, static_cast<__mmask16>(taken), value);
