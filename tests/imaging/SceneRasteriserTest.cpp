@@ -247,6 +247,52 @@ TEST(SceneRasteriser, ClearLeavesTheWholeClearedPicture)
     }
 }
 
+// ClearAndDraw clears every row, also when there is nothing to draw or the drawing fails for want
+// of working memory.
+TEST(SceneRasteriser, ClearAndDrawClearsEveryRowWhateverTheDrawingDoes)
+{
+    ResetFaults();
+    struct Case {
+        const char* name;
+        std::vector<SceneSphere> spheres;
+        SphereScratch::Refusal refusal;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { "nothing to draw", {}, SphereScratch::Refusal::None, true },
+        { "every sphere outside", { { -50, 10, 0, 8, 1 }, { 10, 300, 0, 8, 2 } },
+            SphereScratch::Refusal::None, true },
+        { "no thread has working memory", { { 10, 10, 0, 8, 1 } }, SphereScratch::Refusal::AllThreads,
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiteralCanvas canvas;
+        canvas.DepthBuffer::Enabled(1);
+        canvas.DibBitmap::Enabled(1);
+        canvas.SetDither(false);
+        canvas.SetLightDirection(1, 1, 1);
+        canvas.BuildShadeTables(128, 255, 0, 16, RGB(0, 0, 0));
+        ASSERT_EQ(canvas.Resize(70, 100, 8), 0);
+        SceneRasteriser rasteriser;
+        rasteriser.SetThreadCount(4);
+        rasteriser.Spheres() = { { 20, 20, 0, 15, 1 }, { 50, 80, 5, 19, 2 } };
+        ASSERT_TRUE(rasteriser.Draw(canvas));
+        rasteriser.Spheres() = c.spheres;
+        SphereScratch::RefuseForTesting(c.refusal);
+        const bool drawn = rasteriser.ClearAndDraw(canvas, 9);
+        SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
+        EXPECT_EQ(drawn, c.drawn);
+        const BYTE* bits = canvas.Bits();
+        for (DWORD i = 0; i < canvas.ImageBytes(); ++i)
+            ASSERT_EQ(bits[i], 9) << "byte " << i;
+        const std::int16_t* depths = canvas.DepthBuffer::At(0, 0);
+        for (int i = 0; i < 70 * 100; ++i)
+            ASSERT_EQ(depths[i], -32768) << "depth " << i;
+        canvas.UnlockBuffers();
+    }
+}
+
 // A thread that cannot have a sphere's working memory draws no band; the others draw them all,
 // and when none can the frame says so rather than leave a part of the picture. Both through the
 // fast path and through DrawSphere (a canvas whose depths are not uniform).
