@@ -219,31 +219,43 @@ TEST(SceneRasteriser, EqualDepthsGoToTheEarlierSphere)
     }
 }
 
+// An 8-bit canvas of width x height with the default lighting.
+void SetUpPicture(LiteralCanvas& canvas, int width, int height)
+{
+    canvas.DepthBuffer::Enabled(1);
+    canvas.DibBitmap::Enabled(1);
+    canvas.SetDither(false);
+    canvas.SetLightDirection(1, 1, 1);
+    canvas.BuildShadeTables(128, 255, 0, 16, RGB(0, 0, 0));
+    ASSERT_EQ(canvas.Resize(S16(width), S16(height), 8), 0);
+}
+
+// Every byte of the picture holds index and every depth the cleared one.
+void ExpectCleared(LiteralCanvas& canvas, int index)
+{
+    const BYTE* bits = canvas.Bits();
+    for (DWORD i = 0; i < canvas.ImageBytes(); ++i)
+        ASSERT_EQ(bits[i], index) << "byte " << i;
+    const std::int16_t* depths = canvas.DepthBuffer::At(0, 0);
+    for (int i = 0; i < canvas.DibBitmap::Width() * canvas.DibBitmap::Height(); ++i)
+        ASSERT_EQ(depths[i], -32768) << "depth " << i;
+    canvas.UnlockBuffers();
+}
+
 // Clear rewrites what was drawn, and all of the picture for a new index or after drawing that
 // left depths from before.
 TEST(SceneRasteriser, ClearLeavesTheWholeClearedPicture)
 {
     ResetFaults();
     LiteralCanvas canvas;
-    canvas.DepthBuffer::Enabled(1);
-    canvas.DibBitmap::Enabled(1);
-    canvas.SetDither(false);
-    canvas.SetLightDirection(1, 1, 1);
-    canvas.BuildShadeTables(128, 255, 0, 16, RGB(0, 0, 0));
-    ASSERT_EQ(canvas.Resize(37, 29, 8), 0);
+    SetUpPicture(canvas, 37, 29);
     SceneRasteriser rasteriser;
     rasteriser.Spheres() = { { 10, 10, 0, 8, 1 }, { 30, 25, 5, 12, 2 } };
     for (const int index : { 0, 0, 9, 9, 0 }) {
         ASSERT_TRUE(rasteriser.Draw(canvas));
         canvas.DrawSphere(3, 27, 0, 4, 3);
         canvas.Clear(index);
-        const BYTE* bits = canvas.Bits();
-        for (DWORD i = 0; i < canvas.ImageBytes(); ++i)
-            ASSERT_EQ(bits[i], index) << "byte " << i;
-        const std::int16_t* depths = canvas.DepthBuffer::At(0, 0);
-        for (int i = 0; i < 37 * 29; ++i)
-            ASSERT_EQ(depths[i], -32768) << "depth " << i;
-        canvas.UnlockBuffers();
+        ExpectCleared(canvas, index);
     }
 }
 
@@ -268,12 +280,7 @@ TEST(SceneRasteriser, ClearAndDrawClearsEveryRowWhateverTheDrawingDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LiteralCanvas canvas;
-        canvas.DepthBuffer::Enabled(1);
-        canvas.DibBitmap::Enabled(1);
-        canvas.SetDither(false);
-        canvas.SetLightDirection(1, 1, 1);
-        canvas.BuildShadeTables(128, 255, 0, 16, RGB(0, 0, 0));
-        ASSERT_EQ(canvas.Resize(70, 100, 8), 0);
+        SetUpPicture(canvas, 70, 100);
         SceneRasteriser rasteriser;
         rasteriser.SetThreadCount(4);
         rasteriser.Spheres() = { { 20, 20, 0, 15, 1 }, { 50, 80, 5, 19, 2 } };
@@ -283,13 +290,7 @@ TEST(SceneRasteriser, ClearAndDrawClearsEveryRowWhateverTheDrawingDoes)
         const bool drawn = rasteriser.ClearAndDraw(canvas, 9);
         SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
         EXPECT_EQ(drawn, c.drawn);
-        const BYTE* bits = canvas.Bits();
-        for (DWORD i = 0; i < canvas.ImageBytes(); ++i)
-            ASSERT_EQ(bits[i], 9) << "byte " << i;
-        const std::int16_t* depths = canvas.DepthBuffer::At(0, 0);
-        for (int i = 0; i < 70 * 100; ++i)
-            ASSERT_EQ(depths[i], -32768) << "depth " << i;
-        canvas.UnlockBuffers();
+        ExpectCleared(canvas, 9);
     }
 }
 
