@@ -4,10 +4,11 @@
 //               visible pixel;
 //   water       examples/water.MOL, three atoms with their van der Waals radii;
 //   filling     one sphere whose disc covers the whole picture.
-// BM_Frame/<scene>/<width>/<height>/<mode>/<threads> times SceneRasteriser::ClearAndDraw (the
-// viewer's Clear and RenderScene) + UnlockBuffers (mode 0 Palette256, 8 bits; 1 Dither, 4 bits;
-// threads 0: as the viewer chooses). After the timed loop the same frame is drawn the way it was
-// before the scene rasteriser (a whole Clear, then DrawSphere per atom in place order) and, for
+// BM_Frame/<scene>/<width>/<height>/<mode>/<threads>/<lanes> times SceneRasteriser::ClearAndDraw
+// (the viewer's Clear and RenderScene) + UnlockBuffers (mode 0 Palette256, 8 bits; 1 Dither, 4 bits;
+// threads 0: as the viewer chooses; lanes: the widest set allowed, 0 SSE2, 1 AVX2, 2 AVX-512, for
+// the figures of processors without the wider ones). After the timed loop the same frame is drawn the way it
+// was before the scene rasteriser (a whole Clear, then DrawSphere per atom in place order) and, for
 // cluster256 up to 1920 x 1080, by the literal walk; the counters give both in milliseconds and
 // `ratio`, the scene rasteriser's time over DrawSphere's. The projection is done once, outside the
 // timing.
@@ -128,6 +129,7 @@ void BM_Frame(benchmark::State& state)
     const int height = static_cast<int>(state.range(2));
     const ColourMode mode = state.range(3) == 0 ? ColourMode::Palette256 : ColourMode::Dither;
     const int threads = static_cast<int>(state.range(4));
+    const auto lanes = static_cast<SceneRasteriser::LaneSet>(state.range(5));
     bool ok = false;
     const std::vector<SceneSphere> spheres = SceneSpheres(kind, width, height, ok);
     std::int32_t background = 0;
@@ -138,6 +140,7 @@ void BM_Frame(benchmark::State& state)
     }
     SceneRasteriser rasteriser;
     rasteriser.SetThreadCount(threads);
+    rasteriser.SetWidestLanes(lanes);
     auto sceneFrame = [&] {
         rasteriser.Spheres() = spheres;
         if (!rasteriser.ClearAndDraw(*canvas, background))
@@ -213,13 +216,13 @@ void BM_HugeSphere(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Frame)
-    ->ArgNames({ "scene", "width", "height", "mode", "threads" })
-    ->ArgsProduct({ { Cluster256 }, { 1024 }, { 768 }, { 0, 1 }, { 1 } })
-    ->ArgsProduct({ { Cluster256 }, { 1920 }, { 1080 }, { 0, 1 }, { 1 } })
-    ->ArgsProduct({ { Cluster256 }, { 3840 }, { 2160 }, { 0, 1 }, { 1, 0 } })
-    ->ArgsProduct({ { Cluster256 }, { 7680 }, { 4320 }, { 0 }, { 1, 0 } })
-    ->ArgsProduct({ { Water }, { 7680 }, { 4320 }, { 0, 1 }, { 1, 0 } })
-    ->ArgsProduct({ { Filling }, { 1920 }, { 1080 }, { 0, 1 }, { 1 } })
+    ->ArgNames({ "scene", "width", "height", "mode", "threads", "lanes" })
+    ->ArgsProduct({ { Cluster256 }, { 1024 }, { 768 }, { 0, 1 }, { 1 }, { 2 } })
+    ->ArgsProduct({ { Cluster256 }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 1, 0 } })
+    ->ArgsProduct({ { Cluster256 }, { 3840 }, { 2160 }, { 0, 1 }, { 1, 0 }, { 2 } })
+    ->ArgsProduct({ { Cluster256 }, { 7680 }, { 4320 }, { 0 }, { 1, 0 }, { 2 } })
+    ->ArgsProduct({ { Water }, { 7680 }, { 4320 }, { 0, 1 }, { 1, 0 }, { 2, 1 } })
+    ->ArgsProduct({ { Filling }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2 } })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildShadeTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HugeSphere)->ArgName("literal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
