@@ -480,8 +480,8 @@ struct Avx512Lanes : Avx2Lanes {
             // to 7 then take the high nibble.
             __m512i byPhase[4];
             for (int phase = 0; phase < 4; ++phase) {
-                const BYTE* byLevel = run.levels + phase * SphereShader::Levels;
-                byPhase[phase] = _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x1111u << phase),
+                const BYTE* byLevel = run.levels + static_cast<std::ptrdiff_t>(phase) * SphereShader::Levels;
+                byPhase[phase] = _mm512_maskz_permutex2var_epi8(__mmask64 { 0x1111u } << phase,
                     _mm512_loadu_si512(byLevel), index, _mm512_loadu_si512(byLevel + 64));
             }
             const __m512i pairs = _mm512_or_si512(
@@ -647,7 +647,8 @@ void SceneRasteriser::BuildValueTables(SphereCanvas& canvas, bool dither)
             for (int column = 0; column < 4; ++column) {
                 for (int level = 0; level < Levels; ++level) {
                     const int at = ((colour * 8 + phase) * 4 + column) * Levels + level;
-                    const BYTE* pattern = canvas.DitherPattern(canvas.ShadeIndex(colour, level)) + phase * 8;
+                    const BYTE* pattern = canvas.DitherPattern(canvas.ShadeIndex(colour, level))
+                        + static_cast<std::ptrdiff_t>(phase) * 8;
                     ditherByPhase[static_cast<std::size_t>(at)]
                         = static_cast<BYTE>((pattern[column] & 0x0F) | (pattern[column + 4] << 4));
                 }
