@@ -398,6 +398,102 @@ struct Avx2Lanes : Sse2Lanes {
         *ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(greater));
     }
+    // Shading in lanes too, part runs included; the values are looked up in the colour's levels
+    // sixteen at a time (Palette256), or one by one from levels found in lanes (Dither).
+    static constexpr bool ShadesSomeLanes = true;
+
+    // floor(z |light| / radius) of eight heights, exactly (see Avx512Lanes::HeightQuotients).
+    __attribute__((target("avx2"))) static __m256i HeightQuotients(
+        __m128i z, const SceneRasteriser::Worker::Terms& terms)
+    {
+        const __m256 product
+            = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(z)), _mm256_set1_ps(terms.light));
+        const __m256i guess
+            = _mm256_cvttps_epi32(_mm256_mul_ps(product, _mm256_set1_ps(terms.inverseRadius)));
+        const __m256 next = _mm256_mul_ps(
+            _mm256_add_ps(_mm256_cvtepi32_ps(guess), _mm256_set1_ps(1.0f)), _mm256_set1_ps(terms.radius));
+        // All ones (minus one) where the guess fell one short.
+        const __m256i quotient
+            = _mm256_sub_epi32(guess, _mm256_castps_si256(_mm256_cmp_ps(next, product, _CMP_LE_OQ)));
+        return terms.negative ? _mm256_sub_epi32(_mm256_setzero_si256(), quotient) : quotient;
+    }
+
+    // The levels 0 .. Levels - 1 of the sixteen lanes, as bytes.
+    __attribute__((target("avx2"))) static __m128i LanesLevels(
+        const ShadeRun& run, const SceneRasteriser::Worker::Terms& terms)
+    {
+        __m128i level[2];
+        for (std::ptrdiff_t half = 0; half < 2; ++half) {
+            const __m256i quotients
+                = HeightQuotients(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.z + 8 * half)), terms);
+            const __m128i heights
+                = _mm_packs_epi32(_mm256_castsi256_si128(quotients), _mm256_extracti128_si256(quotients, 1));
+            const __m128i columns = _mm_cvtepi8_epi16(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run.columns + 8 * half)));
+            const __m128i sum = _mm_add_epi16(
+                _mm_add_epi16(heights, columns), _mm_set1_epi16(static_cast<short>(run.rowQuotient)));
+            level[half] = _mm_min_epi16(
+                _mm_max_epi16(sum, _mm_setzero_si128()), _mm_set1_epi16(SphereShader::Levels - 1));
+        }
+        return _mm_packus_epi16(level[0], level[1]);
+    }
+
+    template <int Step>
+    __attribute__((target("avx2"))) static void Shade(
+        const ShadeRun& run, const SceneRasteriser::Worker::Terms& terms, BYTE* values)
+    {
+        const __m128i level = LanesLevels(run, terms);
+        if constexpr (Step == 1) {
+            // Sixteen entries at a time: a level of entries 16k .. 16k + 15 becomes 0 .. 15 after
+            // the exclusive or, 0x70 .. 0x7F after the add, and any other at least 0x80, which
+            // the shuffle turns into zero.
+            __m128i value = _mm_setzero_si128();
+            for (int k = 0; k < SphereShader::Levels / 16; ++k) {
+                const __m128i entries
+                    = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.levels + 16 * k));
+                const __m128i at = _mm_adds_epu8(
+                    _mm_xor_si128(level, _mm_set1_epi8(static_cast<char>(16 * k))), _mm_set1_epi8(0x70));
+                value = _mm_or_si128(value, _mm_shuffle_epi8(entries, at));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(values), value);
+        } else {
+            // table is by level sum with the row's quotient applied: level l is sum l - rowQuotient.
+            alignas(16) BYTE levels[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(levels), level);
+            for (int lane = 0; lane < 16; ++lane)
+                values[lane] = run.table[(levels[lane] - run.rowQuotient) * 8 + (lane & 7)];
+        }
+    }
+
+    // values[i] into the pixels from column x (a multiple of 16) where lane i came nearer (bits 2i
+    // and 2i + 1 of nearer).
+    template <int Bits>
+    __attribute__((target("avx2"))) static void StoreSome(
+        BYTE* row, int x, const BYTE* values, std::uint32_t nearer)
+    {
+        const auto taken = static_cast<int>(LaneBits(nearer));
+        const __m128i bit = _mm_setr_epi8(
+            1, 2, 4, 8, 16, 32, 64, static_cast<char>(128), 1, 2, 4, 8, 16, 32, 64, static_cast<char>(128));
+        const __m128i spread = _mm_shuffle_epi8(
+            _mm_cvtsi32_si128(taken), _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+        const __m128i lanes = _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+        if constexpr (Bits == 8) {
+            auto* at = reinterpret_cast<__m128i*>(row + x);
+            _mm_storeu_si128(at, _mm_blendv_epi8(_mm_loadu_si128(at), value, lanes));
+        } else {
+            // The lanes' mask as nibbles, the even lane's high.
+            const __m128i nibbles
+                = _mm_packus_epi16(_mm_or_si128(_mm_and_si128(lanes, _mm_set1_epi16(0x00F0)),
+                                       _mm_and_si128(_mm_srli_epi16(lanes, 8), _mm_set1_epi16(0x000F))),
+                    _mm_setzero_si128());
+            BYTE* at = row + (x >> 1);
+            const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
+                _mm_or_si128(_mm_andnot_si128(nibbles, held), _mm_and_si128(nibbles, Pairs(value))));
+        }
+    }
+
     __attribute__((target("avx2"))) static std::int16_t Least(const std::int16_t* depths)
     {
         const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths));
@@ -412,6 +508,7 @@ struct Avx2Lanes : Sse2Lanes {
 // GCC 12 warns of the undefined vector its AVX-512 headers pass as a conversion's unused source.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #define ORBITRAX_AVX512 __attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 struct Avx512Lanes : Avx2Lanes {
     // The lanes outside a run are shaded too, from whatever the tables hold there: the levels are
@@ -566,6 +663,7 @@ namespace avx2 {
 #pragma GCC target("avx2,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 namespace avx512 {
     using Lanes = Avx512Lanes;
 #include "imaging/SceneBand.inc"

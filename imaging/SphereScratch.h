@@ -14,6 +14,9 @@ struct SphereScratch {
     std::int8_t columnQuotient[MaxExtent];
     std::int8_t heightQuotient[MaxExtent];
     std::int16_t sliceHeights[2 * MaxExtent];
+    // Column quotients 0 .. columnsZeroed - 1 were zeroed once, so that a run's lanes outside a
+    // sphere read defined values (they are not used).
+    int columnsZeroed = 0;
 
     // The calling thread's scratch, made on its first use and kept until the thread ends; null
     // when the memory cannot be had.
