@@ -448,7 +448,7 @@ struct Avx2Lanes : Sse2Lanes {
             // the exclusive or, 0x70 .. 0x7F after the add, and any other at least 0x80, which
             // the shuffle turns into zero.
             __m128i value = _mm_setzero_si128();
-            for (int k = 0; k < SphereShader::Levels / 16; ++k) {
+            for (std::ptrdiff_t k = 0; k < SphereShader::Levels / 16; ++k) {
                 const __m128i entries
                     = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.levels + 16 * k));
                 const __m128i at = _mm_adds_epu8(
