@@ -314,7 +314,7 @@ struct Sse2Lanes {
         else
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row + (x >> 1)), Pairs(value));
     }
-    // Shading is worth doing in lanes for part of a run only where the lanes shade (AVX-512).
+    // Shading is worth doing in lanes for part of a run only where the lanes shade (AVX2, AVX-512).
     static constexpr bool ShadesSomeLanes = false;
     // values[i] into the pixels from column x (a multiple of 16) where lane i came nearer (bits
     // 2i and 2i + 1 of nearer).

@@ -16,12 +16,12 @@
 //   into its tile, and takes it when it comes earlier in the list;
 // - in a tile no sphere has finished yet, every depth of a sphere in front of the cleared depth
 //   is nearer, and is stored without a test.
-// Depth tests run in 16 lanes (SSE2, or AVX2 where the processor has it, chosen at run time); with
-// AVX-512 (and VBMI) the shading runs in lanes too, the height quotients computed and the values
-// permuted from the colour's levels. Every set gives the same bytes. Large frames are cut into
-// bands of rows drawn on a small pool of threads that lives as long as the rasteriser; every band
-// gives the same pixels whoever draws it. ClearAndDraw clears each band just before it is drawn,
-// on the thread that draws it.
+// Depth tests run in 16 lanes: SSE2, or AVX2 or AVX-512 (with VBMI) where the processor has them,
+// chosen at run time. The wider two shade in lanes as well, the height quotients computed and the
+// values looked up sixteen at a time in the colour's levels (by shuffles, or by one permutation).
+// Every set gives the same bytes. Large frames are cut into bands of rows drawn on a small pool of
+// threads that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
+// ClearAndDraw clears each band just before it is drawn, on the thread that draws it.
 //
 // The fast path needs a canvas that lets the shader store 4- or 8-bit pixels after a depth test
 // (StoreMode DirectDepthTested) and whose depths all hold one value (nothing drawn since the last
