@@ -183,10 +183,9 @@ struct SceneRasteriser::Worker {
     std::vector<Writer> writers;
     std::vector<std::int32_t> touched;
     std::vector<int> live; // tile columns of the tile row being drawn
-    // The sphere being drawn, for shading in lanes: its values by level 0 .. Levels - 1 (Palette256),
-    // its radius and its reciprocal, the light's |z| and whether z is negative.
+    // The sphere being drawn, for shading in lanes: its radius and its reciprocal, the light's |z|
+    // and whether z is negative.
     struct Terms {
-        const BYTE* levels = nullptr;
         float radius = 1;
         float inverseRadius = 1;
         float light = 0;
@@ -210,14 +209,11 @@ struct BandJob {
     SphereCanvas* clearing; // the canvas whose planned clear each band does first, or null
 };
 
-// Sixteen incoming depths z[i] + centreDepth against the held ones: the held ones become the
-// nearer of the two, and the result has bits 2i and 2i + 1 set for each lane i that came nearer;
-// *ties the same for the lanes of equal depth. No lane may leave the 16-bit range.
 // Sixteen pixels to shade, from a column that is a multiple of 16: their heights z, their column
 // quotients, the sphere's quotients by height, the values by level sum with the row's quotient
 // applied (Step 1) or by level sum and column phase (Step 8), the same values by level 0 ..
-// Levels - 1 (after each column phase for Step 8), the row's quotient, and the lanes whose values
-// are wanted (bit i for lane i; the others may be shaded from whatever the tables hold there).
+// Levels - 1 (after each column phase for Step 8) and the row's quotient. Lanes outside the sphere
+// are shaded from whatever the tables hold there, and not stored.
 struct ShadeRun {
     const std::int16_t* z;
     const std::int8_t* columns;
@@ -225,7 +221,6 @@ struct ShadeRun {
     const BYTE* table;
     const BYTE* levels;
     int rowQuotient;
-    std::uint32_t wanted;
 };
 
 // Bit i set where bits 2i and 2i + 1 are: a lane mask from the pairs of bits a byte compare gives.
@@ -239,6 +234,9 @@ constexpr std::uint32_t LaneBits(std::uint32_t pairs)
 }
 static_assert(LaneBits(0xC0000003u) == 0x8001u);
 
+// Sixteen incoming depths z[i] + centreDepth against the held ones: the held ones become the
+// nearer of the two, and the result has bits 2i and 2i + 1 set for each lane i that came nearer;
+// *ties the same for the lanes of equal depth. No lane may leave the 16-bit range.
 struct Sse2Lanes {
     static std::uint32_t Compare(
         const std::int16_t* z, int centreDepth, std::int16_t* held, std::uint32_t* ties)
@@ -509,32 +507,8 @@ struct Avx2Lanes : Sse2Lanes {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#define ORBITRAX_AVX512 __attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define ORBITRAX_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 struct Avx512Lanes : Avx2Lanes {
-    // The lanes outside a run are shaded too, from whatever the tables hold there: the levels are
-    // clamped before any lookup.
-    static constexpr bool ShadesSomeLanes = true;
-
-    template <int Bits>
-    ORBITRAX_AVX512 static void StoreSome(BYTE* row, int x, const BYTE* values, std::uint32_t nearer)
-    {
-        const std::uint32_t taken = LaneBits(nearer);
-        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
-        if constexpr (Bits == 8) {
-            _mm_mask_storeu_epi8(row + x, static_cast<__mmask16>(taken), value);
-        } else {
-            const __m128i pairs = Pairs(value);
-            const auto even = static_cast<__mmask16>(_pext_u32(taken, 0x5555u));
-            const auto odd = static_cast<__mmask16>(_pext_u32(taken, 0xAAAAu));
-            const __m128i nibbles = _mm_or_si128(
-                _mm_maskz_set1_epi8(even, static_cast<char>(0xF0)), _mm_maskz_set1_epi8(odd, 0x0F));
-            BYTE* at = row + (x >> 1);
-            const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
-                _mm_or_si128(_mm_andnot_si128(nibbles, held), _mm_and_si128(nibbles, pairs)));
-        }
-    }
-
     // floor(z |light| / radius), exactly: z |light| < 2^22 is exact in a float, the product with the
     // reciprocal lies within 2^-16 of the quotient, which is at least 1 / radius from the next
     // whole number unless it is one; the one case it falls short of is put right by a test.
@@ -557,10 +531,8 @@ struct Avx512Lanes : Avx2Lanes {
     ORBITRAX_AVX512 static void Shade(
         const ShadeRun& run, const SceneRasteriser::Worker::Terms& terms, BYTE* values)
     {
-        // Only the wanted lanes' column quotients are read: the others may lie outside the sphere,
-        // where nothing was filled in.
         const __m512i column
-            = _mm512_cvtepi8_epi32(_mm_maskz_loadu_epi8(static_cast<__mmask16>(run.wanted), run.columns));
+            = _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.columns)));
         const __m512i sum = _mm512_add_epi32(HeightQuotients(run.z, terms), column);
         const __m512i level
             = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(run.rowQuotient)),
@@ -660,7 +632,7 @@ namespace avx2 {
 #pragma GCC pop_options
 
 #pragma GCC push_options
-#pragma GCC target("avx2,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi")
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -817,7 +789,6 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     const auto clearAll = [&] {
         if (cleared)
             ClearPlannedRows(canvas, 0, canvas.PlannedRows(), ThreadsFor(area, spheres.size()));
-        cleared = false;
     };
     std::int16_t initialDepth = 0;
     std::int16_t* depths = nullptr;
@@ -870,8 +841,7 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
         ditherByPhase.data(), cleared ? &canvas : nullptr };
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
-        && __builtin_cpu_supports("bmi2");
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
     const LaneSet use = widestLanes == LaneSet::Avx512 && hasAvx512 ? LaneSet::Avx512
         : widestLanes != LaneSet::Sse2 && hasAvx2                   ? LaneSet::Avx2
                                                                     : LaneSet::Sse2;

@@ -49,14 +49,8 @@ void SphereCanvas::ForgetDrawn()
 
 void SphereCanvas::Clear(std::int32_t backgroundIndex)
 {
-    Clear(backgroundIndex, [](int rows, const RowWork& work) { work(0, rows); });
-}
-
-void SphereCanvas::Clear(std::int32_t backgroundIndex, const RowSplit& split)
-{
     PlanClear(backgroundIndex);
-    if (plan.rows > 0)
-        split(plan.rows, [this](int first, int end) { ClearPlanned(first, end); });
+    ClearPlanned(0, plan.rows);
 }
 
 void SphereCanvas::PlanClear(std::int32_t backgroundIndex)

@@ -24,7 +24,6 @@
 #include "imaging/SphereShader.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class SphereCanvas : public DepthBuffer, public DibBitmap, public SphereShader {
@@ -35,11 +34,6 @@ public:
     // 0 when both buffers were made, else how many (1 or 2) failed.
     [[nodiscard]] std::int16_t Resize(std::int16_t width, std::int16_t height, std::int16_t bitsPerPixel);
     void Clear(std::int32_t backgroundIndex);
-    // The same, with the rows handed out in ranges: split(rows, work) must call work(first, end)
-    // for disjoint ranges covering 0 .. rows - 1 and return when all are done (on any threads).
-    using RowWork = std::function<void(int first, int end)>;
-    using RowSplit = std::function<void(int rows, const RowWork& work)>;
-    void Clear(std::int32_t backgroundIndex, const RowSplit& split);
     // Clear in two steps, for a drawer that clears each row just before it draws there:
     // PlanClear leaves the canvas as Clear would, except that the rows keep what they hold until
     // ClearPlanned has been called for them; it must be, for every row of 0 .. PlannedRows() - 1,
