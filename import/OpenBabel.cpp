@@ -168,13 +168,16 @@ public:
             if (left <= 0)
                 return TimedOut(limits, error);
             pollfd watched[2] = { { fds[0], POLLIN, 0 }, { fds[2], POLLIN, 0 } };
-            const int ready = ::poll(watched, 2, static_cast<int>(left));
+            // A short wait, so that a cancel from another thread is seen soon.
+            const int ready = ::poll(watched, 2, static_cast<int>(std::min<std::int64_t>(left, 100)));
+            if (Cancelled(limits))
+                return false;
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready < 0)
                 return FailWith(error, "Open Babel's output could not be read");
             if (ready == 0)
-                return TimedOut(limits, error);
+                continue;
             for (std::size_t k = 0; k < 2; ++k) {
                 if (watched[k].fd < 0 || watched[k].revents == 0)
                     continue;
@@ -227,6 +230,11 @@ public:
         }
     }
 
+    static bool Cancelled(const ConversionLimits& limits)
+    {
+        return limits.cancel != nullptr && limits.cancel->load(std::memory_order_relaxed);
+    }
+
 private:
     bool TimedOut(const ConversionLimits& limits, ConversionError& error)
     {
@@ -261,8 +269,10 @@ ConversionOutcome ConvertWithOpenBabel(
     }
     Child child;
     std::string messages;
-    if (!child.Start(program, input, error) || !child.Collect(limits, output, messages, error))
+    if (!child.Start(program, input, error))
         return ConversionOutcome::Failed;
+    if (!child.Collect(limits, output, messages, error))
+        return Child::Cancelled(limits) ? ConversionOutcome::Cancelled : ConversionOutcome::Failed;
     const int status = child.Wait(limits);
     if (status != 0 || output.Empty()) {
         ShowErrorText(messages, error);

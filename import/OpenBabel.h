@@ -13,17 +13,21 @@
 
 #include "import/Structure.h"
 
+#include <atomic>
 #include <cstddef>
 
 struct ConversionLimits {
     int milliseconds = 30'000;
     std::size_t outputBytes = std::size_t { 256 } << 20;
+    // Set from another thread to stop the conversion within about 0.1 s (ConversionOutcome::Cancelled).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class ConversionOutcome {
     Converted, // output holds what obabel wrote
     NotInstalled, // no obabel on the PATH
     Failed, // error holds why: obabel's own error text, or the limit it passed
+    Cancelled, // the caller's cancel flag was set; the program was stopped
 };
 
 struct ConversionError {

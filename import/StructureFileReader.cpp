@@ -74,7 +74,7 @@ std::int16_t ImportStructure(StructureFormat format, std::string_view text, std:
 }
 
 std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char* path, MoleculeModel& model,
-    ModelReaderHost& host)
+    ModelReaderHost& host, const std::atomic<bool>* cancel)
 {
     GrowableArray<char> inflated;
     std::string_view text = bytes;
@@ -97,7 +97,11 @@ std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char
     }
     GrowableArray<char> converted;
     ConversionError error;
-    switch (ConvertWithOpenBabel(path, StructureConversionLimits(), converted, error)) {
+    ConversionLimits limits = StructureConversionLimits();
+    limits.cancel = cancel;
+    switch (ConvertWithOpenBabel(path, limits, converted, error)) {
+    case ConversionOutcome::Cancelled:
+        return 1;
     case ConversionOutcome::NotInstalled:
         Show(host, FormatMessageText(NeedsOpenBabelMessage, { BaseName(name) }));
         return 1;
@@ -113,7 +117,8 @@ std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char
 
 } // namespace
 
-std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host)
+std::int16_t ReadStructureFile(
+    const char* path, MoleculeModel& model, ModelReaderHost& host, const std::atomic<bool>* cancel)
 {
     host.ResetRenderStatistics();
     const char* shownPath = path != nullptr ? path : "";
@@ -146,12 +151,12 @@ std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelRead
         Show(host, FormatMessageText(CouldNotOpenMessage, { shownPath }));
         return 1;
     }
-    return ReadBytes(std::string_view(bytes.Data(), bytes.Size()), shownPath, shownPath, model, host);
+    return ReadBytes(std::string_view(bytes.Data(), bytes.Size()), shownPath, shownPath, model, host, cancel);
 }
 
 std::int16_t ReadStructureText(
     std::string_view bytes, std::string_view name, MoleculeModel& model, ModelReaderHost& host)
 {
     host.ResetRenderStatistics();
-    return ReadBytes(bytes, name, nullptr, model, host);
+    return ReadBytes(bytes, name, nullptr, model, host, nullptr);
 }

@@ -18,13 +18,17 @@
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
 // The largest file read, 1 GiB: ten times a protein with its waters.
 constexpr std::size_t MaxStructureFileBytes = std::size_t { 1 } << 30;
 
-std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host);
+// cancel, when not null, may be set from another thread: a conversion by Open Babel then stops
+// within about 0.1 s and the read returns 1 without a message, the model unchanged.
+std::int16_t ReadStructureFile(
+    const char* path, MoleculeModel& model, ModelReaderHost& host, const std::atomic<bool>* cancel = nullptr);
 
 // The same from the file's bytes in memory; name stands for the file in messages and breaks
 // ties between formats. Other formats need a file for Open Babel and are refused here.
