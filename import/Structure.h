@@ -96,8 +96,11 @@ struct Structure {
     GrowableArray<StructureAtom> atoms;
     GrowableArray<StructureBond> bonds;
     bool hasBondTable = false;
-    // PDB: 1 for each atom that a CONECT record names (its bonds are the file's), else 0.
+    // PDB: 1 for each atom that a CONECT record names, else 0. A pair of two named atoms is
+    // bonded only by the CONECT records; every other pair may be joined by distance.
     GrowableArray<std::uint8_t> namedByBondTable;
+    // Atoms of the file that name no element (IsNoElement), not taken.
+    std::int32_t leftOutAtoms = 0;
 };
 
 // Where and what: a line number (0 when no line applies) and a short text.
