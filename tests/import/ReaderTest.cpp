@@ -606,7 +606,7 @@ TEST(BrokenFiles, OneMessageNamingFileLineAndWhat)
             "<bondArray><bond atomRefs2=\"a1 a2\"/></bondArray></molecule>",
             "x.cml, line 3:\nbond to atom \"a2\", which the atomArray does not hold." },
         { "x.cml", "<molecule>\n<atomArray>\n</molecule>",
-            "x.cml, line 3:\nXML: Premature end of data in tag molecule line 1." },
+            "x.cml, line 3:\nXML: Opening and ending tag mismatch: atomArray line 2 and molecule." },
         { "x.gz", Gzip(EthanolXyz()).substr(0, 40), "x.gz:\ncompressed data: the stream is cut off." },
     };
     for (const auto& row : rows) {
