@@ -85,6 +85,17 @@ public:
         count = n;
         return true;
     }
+    // Gives back the room beyond the items (kept when the heap cannot move them).
+    void ShrinkToFit()
+    {
+        if (capacity == count || count == 0)
+            return;
+        void* shrunk = std::realloc(static_cast<void*>(items), count * sizeof(T));
+        if (shrunk == nullptr)
+            return;
+        items = static_cast<T*>(shrunk);
+        capacity = count;
+    }
     void Truncate(std::size_t n)
     {
         if (n < count)
