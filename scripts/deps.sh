@@ -14,6 +14,8 @@ packages=(
     libpng-dev qt6-wayland
     # animated GIFs of the indexed pictures
     libgif-dev
+    # labels and measured values drawn in DejaVu Sans (fonts-dejavu-core above), found through fontconfig
+    libfreetype-dev libfontconfig-dev
     # the install test: validators, the MIME database and a reader of it, the man page checker,
     # and the standard chemical types that our MIME package associates with but does not define
     desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base chemical-mime-data
