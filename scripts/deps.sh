@@ -16,6 +16,8 @@ packages=(
     libgif-dev
     # labels and measured values drawn in DejaVu Sans (fonts-dejavu-core above), found through fontconfig
     libfreetype-dev libfontconfig-dev
+    # picks and measurements written as JSON lines
+    nlohmann-json3-dev
     # the install test: validators, the MIME database and a reader of it, the man page checker,
     # and the standard chemical types that our MIME package associates with but does not define
     desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base chemical-mime-data
