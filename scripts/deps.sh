@@ -20,8 +20,9 @@ packages=(
     # the package: dependencies computed from the libraries; the distribution's package checker
     # and hardening-check (devscripts)
     dpkg-dev file lintian devscripts
-    # the cursor test reads the shown cursor back from the X server
-    libx11-dev libxfixes-dev
+    # the cursor test reads the shown cursor back from the X server; the window class test reads
+    # the window's WM_CLASS (xprop)
+    libx11-dev libxfixes-dev x11-utils
 )
 
 missing=()
