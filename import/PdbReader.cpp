@@ -5,6 +5,7 @@
 #include "import/TextLines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -120,6 +121,7 @@ bool KeepFirstLocations(Structure& structure, GrowableArray<AlternateAtom>& alte
     compact(structure.insertionCode);
     compact(structure.chain);
     compact(structure.serial);
+    compact(structure.chainNumber);
     compact(structure.occupancy);
     compact(structure.bFactor);
     compact(structure.formalCharge);
@@ -207,6 +209,9 @@ struct RecentName {
 
 struct RecentNames {
     RecentName atom, residue, chain;
+    // The chain count: a TER record ends a chain; so does a change of chain id.
+    std::int32_t chainNumber = -1;
+    bool chainEnded = true;
 };
 
 // Room for about as many atoms as the text can hold (a coordinate record has at least 55 bytes
@@ -217,8 +222,8 @@ void ReserveColumns(Structure& s, std::size_t atoms)
     atoms = std::min<std::size_t>(atoms, MaxStructureAtoms);
     (void)(s.atoms.Reserve(atoms) && s.atomName.Reserve(atoms) && s.residueName.Reserve(atoms)
         && s.chain.Reserve(atoms) && s.alternateLocation.Reserve(atoms) && s.insertionCode.Reserve(atoms)
-        && s.residueNumber.Reserve(atoms) && s.serial.Reserve(atoms) && s.occupancy.Reserve(atoms)
-        && s.bFactor.Reserve(atoms) && s.formalCharge.Reserve(atoms));
+        && s.residueNumber.Reserve(atoms) && s.serial.Reserve(atoms) && s.chainNumber.Reserve(atoms)
+        && s.occupancy.Reserve(atoms) && s.bFactor.Reserve(atoms) && s.formalCharge.Reserve(atoms));
 }
 
 void ShrinkColumns(Structure& s)
@@ -231,6 +236,7 @@ void ShrinkColumns(Structure& s)
     s.insertionCode.ShrinkToFit();
     s.residueNumber.ShrinkToFit();
     s.serial.ShrinkToFit();
+    s.chainNumber.ShrinkToFit();
     s.occupancy.ShrinkToFit();
     s.bFactor.ShrinkToFit();
     s.formalCharge.ShrinkToFit();
@@ -243,18 +249,26 @@ bool AddRecords(Structure& structure, RecentNames& recent, std::string_view line
     std::uint32_t ids[3] = {};
     std::int64_t residueNumber = 0;
     (void)ParseHybrid36(Columns(line, 22, 4), 4, residueNumber);
-    const bool ok = recent.atom.Intern(structure.names, Trim(name), ids[0])
-        && recent.residue.Intern(structure.names, residue, ids[1])
-        && recent.chain.Intern(structure.names, Trim(Columns(line, 21, 1)), ids[2])
-        && structure.atomName.Push(ids[0]) && structure.residueName.Push(ids[1])
-        && structure.chain.Push(ids[2]) && structure.alternateLocation.Push(line[16])
+    if (!recent.atom.Intern(structure.names, Trim(name), ids[0])
+        || !recent.residue.Intern(structure.names, residue, ids[1])
+        || !recent.chain.Intern(structure.names, Trim(Columns(line, 21, 1)), ids[2]))
+        return false;
+    if (recent.chainEnded || structure.chain.Empty()
+        || structure.chain[structure.chain.Size() - 1] != ids[2]) {
+        if (recent.chainNumber < INT32_MAX)
+            ++recent.chainNumber;
+        recent.chainEnded = false;
+    }
+    return structure.atomName.Push(ids[0]) && structure.residueName.Push(ids[1])
+        && structure.chain.Push(ids[2]) && structure.chainNumber.Push(recent.chainNumber)
+        && structure.alternateLocation.Push(line[16])
         && structure.insertionCode.Push(line.size() > 26 ? line[26] : ' ')
         && structure.residueNumber.Push(static_cast<std::int32_t>(residueNumber))
         && structure.serial.Push(static_cast<std::int32_t>(serial))
         && structure.occupancy.Push(ColumnNumber(Columns(line, 54, 6)))
-        && structure.bFactor.Push(ColumnNumber(Columns(line, 60, 6)));
-    // PDBQT's columns 79-80 belong to the AutoDock type.
-    return ok && (autoDock || structure.formalCharge.Push(FormalCharge(Columns(line, 78, 2))));
+        && structure.bFactor.Push(ColumnNumber(Columns(line, 60, 6)))
+        // PDBQT's columns 79-80 belong to the AutoDock type.
+        && (autoDock || structure.formalCharge.Push(FormalCharge(Columns(line, 78, 2))));
 }
 
 // Appends a title record's text (columns 11-80), a blank between records.
@@ -295,6 +309,10 @@ bool ReadPdbRecords(std::string_view text, bool autoDock, Structure& structure, 
             GrowableArray<char>& title = titles[record == Tag("TITLE ") ? 0 : header ? 2 : 1];
             if (!AppendTitle(title, line, 10, header ? 40 : 70))
                 return Fail(problem, lines.Number(), "not enough memory");
+            continue;
+        }
+        if (record == Tag("TER   ") && !firstModelOver) {
+            recent.chainEnded = true;
             continue;
         }
         if (record == Tag("MODEL ")) {

@@ -79,7 +79,7 @@ const std::string Cml1
 
 constexpr std::uint32_t PdbColumns = AtomNameColumn | AlternateLocationColumn | ResidueNameColumn
     | ResidueNumberColumn | InsertionCodeColumn | ChainColumn | SerialColumn | OccupancyColumn | BFactorColumn
-    | FormalChargeColumn;
+    | FormalChargeColumn | ChainNumberColumn;
 
 struct Expected {
     int element;
@@ -94,6 +94,7 @@ struct Expected {
     float occupancy = 0, bFactor = 0;
     int formalCharge = 0;
     const char* label = "";
+    std::int32_t chainNumber = 0;
 };
 
 TEST(StructureRecords, EveryColumnOfEveryFormat)
@@ -111,7 +112,7 @@ TEST(StructureRecords, EveryColumnOfEveryFormat)
         { "x.pdb", Pdb, StructureFormat::Pdb, PdbColumns, 1,
             { 6, 26.266, 25.413, 2.842, "CA", 'A', "ALA", "A", 12, 'A', 2, 0.60f, 10.38f, 0, "" } },
         { "x.pdb", Pdb, StructureFormat::Pdb, PdbColumns, 2,
-            { 30, -10.125, 10, 10, "ZN", ' ', "ZN", "B", 10000, ' ', 100000, 1.0f, 30.0f, 2, "" } },
+            { 30, -10.125, 10, 10, "ZN", ' ', "ZN", "B", 10000, ' ', 100000, 1.0f, 30.0f, 2, "", 1 } },
         { "x.pdbqt", Pdbqt, StructureFormat::Pdbqt, PdbColumns & ~FormalChargeColumn, 1,
             { 17, 2.7, 2, 3, "CL1", ' ', "LIG", "A", 1, ' ', 2, 1.0f, 0.0f, 0, "" } },
         { "x.xyz", Xyz, StructureFormat::Xyz, LabelColumn, 0,
@@ -163,6 +164,7 @@ TEST(StructureRecords, EveryColumnOfEveryFormat)
         EXPECT_EQ(r.bFactor, e.bFactor) << what;
         EXPECT_EQ(r.formalCharge, e.formalCharge) << what;
         EXPECT_EQ(r.label, e.label) << what;
+        EXPECT_EQ(r.chainNumber, e.chainNumber) << what;
     }
 }
 
@@ -225,6 +227,37 @@ std::string NumberedName(int i)
     std::string name = "n";
     name += std::to_string(i);
     return name;
+}
+
+TEST(StructureRecords, PdbBeyondItsColumns)
+{
+    // Chains told apart by TER records when their one-letter ids come round again; hybrid-36
+    // serials and residue numbers; a serial of stars names no atom, and CONECT passes it over.
+    std::string text;
+    const char* ids[] = { "A", "B", "A", "A" };
+    int chain = 0;
+    for (const char* id : ids) {
+        text += PdbRecord("ATOM", chain == 3 ? "*****" : "A0001", " CA", ' ', "GLY", id[0],
+            chain == 1 ? "A00Z" : "9999", ' ', 4.0 * chain, 0, 0, 1, 0, "C", "");
+        if (chain != 2)
+            text += "TER\n";
+        ++chain;
+    }
+    text += PdbRecord("HETATM", "a0000", " O", ' ', "HOH", 'A', "b000", ' ', 20, 0, 0, 1, 0, "O", "");
+    ImportedModel m;
+    Structure structure;
+    ASSERT_EQ(ReadStructureText(text, "x.pdb", m.model, m.host, &structure), 0) << m.host.message;
+    ASSERT_EQ(structure.atoms.Size(), 5u);
+    const std::int32_t chains[] = { 0, 1, 2, 2, 3 };
+    const std::int32_t serials[] = { 100001, 100001, 100001, 0, 100000 + 26 * 36 * 36 * 36 * 36 };
+    const std::int32_t numbers[] = { 9999, 10035, 9999, 9999, 10000 + 27 * 36 * 36 * 36 };
+    for (std::size_t i = 0; i < 5; ++i) {
+        const StructureAtomRecord r = structure.Record(i);
+        EXPECT_EQ(r.chainNumber, chains[i]) << i;
+        EXPECT_EQ(r.serial, serials[i]) << i;
+        EXPECT_EQ(r.residueNumber, numbers[i]) << i;
+    }
+    EXPECT_EQ(structure.Record(2).chain, "A");
 }
 
 TEST(StructureRecords, NamesAreInternedOnce)
