@@ -17,6 +17,7 @@
 #pragma once
 
 #include "import/FormatDetect.h"
+#include "model/ModelStorage.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +26,10 @@
 #include <type_traits>
 #include <utility>
 
-// The most atoms and bonds a structure may hold; the model's storage has the same limits.
-constexpr std::int32_t MaxStructureAtoms = 2'000'000;
-constexpr std::int32_t MaxStructureBonds = 8'000'000;
+// The most atoms and bonds a structure may hold: the model's storage limits, set by the memory
+// the process may use (model/ModelStorage.h).
+inline const std::int32_t MaxStructureAtoms = MaxStoragePlaces;
+inline const std::int32_t MaxStructureBonds = MaxStorageLines;
 
 template <class T> class GrowableArray {
     static_assert(std::is_trivially_copyable_v<T>, "elements are moved with realloc");
