@@ -322,6 +322,7 @@ bool Trajectory::Prepare(std::string_view name, ReadProblem& problem)
         format_ = FrameFormat::Cml;
         break;
     case StructureFormat::OwnModel:
+    case StructureFormat::Pdbqt:
     case StructureFormat::Other:
         return Fail(problem, 0, "frames are read from XYZ, PDB, SD and CML files only");
     }
