@@ -241,6 +241,9 @@ TEST(Frames, AFrameThatDiffersOrIsCutIsAnErrorOfItsOwn)
             FrameSetKind::Molecules },
         { "cut.xyz", good + "3\ncut\nC 1 2 3\nH 1 2", 3, 2, 14,
             "frame 3: an atom needs a label and three coordinates", FrameSetKind::Trajectory },
+        // Its frame is opened by the last line, after the scan's buffer is gone.
+        { "count-at-end.xyz", good + "3", 3, 2, 12, "frame 3: the comment line is missing",
+            FrameSetKind::Trajectory },
         { "short.xyz", good + "3\ncut\nC 1 2 3\n", 3, 2, 14, "frame 3: the file ends after 1 of 3 atoms",
             FrameSetKind::Trajectory },
         { "molecules.sdf", SdRecord(0, { "C", "O" }) + SdRecord(1, { "C", "O" }) + SdRecord(2, { "N", "O" }),
