@@ -200,6 +200,7 @@ void FrameIndex::OnLine(std::string_view line, std::uint64_t start, std::uint64_
         return;
     }
     case FrameFormat::Pdb:
+    case FrameFormat::Pdbqt:
         if (RecordIs(line, "MODEL ")) {
             if (frameOpen_)
                 CloseFrame(start);

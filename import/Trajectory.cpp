@@ -324,12 +324,15 @@ bool Trajectory::Prepare(std::string_view name, ReadProblem& problem)
     case StructureFormat::Pdb:
         format_ = FrameFormat::Pdb;
         break;
+    case StructureFormat::Pdbqt:
+        format_ = FrameFormat::Pdbqt;
+        break;
     case StructureFormat::Cml:
         format_ = FrameFormat::Cml;
         break;
     case StructureFormat::OwnModel:
     case StructureFormat::Other:
-        return Fail(problem, 0, "frames are read from XYZ, PDB, SD and CML files only");
+        return Fail(problem, 0, "frames are read from XYZ, PDB, PDBQT, SD and CML files only");
     }
     text_.Clear();
     cache_ = new (std::nothrow) CachedFrame[cacheCapacity_];
@@ -410,6 +413,9 @@ bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::strin
         break;
     case FrameFormat::Pdb:
         read = ReadPdb(text, structure, problem);
+        break;
+    case FrameFormat::Pdbqt:
+        read = ReadPdbqt(text, structure, problem);
         break;
     case FrameFormat::Sdf:
         read = ReadMdl(text, structure, problem);
