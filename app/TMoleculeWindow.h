@@ -23,6 +23,7 @@
 // TMoleculeWindowMouse.cpp.
 #pragma once
 
+#include "document/Document.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 #include "platform/owl/TWindow.h"
@@ -151,17 +152,18 @@ public:
     ViewerSettings& Settings() { return settings; }
     // Null until set-up has made the model block.
     MoleculeModel* Model() { return model ? &*model : nullptr; }
-    ColourMode Mode() const { return scene.colourMode; }
-    std::int16_t NoPicture() const { return scene.noPicture; }
-    std::int16_t LineOn() const { return scene.lineOn; }
-    std::int16_t Animating() const { return scene.animating; }
+    const Document& GetDocument() const { return document; }
+    ColourMode Mode() const { return scene.Mode(); }
+    std::int16_t NoPicture() const { return scene.NoPicture(); }
+    std::int16_t LineOn() const { return scene.LineOn(); }
+    std::int16_t Animating() const { return scene.Animating(); }
     std::int16_t DragState() const { return dragState; }
-    float SpinX() const { return scene.spinX; }
-    float SpinY() const { return scene.spinY; }
+    float SpinX() const { return scene.SpinX(); }
+    float SpinY() const { return scene.SpinY(); }
     std::int32_t DeviceColours() const { return deviceColours; }
     HMENU MainMenu() const { return mainMenu; }
     HMENU StopMenu() const { return stopMenu; }
-    HPALETTE Palette() const { return scene.palette.get(); }
+    HPALETTE Palette() const { return scene.Palette(); }
 
 private:
     // Clears the picture to the background index, renders and repaints with erasing: the end of
@@ -201,4 +203,5 @@ private:
     UniqueGlobal modelBlock;
     GlobalLockOwner modelLock;
     std::optional<MoleculeModel> model;
+    Document document; // the file shown: the model above, its structure and their fit
 };

@@ -10,7 +10,6 @@
 #include "dialogs/DialogLook.h"
 #include "dialogs/SurfaceCommand.h"
 
-#include "import/StructureFileReader.h"
 #include "platform/owl/TApplication.h"
 #include "platform/owl/TDialog.h"
 #include "platform/win/Commdlg.h"
@@ -67,8 +66,9 @@ void TMoleculeWindow::CMOpen(TMessage&)
 
 void TMoleculeWindow::OpenFile(const char* path)
 {
-    (void)ReadStructureFile(path, *model, *this);
-    scene.camera.FitView();
+    (void)document.Open(path, *this);
+    // Refits for the current zoom step; the rotation is kept.
+    scene.SetZoomStep(scene.GetCamera().zoomLevel);
     const bool drawn = scene.Redraw(settings.solid);
     InvalidateRect(HWindow, nullptr, TRUE);
     if (!drawn)
@@ -106,7 +106,7 @@ void TMoleculeWindow::Zoom(ZoomStep step)
     if (!scene.Zoom(step, settings.solid))
         return;
     InvalidateRect(HWindow, nullptr, TRUE);
-    if (scene.noPicture != 0)
+    if (scene.NoPicture() != 0)
         ReportNoPictureMemory();
 }
 
@@ -119,12 +119,12 @@ void TMoleculeWindow::CMZoomNormal(TMessage&) { Zoom(ZoomStep::Normal); }
 // The lines are drawn over the picture when it is painted: no render.
 void TMoleculeWindow::CMDrawLines(TMessage&)
 {
-    if (scene.lineOn == 1) {
+    if (scene.LineOn() == 1) {
         CheckMenuItem(mainMenu, MenuCommand::DrawLines, MF_UNCHECKED);
-        scene.lineOn = 0;
+        scene.SetLineOn(0);
     } else {
         CheckMenuItem(mainMenu, MenuCommand::DrawLines, MF_CHECKED);
-        scene.lineOn = 1;
+        scene.SetLineOn(1);
     }
     InvalidateRect(HWindow, nullptr, TRUE);
 }
@@ -133,7 +133,7 @@ void TMoleculeWindow::CMDither(TMessage& message)
 {
     CheckMenuItem(mainMenu, MenuCommand::Dither, MF_CHECKED);
     CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_UNCHECKED);
-    scene.colourMode = ColourMode::Dither;
+    scene.SetColourMode(ColourMode::Dither);
     SwitchColourMode(message);
 }
 
@@ -141,7 +141,7 @@ void TMoleculeWindow::CM256Colour(TMessage& message)
 {
     CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_CHECKED);
     CheckMenuItem(mainMenu, MenuCommand::Dither, MF_UNCHECKED);
-    scene.colourMode = ColourMode::Palette256;
+    scene.SetColourMode(ColourMode::Palette256);
     SwitchColourMode(message);
 }
 
@@ -149,8 +149,8 @@ void TMoleculeWindow::CM256Colour(TMessage& message)
 // size word, so the words carry the client size.
 void TMoleculeWindow::SwitchColourMode(TMessage& message)
 {
-    message.SetLo(static_cast<WORD>(scene.camera.pictureWidth - 1));
-    message.SetHi(static_cast<WORD>(scene.camera.pictureHeight - 1));
+    message.SetLo(static_cast<WORD>(scene.GetCamera().pictureWidth - 1));
+    message.SetHi(static_cast<WORD>(scene.GetCamera().pictureHeight - 1));
     (void)CallResponse(WM_SIZE, message);
     InvalidateRect(HWindow, nullptr, TRUE);
 }

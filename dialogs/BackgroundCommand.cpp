@@ -46,7 +46,7 @@ bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
     // The light direction is set again unchanged; only the shade tables differ.
     scene.ApplyLighting(settings);
     bool drawn = true;
-    if (scene.colourMode == ColourMode::Palette256) {
+    if (scene.Mode() == ColourMode::Palette256) {
         // Entries 1 to 255 come out of the tables as before; only entry 0 changes colour.
         settings.solid = 0;
         scene.RefreshPalette();

@@ -16,7 +16,7 @@
 #include "platform/win/Types.h"
 #include "settings/ViewerSettings.h"
 
-struct Scene;
+class Scene;
 
 // True when a colour was chosen and applied.
 bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene);

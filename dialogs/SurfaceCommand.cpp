@@ -10,7 +10,7 @@
 int RunSurfaceCommand(TWindow& mainWindow, ViewerSettings& settings, Scene& scene)
 {
     ShowTip(TipLight, settings.fyi);
-    settings.colourMode = scene.colourMode;
+    settings.colourMode = scene.Mode();
 
     auto* dialog = new TSurfaceDialog(&mainWindow, SurfaceDialogId, settings);
     int code;

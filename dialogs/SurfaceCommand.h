@@ -12,7 +12,7 @@
 #include "settings/ViewerSettings.h"
 
 class TWindow;
-struct Scene;
+class Scene;
 
 // Returns the dialog's close code: 1 (IDOK), 2 (IDCANCEL), or -1 when it could not be made.
 int RunSurfaceCommand(TWindow& mainWindow, ViewerSettings& settings, Scene& scene);

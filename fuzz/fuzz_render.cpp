@@ -99,12 +99,12 @@ std::string ComposeImage(Scene& scene, const RenderOptions& options)
     std::string reason;
     ImageWrite written = ImageWrite::Failed;
     if (options.format == ImageFormat::Bmp && !options.lines) {
-        GlobalBuffer& memory = scene.canvas.DibBitmap::Memory();
+        GlobalBuffer& memory = scene.Canvas().DibBitmap::Memory();
         const DWORD blockBytes = GlobalSize(memory.Handle());
         const auto* block = static_cast<const std::uint8_t*>(memory.Lock());
         Expect(block != nullptr && blockBytes != 0);
         written = WritePackedDibBmp(stream, block, blockBytes, reason);
-        scene.canvas.UnlockBuffers();
+        scene.Canvas().UnlockBuffers();
         Expect(std::fflush(stream) == 0 && length == 14 + static_cast<std::size_t>(blockBytes));
     } else {
         Surface client;
@@ -177,10 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     Expect(scene.SetSize(options.clientWidth, options.clientHeight, settings.background, solid)
             == SizeOutcome::Rendered
-        && scene.noPicture == 0);
+        && scene.NoPicture() == 0);
     for (const RenderAction& action : options.actions)
         RunRenderAction(scene, action, solid);
-    scene.lineOn = options.lines ? 1 : 0;
+    scene.SetLineOn(options.lines ? 1 : 0);
     CheckImage(ComposeImage(scene, options), options);
     return 0;
 }

@@ -80,18 +80,55 @@ private:
 
 } // namespace
 
-void Scene::SetUpCanvas(const Lighting& lighting)
+void Scene::SetUpCanvas(const Lighting& startLighting)
 {
     canvas.DepthBuffer::Enabled(1);
     canvas.DibBitmap::Enabled(1);
-    ApplyLighting(lighting);
+    ApplyLighting(startLighting);
 }
 
-void Scene::ApplyLighting(const Lighting& lighting)
+void Scene::ApplyLighting(const Lighting& newLighting)
 {
+    lighting = newLighting;
     canvas.SetLightDirection(lighting.lightX, lighting.lightY, lighting.lightZ);
     canvas.BuildShadeTables(
         lighting.ambient, lighting.reflect, lighting.specular, lighting.highlight, lighting.background);
+}
+
+ViewState Scene::View() const
+{
+    ViewState view;
+    view.orientation = camera.rotation;
+    view.zoomStep = camera.zoomLevel;
+    // Before the first size, and minimised, the client area is 0 wide or high: a view names 1.
+    view.width = std::clamp(camera.pictureWidth - 1, 1, ViewState::LargestSide);
+    view.height = std::clamp(camera.pictureHeight - 1, 1, ViewState::LargestSide);
+    view.lighting = lighting;
+    view.colourMode = colourMode;
+    view.lines = lineOn != 0;
+    return view;
+}
+
+void Scene::SetZoomStep(std::int16_t step)
+{
+    camera.zoomLevel = std::clamp(step, Camera::MinZoomLevel, Camera::MaxZoomLevel);
+    camera.FitView();
+}
+
+SizeOutcome Scene::ApplyView(const ViewState& view, std::int16_t& solid)
+{
+    colourMode = view.colourMode;
+    ApplyLighting(view.lighting);
+    lineOn = view.lines ? 1 : 0;
+    camera.zoomLevel = std::clamp(view.zoomStep, Camera::MinZoomLevel, Camera::MaxZoomLevel);
+    camera.SetRotation(view.orientation);
+    // A picture started in Dither has no palette yet.
+    if (colourMode == ColourMode::Palette256 && !palette && !CreateScenePalette()) {
+        noPicture = 1;
+        return SizeOutcome::OutOfMemory;
+    }
+    // The size refits the zoom scale for the step, refills the palette and renders.
+    return SetSize(view.width, view.height, view.lighting.background, solid);
 }
 
 void Scene::RefreshPalette()
@@ -118,6 +155,7 @@ bool Scene::Render(const std::int16_t* clearTo)
     const WaitCursor wait(animating == 0);
     const CanvasBuffersUnlock unlockPicture(canvas);
     const DWORD start = GetTickCount();
+    const MoleculeModel* model = Model();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
@@ -161,6 +199,7 @@ void Scene::Paint(HDC dc, const RECT* update)
             DrawPicturePart(dc, *update);
     }
 
+    const MoleculeModel* model = Model();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     if (lineOn != 0 && model != nullptr) {
         // Both ends are transformed per line rather than once per place into a scratch array:

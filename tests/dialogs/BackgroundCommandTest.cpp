@@ -22,13 +22,13 @@ TEST_F(BackgroundCommandTest, ChooserRecordAndCancel)
     MakeMainWindow(ColourMode::Dither);
     const std::vector<BYTE> picture = Picture();
     const std::int16_t solid = settings.solid;
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
 
     host->CancelColourChooser();
     EXPECT_FALSE(ChooseBackground(mainWindow->HWindow, settings, *scene));
     EXPECT_EQ(settings.background, RGB(10, 20, 30));
     EXPECT_EQ(settings.solid, solid);
-    EXPECT_EQ(scene->renderCount, renders);
+    EXPECT_EQ(scene->RenderCount(), renders);
     EXPECT_EQ(Picture(), picture);
     EXPECT_FALSE(MainInvalidated());
 
@@ -61,15 +61,15 @@ TEST_F(BackgroundCommandTest, Palette256RecoloursWithoutRendering)
 {
     MakeMainWindow(ColourMode::Palette256);
     const std::vector<BYTE> before = Picture();
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
     host->ChooseColour(RGB(255, 0, 0));
     ASSERT_TRUE(ChooseBackground(mainWindow->HWindow, settings, *scene));
 
     EXPECT_EQ(settings.background, RGB(255, 0, 0));
     EXPECT_EQ(settings.solid, 0);
-    EXPECT_EQ(scene->renderCount, renders);
+    EXPECT_EQ(scene->RenderCount(), renders);
     PALETTEENTRY entry {};
-    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), 0, 1, &entry), 1u);
+    ASSERT_EQ(GetPaletteEntries(scene->Palette(), 0, 1, &entry), 1u);
     EXPECT_EQ(entry.peRed, 251);
     EXPECT_EQ(entry.peGreen, 3);
     EXPECT_EQ(entry.peBlue, 3);
@@ -99,14 +99,14 @@ TEST_F(BackgroundCommandTest, DitherTakesTheSolidIndexAndRenders)
     for (const Case& c : cases) {
         SCOPED_TRACE("solid " + std::to_string(c.solid));
         Settle();
-        const DWORD renders = scene->renderCount;
+        const DWORD renders = scene->RenderCount();
         host->ChooseColour(c.colour);
         ASSERT_TRUE(ChooseBackground(mainWindow->HWindow, settings, *scene));
         EXPECT_EQ(settings.background, c.colour);
         EXPECT_EQ(settings.solid, c.solid);
-        EXPECT_EQ(scene->renderCount, renders + 1);
-        const BYTE corner = scene->canvas.Bits()[0];
-        scene->canvas.UnlockBuffers();
+        EXPECT_EQ(scene->RenderCount(), renders + 1);
+        const BYTE corner = scene->Canvas().Bits()[0];
+        scene->Canvas().UnlockBuffers();
         EXPECT_EQ(corner, (c.solid << 4) | c.solid) << "the bottom-left pixels are background";
         EXPECT_TRUE(MainInvalidated());
         EXPECT_TRUE(GetUpdateErase(mainWindow->HWindow));

@@ -53,6 +53,7 @@ protected:
 
     alignas(float) unsigned char modelBlock[ModelBlockSize] = {};
     MoleculeModel model { modelBlock };
+    Document document;
 };
 
 // The WM_CTLCOLOR long parameter.

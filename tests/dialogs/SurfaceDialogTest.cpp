@@ -62,7 +62,7 @@ TEST_F(SurfaceDialogTest, CancelAfterChangingEverythingChangesNothing)
     MakeMainWindow(ColourMode::Palette256);
     const ViewerSettings before = settings;
     const std::vector<BYTE> picture = Picture();
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
     const int code = Run([](HWND dialog, TSurfaceDialog&) {
         for (int bar : { AmbientBar, ReflectBar, SpecularBar, HighlightBar }) {
             ScriptedHost::Scroll(dialog, bar, SB_PAGELEFT);
@@ -83,7 +83,7 @@ TEST_F(SurfaceDialogTest, CancelAfterChangingEverythingChangesNothing)
     EXPECT_EQ(host->Dialogs()[0].caption, "Atom Surface");
     EXPECT_FALSE(host->Dialogs()[0].leftOpen);
     EXPECT_TRUE(SameSettings(settings, before));
-    EXPECT_EQ(scene->renderCount, renders);
+    EXPECT_EQ(scene->RenderCount(), renders);
     EXPECT_EQ(Picture(), picture);
     EXPECT_FALSE(MainInvalidated());
 }
@@ -94,10 +94,10 @@ TEST_F(SurfaceDialogTest, OkWithoutChangeRendersOnce)
 {
     MakeMainWindow(ColourMode::Palette256);
     const ViewerSettings before = settings;
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
     host->AnswerMessageBox(IDCANCEL);
     EXPECT_EQ(Run([](HWND dialog, TSurfaceDialog&) { ScriptedHost::PressButton(dialog, IDOK); }), IDOK);
-    EXPECT_EQ(scene->renderCount, renders + 1);
+    EXPECT_EQ(scene->RenderCount(), renders + 1);
     EXPECT_TRUE(MainInvalidated());
     EXPECT_TRUE(GetUpdateErase(mainWindow->HWindow));
     EXPECT_EQ(settings.fyi, TipLight);
@@ -108,7 +108,7 @@ TEST_F(SurfaceDialogTest, OkWithoutChangeRendersOnce)
     Settle();
     EXPECT_EQ(Run([](HWND dialog, TSurfaceDialog&) { ScriptedHost::PressButton(dialog, IDOK); }), IDOK);
     EXPECT_EQ(host->MessageBoxes().size(), 1u) << "the tip is switched off";
-    EXPECT_EQ(scene->renderCount, renders + 2);
+    EXPECT_EQ(scene->RenderCount(), renders + 2);
 }
 
 // OK stores the bars' values and the light of the last click, and the main picture takes them:
@@ -134,11 +134,11 @@ TEST_F(SurfaceDialogTest, OkStoresValuesAndLight)
     EXPECT_EQ(settings.lightX, 0);
     EXPECT_EQ(settings.lightY, 0);
     EXPECT_GT(settings.lightZ, 0);
-    EXPECT_EQ(scene->canvas.LightZ(), 127);
+    EXPECT_EQ(scene->Canvas().LightZ(), 127);
     PALETTEENTRY entry {};
-    const WORD brightest = scene->canvas.ShadeIndex(1, 127);
-    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), brightest, 1, &entry), 1u);
-    EXPECT_EQ(entry.peRed, scene->canvas.ColourTable()[brightest].rgbRed);
+    const WORD brightest = scene->Canvas().ShadeIndex(1, 127);
+    ASSERT_EQ(GetPaletteEntries(scene->Palette(), brightest, 1, &entry), 1u);
+    EXPECT_EQ(entry.peRed, scene->Canvas().ColourTable()[brightest].rgbRed);
     EXPECT_GT(entry.peGreen, 3) << "the specular highlight whitens RED's brightest shade";
 }
 
@@ -251,7 +251,7 @@ TEST_F(SurfaceDialogTest, DialogThatCannotBeMade)
 {
     MakeMainWindow(ColourMode::Palette256);
     const ViewerSettings before = settings;
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
     ResourceTable withoutDialogs = OrbiTraxResourceTable();
     withoutDialogs.dialogs.clear();
     SetResourceTable(&withoutDialogs);
@@ -259,7 +259,7 @@ TEST_F(SurfaceDialogTest, DialogThatCannotBeMade)
     RegisterOrbiTraxResources();
     EXPECT_EQ(code, -1);
     EXPECT_TRUE(SameSettings(settings, before));
-    EXPECT_EQ(scene->renderCount, renders);
+    EXPECT_EQ(scene->RenderCount(), renders);
     EXPECT_FALSE(MainInvalidated());
 }
 
