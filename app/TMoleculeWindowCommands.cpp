@@ -157,9 +157,30 @@ void TMoleculeWindow::SwitchColourMode(TMessage& message)
 
 // ---- The lighting and colour dialogs ----
 
-void TMoleculeWindow::CMSurface(TMessage&) { (void)RunSurfaceCommand(*this, settings, scene); }
+// OK relights and renders once, also without a change.
+void TMoleculeWindow::CMSurface(TMessage&)
+{
+    const std::optional<Lighting> lighting = RunSurfaceCommand(*this, settings, scene.Mode(), settings.fyi);
+    if (!lighting)
+        return;
+    static_cast<Lighting&>(settings) = *lighting;
+    const bool drawn = scene.Relight(settings, settings.solid);
+    InvalidateRect(HWindow, nullptr, TRUE);
+    if (!drawn)
+        ReportNoPictureMemory();
+}
 
-void TMoleculeWindow::CMBackground(TMessage&) { (void)ChooseBackground(HWindow, settings, scene); }
+void TMoleculeWindow::CMBackground(TMessage&)
+{
+    const std::optional<COLORREF> colour = ChooseBackground(HWindow, settings.background);
+    if (!colour)
+        return;
+    settings.background = *colour;
+    const bool drawn = scene.SetBackground(settings.background, settings.solid);
+    InvalidateRect(HWindow, nullptr, TRUE);
+    if (!drawn)
+        ReportNoPictureMemory();
+}
 
 // The system's dialogs that the window owns get the grey look too.
 void TMoleculeWindow::WMCtlColor(TMessage& message) { MainWindowCtlColor(message); }

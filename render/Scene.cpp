@@ -95,6 +95,30 @@ void Scene::ApplyLighting(const Lighting& newLighting)
         lighting.ambient, lighting.reflect, lighting.specular, lighting.highlight, lighting.background);
 }
 
+bool Scene::Relight(const Lighting& newLighting, std::int16_t solid)
+{
+    ApplyLighting(newLighting);
+    const bool drawn = Redraw(solid);
+    RefreshPalette();
+    return drawn;
+}
+
+bool Scene::SetBackground(COLORREF colour, std::int16_t& solid)
+{
+    Lighting withColour = lighting;
+    withColour.background = colour;
+    // The light direction is set again unchanged; only the shade tables differ.
+    ApplyLighting(withColour);
+    if (colourMode == ColourMode::Palette256) {
+        // Entries 1 to 255 come out of the tables as before; only entry 0 changes colour.
+        solid = 0;
+        RefreshPalette();
+        return true;
+    }
+    solid = SolidColourIndex(colour);
+    return Redraw(solid);
+}
+
 ViewState Scene::View() const
 {
     ViewState view;

@@ -154,6 +154,17 @@ public:
     // colour table (entry flags 0) and the buffers are left unlocked; in Dither nothing happens.
     void RefreshPalette();
 
+    // The Surface command's OK: relights with lighting, clears to solid and renders, and in
+    // Palette256 refills the palette. RenderScene's status.
+    [[nodiscard]] bool Relight(const Lighting& newLighting, std::int16_t solid);
+
+    // The Background command's colour, in the lighting, then by colour mode:
+    //   Palette256  solid = 0; RefreshPalette recolours colour-table entry 0 in the bitmap and the
+    //               palette. Nothing is rendered: the background pixels already hold index 0.
+    //   Dither      solid = SolidColourIndex(colour); the picture is cleared to it and rendered.
+    // False when that render could not draw the whole picture.
+    [[nodiscard]] bool SetBackground(COLORREF colour, std::int16_t& solid);
+
     // Makes `palette` from the shader's colour table, each component OR 3. False when the
     // temporary record or the palette cannot be had (`palette` is then 0).
     [[nodiscard]] bool CreateScenePalette();
