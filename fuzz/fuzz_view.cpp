@@ -27,9 +27,9 @@ bool SameView(const ViewState& a, const ViewState& b)
     const Lighting& m = b.lighting;
     return std::memcmp(&a.orientation, &b.orientation, sizeof a.orientation) == 0 && a.zoomStep == b.zoomStep
         && a.width == b.width && a.height == b.height && l.ambient == m.ambient && l.reflect == m.reflect
-        && l.specular == m.specular && l.highlight == m.highlight && l.lightX == m.lightX && l.lightY == m.lightY
-        && l.lightZ == m.lightZ && l.background == m.background && a.colourMode == b.colourMode
-        && a.lines == b.lines;
+        && l.specular == m.specular && l.highlight == m.highlight && l.lightX == m.lightX
+        && l.lightY == m.lightY && l.lightZ == m.lightZ && l.background == m.background
+        && a.colourMode == b.colourMode && a.lines == b.lines;
 }
 
 } // namespace
