@@ -146,6 +146,8 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
         {
             OnCommand<&TMoleculeWindow::CMOpen>(Open),
             OnCommand<&TMoleculeWindow::CMSavePicture>(SavePicture),
+            OnCommand<&TMoleculeWindow::CMSaveView>(SaveView),
+            OnCommand<&TMoleculeWindow::CMApplyView>(ApplyView),
             OnCommand<&TMoleculeWindow::CMExit>(Exit),
             OnCommand<&TMoleculeWindow::CMAbout>(About),
             OnCommand<&TMoleculeWindow::CMCopy>(Copy),

@@ -82,6 +82,16 @@ inline constexpr char SavePictureFailedFormat[] = "The picture could not be writ
 inline constexpr char SavePictureFailedTitle[] = "OrbiTrax";
 inline constexpr char SaveDialogErrorFormat[] = "GetSaveFileName returned Error #%lx";
 
+// Save View and Apply View: view files (document/ViewFile.h) through the dialog of Save Picture.
+inline constexpr char SaveViewTitle[] = "Save View";
+inline constexpr char ApplyViewTitle[] = "Apply View";
+inline constexpr char ViewFilter[] = "OrbiTrax view (*.txt)\0*.txt\0All files (*)\0*\0";
+inline constexpr char ViewDefaultExtension[] = "txt";
+inline constexpr DWORD ApplyViewFlags
+    = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLEHOOK;
+inline constexpr char SaveViewFailedFormat[] = "The view could not be written to %s:\n%s.";
+inline constexpr char ViewFileTitle[] = "OrbiTrax";
+
 class TMoleculeWindow : public TWindow, public ModelReaderHost {
 public:
     TMoleculeWindow(TWindow* parent, const char* title);
@@ -100,6 +110,13 @@ public:
     void CMExit(TMessage& message);
     // Writes what the window shows to a PNG or BMP file, as orbitrax-render writes it.
     void CMSavePicture(TMessage& message);
+    // Writes the view (orientation, zoom, client size, lighting, colour mode, lines) to a view file.
+    void CMSaveView(TMessage& message);
+    // Reads a view file and shows the molecule in that view at the window's own size; a file with
+    // a mistake says so (file, line, what) and changes nothing.
+    void CMApplyView(TMessage& message);
+    // What Apply View does with the name the dialog gave.
+    void ApplyViewFile(const char* path);
     void CMAbout(TMessage& message);
     void CMCopy(TMessage& message);
     void CMBackground(TMessage& message);

@@ -49,6 +49,8 @@ constexpr MenuItem ModelCommands[] = {
 constexpr MenuItem FreeCommands[] = {
     { 102, "&Open..." },
     { 103, "&Save Picture...\tCtrl+S" },
+    { 110, "Save &View..." },
+    { 111, "Apply Vie&w..." },
     { 105, "E&xit" },
     { 107, "&About" },
     { 501, "&Help" },
