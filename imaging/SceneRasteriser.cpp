@@ -570,12 +570,7 @@ using Placed = SceneRasteriser::Placed;
 // The heights of the circle of radius b by column offset, for the columns xl .. xr of centre cx.
 const std::int16_t* SliceHeights(int b, int cx, int xl, int xr, SphereScratch& scratch)
 {
-    if (b <= CachedRadius)
-        return CircleHeights(b);
-    std::int16_t* heights = scratch.sliceHeights + SphereScratch::MaxExtent;
-    for (int x = xl; x <= xr; ++x)
-        heights[x - cx] = static_cast<std::int16_t>(CircleHeight(b, std::abs(x - cx)));
-    return heights;
+    return b <= CachedRadius ? CircleHeights(b) : scratch.SliceHeights(b, xl - cx, xr - cx);
 }
 
 // The depth sphere s gives pixel (x, y), or none (false) when the pixel lies outside its disc.

@@ -45,6 +45,10 @@ bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structu
         || atoms < 0 || bonds < 0 || atoms > MaxV2000Count || bonds > MaxV2000Count)
         return Fail(problem, lines.Number(), "the counts line must give the atoms and bonds in columns 1-6");
     std::string_view line;
+    // The structure's index of each of the file's atoms, -1 for one left out.
+    GrowableArray<std::int32_t> indexOf;
+    if (!indexOf.Resize(static_cast<std::size_t>(atoms)))
+        return Fail(problem, lines.Number(), "not enough memory");
     for (std::int64_t i = 0; i < atoms; ++i) {
         if (!lines.Next(line))
             return Fail(problem, lines.Number() + 1, "the file ends after %lld of %lld atoms",
@@ -53,6 +57,12 @@ bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structu
         std::string_view symbol;
         if (!ReadAtomLineV2000(line, xyz, symbol))
             return Fail(problem, lines.Number(), "an atom line needs x, y, z (columns 1-30) and a symbol");
+        indexOf[static_cast<std::size_t>(i)] = -1;
+        if (IsNoElement(symbol)) {
+            ++structure.leftOutAtoms;
+            continue;
+        }
+        indexOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(structure.atoms.Size());
         const int element = FindElement(symbol, true);
         if (element == 0)
             return Fail(problem, lines.Number(), "\"%s\" names no element", Shown(symbol).text);
@@ -70,8 +80,9 @@ bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structu
         if (a < 1 || a > atoms || b < 1 || b > atoms || a == b)
             return Fail(problem, lines.Number(), "bond %lld-%lld: the atoms are numbered 1 to %lld",
                 static_cast<long long>(a), static_cast<long long>(b), static_cast<long long>(atoms));
-        if (!AddBond(structure, static_cast<std::int32_t>(a - 1), static_cast<std::int32_t>(b - 1),
-                lines.Number(), problem))
+        const std::int32_t first = indexOf[static_cast<std::size_t>(a - 1)];
+        const std::int32_t second = indexOf[static_cast<std::size_t>(b - 1)];
+        if (first >= 0 && second >= 0 && !AddBond(structure, first, second, lines.Number(), problem))
             return false;
     }
     return true;
@@ -124,6 +135,7 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
     std::int64_t number = 0;
     std::int64_t countedAtoms = -1;
     std::int64_t countedBonds = -1;
+    std::int64_t bondEntries = 0;
     std::int64_t atomBlockLine = 0;
     enum class Block { None, Atoms, Bonds } block = Block::None;
     for (;;) {
@@ -157,16 +169,16 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
             continue;
         }
         if (block == Block::Atoms && content == "END ATOM") {
-            if (countedAtoms >= 0 && static_cast<std::int64_t>(structure.atoms.Size()) != countedAtoms)
+            if (countedAtoms >= 0 && static_cast<std::int64_t>(ids.Size()) != countedAtoms)
                 return Fail(problem, number, "COUNTS gives %lld atoms, the atom block holds %zu",
-                    static_cast<long long>(countedAtoms), structure.atoms.Size());
+                    static_cast<long long>(countedAtoms), ids.Size());
             block = Block::None;
             continue;
         }
         if (block == Block::Bonds && content == "END BOND") {
-            if (countedBonds >= 0 && static_cast<std::int64_t>(structure.bonds.Size()) != countedBonds)
-                return Fail(problem, number, "COUNTS gives %lld bonds, the bond block holds %zu",
-                    static_cast<long long>(countedBonds), structure.bonds.Size());
+            if (countedBonds >= 0 && bondEntries != countedBonds)
+                return Fail(problem, number, "COUNTS gives %lld bonds, the bond block holds %lld",
+                    static_cast<long long>(countedBonds), static_cast<long long>(bondEntries));
             block = Block::None;
             continue;
         }
@@ -181,11 +193,16 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
                 if (!ParseCoordinateText(NextWord(content, position), value))
                     return Fail(problem, number, "an atom needs its type and x, y, z");
             }
-            const int element = FindElement(type, true);
-            if (element == 0)
+            const bool none = IsNoElement(type);
+            const int element = none ? 0 : FindElement(type, true);
+            if (element == 0 && !none)
                 return Fail(problem, number, "\"%s\" names no element", Shown(type).text);
-            if (!ids.Push({ index, static_cast<std::int32_t>(structure.atoms.Size()) }))
+            if (!ids.Push({ index, none ? -1 : static_cast<std::int32_t>(structure.atoms.Size()) }))
                 return Fail(problem, number, "not enough memory");
+            if (none) {
+                ++structure.leftOutAtoms;
+                continue;
+            }
             if (!AddAtom(structure, xyz[0], xyz[1], xyz[2], element, number, problem))
                 return false;
         } else {
@@ -195,6 +212,7 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
                 || !ParseInteger(NextWord(content, position), ends[0])
                 || !ParseInteger(NextWord(content, position), ends[1]))
                 return Fail(problem, number, "a bond needs its type and two atom numbers");
+            ++bondEntries;
             std::int32_t atoms[2] = {};
             for (int k = 0; k < 2; ++k) {
                 const AtomId* found = std::lower_bound(ids.begin(), ids.end(), ends[k],
@@ -204,9 +222,11 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
                         static_cast<long long>(ends[k]));
                 atoms[k] = found->index;
             }
-            if (atoms[0] == atoms[1])
+            if (ends[0] == ends[1])
                 return Fail(
                     problem, number, "a bond joins atom %lld to itself", static_cast<long long>(ends[0]));
+            if (atoms[0] < 0 || atoms[1] < 0)
+                continue; // to an atom left out
             if (!AddBond(structure, atoms[0], atoms[1], number, problem))
                 return false;
         }

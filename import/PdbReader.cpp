@@ -1,5 +1,5 @@
-// PDB and ENT files: coordinates of the first model, the first alternate location of each atom,
-// and CONECT records.
+// PDB and ENT files, and AutoDock's PDBQT: coordinates of the first model, the first alternate
+// location of each atom, and CONECT records.
 #include "import/Elements.h"
 #include "import/Readers.h"
 #include "import/TextLines.h"
@@ -26,6 +26,36 @@ struct ConectPair {
     std::int64_t from;
     std::int64_t to;
 };
+
+// Residues that hold only H, C, N, O, S and P (and the Se of MSE): the standard amino acids with
+// the variants force-field programs write, the nucleotides, and water. Their atom names are
+// often left-justified ("CA  " of ALA), so their element is the name's first letter.
+bool IsStandardResidue(std::string_view residue)
+{
+    static constexpr std::string_view Names[]
+        = { "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE",
+              "PRO", "SER", "THR", "TRP", "TYR", "VAL", "MSE", "HID", "HIE", "HIP", "HSD", "HSE", "HSP",
+              "CYX", "CYM", "ASH", "GLH", "LYN", "ACE", "NME", "NHE", "A", "C", "G", "U", "T", "I", "DA",
+              "DC", "DG", "DT", "DU", "DI", "RA", "RC", "RG", "RU", "A5", "A3", "C5", "C3", "G5", "G3", "U5",
+              "U3", "DA5", "DA3", "DC5", "DC3", "DG5", "DG3", "DT5", "DT3", "RA5", "RA3", "RC5", "RC3", "RG5",
+              "RG3", "RU5", "RU3", "HOH", "WAT", "H2O", "DOD", "SOL", "TIP", "T3P", "T4P", "TP3", "SPC" };
+    for (const std::string_view name : Names) {
+        if (residue == name)
+            return true;
+    }
+    return false;
+}
+
+int ElementOfStandardResidue(std::string_view residue, std::string_view name)
+{
+    const std::string_view trimmed = Trim(name);
+    if (residue == "MSE" && trimmed == "SE")
+        return 34;
+    std::size_t i = 0;
+    while (i < trimmed.size() && trimmed[i] >= '0' && trimmed[i] <= '9')
+        ++i;
+    return i < trimmed.size() ? FindElement(trimmed.substr(i, 1), true) : 0;
+}
 
 bool IsCoordinateRecord(std::string_view record) { return record == "ATOM  " || record == "HETATM"; }
 
@@ -106,9 +136,7 @@ bool AddConectBonds(Structure& structure, GrowableArray<SerialAtom>& serials,
     return true;
 }
 
-} // namespace
-
-bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem)
+bool ReadPdbRecords(std::string_view text, bool autoDock, Structure& structure, ReadProblem& problem)
 {
     TextLines lines(text);
     GrowableArray<AlternateAtom> alternates;
@@ -134,14 +162,14 @@ bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem)
         }
         if (record == "CONECT") {
             std::int64_t from = 0;
-            if (!ParseInteger(Columns(line, 6, 5), from))
+            if (!ParseHybrid36(Columns(line, 6, 5), 5, from))
                 return Fail(problem, lines.Number(), "CONECT needs an atom serial number in columns 7-11");
             for (std::size_t column = 11; column < 31; column += 5) {
                 const std::string_view field = Trim(Columns(line, column, 5));
                 if (field.empty())
                     continue;
                 std::int64_t to = 0;
-                if (!ParseInteger(field, to))
+                if (!ParseHybrid36(field, 5, to))
                     return Fail(problem, lines.Number(),
                         "CONECT: \"%s\" in columns %zu-%zu is not a serial number", Shown(field).text,
                         column + 1, column + 5);
@@ -161,19 +189,29 @@ bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem)
                 return Fail(problem, lines.Number(), "\"%s\" in columns %d-%d is not a coordinate",
                     Shown(field).text, 31 + 8 * k, 38 + 8 * k);
         }
-        const std::string_view symbol = Trim(Columns(line, 76, 2));
+        // PDBQT has AutoDock types in columns 78-79; PDB an element in columns 77-78, which
+        // files of the old layout fill with an ID code and a sequence number instead.
+        const std::string_view symbol = autoDock ? Trim(Columns(line, 77, 3)) : Trim(Columns(line, 76, 2));
+        if (IsNoElement(symbol)) {
+            ++structure.leftOutAtoms;
+            continue;
+        }
         const std::string_view name = Columns(line, 12, 4);
-        const int element = symbol.empty() ? ElementFromPdbName(name) : FindElement(symbol, true);
+        const std::string_view residue = Trim(Columns(line, 17, 3));
+        int element = autoDock ? AutoDockElement(symbol) : FindElement(symbol, true);
+        if (element == 0)
+            element = IsStandardResidue(residue) ? ElementOfStandardResidue(residue, name)
+                                                 : ElementFromPdbName(name);
         if (element == 0) {
             if (symbol.empty())
                 return Fail(problem, lines.Number(), "atom name \"%s\" (columns 13-16) names no element",
                     Shown(name).text);
-            return Fail(
-                problem, lines.Number(), "element \"%s\" (columns 77-78) is not known", Shown(symbol).text);
+            return Fail(problem, lines.Number(), "element \"%s\" (columns %s) is not known",
+                Shown(symbol).text, autoDock ? "78-79" : "77-78");
         }
         const auto index = static_cast<std::int32_t>(structure.atoms.Size());
         std::int64_t serial = 0;
-        if (ParseInteger(Columns(line, 6, 5), serial) && !serials.Push({ serial, index }))
+        if (ParseHybrid36(Columns(line, 6, 5), 5, serial) && !serials.Push({ serial, index }))
             return Fail(problem, lines.Number(), "not enough memory");
         const char location = line[16];
         if (location != ' ') {
@@ -190,4 +228,16 @@ bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem)
     }
     return KeepFirstLocations(structure, alternates, serials, problem)
         && AddConectBonds(structure, serials, pairs, problem);
+}
+
+} // namespace
+
+bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem)
+{
+    return ReadPdbRecords(text, false, structure, problem);
+}
+
+bool ReadPdbqt(std::string_view text, Structure& structure, ReadProblem& problem)
+{
+    return ReadPdbRecords(text, true, structure, problem);
 }

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int MaxGzipLayers = 4;
+
 std::string_view BaseName(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
@@ -47,6 +49,8 @@ bool ReadByFormat(StructureFormat format, std::string_view text, Structure& stru
         return ReadMdl(text, structure, problem);
     case StructureFormat::Pdb:
         return ReadPdb(text, structure, problem);
+    case StructureFormat::Pdbqt:
+        return ReadPdbqt(text, structure, problem);
     case StructureFormat::Cml:
         return ReadCml(text, structure, problem);
     case StructureFormat::OwnModel:
@@ -64,6 +68,12 @@ std::int16_t ImportStructure(StructureFormat format, std::string_view text, std:
     ReadProblem problem;
     if (!ReadByFormat(format, text, structure, problem) || !BuildBallModel(structure, model, problem))
         return ShowProblem(host, name, problem, converted);
+    if (structure.leftOutAtoms > 0)
+        host.ShowMessage(
+            FormatMessageText(structure.leftOutAtoms == 1 ? LeftOutAtomMessage : LeftOutAtomsMessage,
+                { BaseName(name), static_cast<std::int64_t>(structure.leftOutAtoms) })
+                .text,
+            ModelMessageCaption, StructureNoteStyle);
     if (model.lineCount > 0 && model.placeCount > 0) {
         host.EnableModelCommands(ModelCommandsEnabled);
         host.ShowTip(RotateTipBit);
@@ -76,19 +86,32 @@ std::int16_t ImportStructure(StructureFormat format, std::string_view text, std:
 std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char* path, MoleculeModel& model,
     ModelReaderHost& host, const std::atomic<bool>* cancel)
 {
-    GrowableArray<char> inflated;
+    GrowableArray<char> inflated[2];
     std::string_view text = bytes;
-    if (IsGzip(bytes)) {
+    // A gzip file may hold another (a compressed file compressed again); a few layers are taken.
+    for (int layer = 0; IsGzip(text); ++layer) {
         ReadProblem problem;
-        if (!Gunzip(bytes, MaxStructureFileBytes, inflated, problem))
+        if (layer == MaxGzipLayers) {
+            (void)Fail(problem, 0, "compressed data: gzip within gzip more than %d times", MaxGzipLayers);
             return ShowProblem(host, name, problem, false);
-        text = std::string_view(inflated.Data(), inflated.Size());
+        }
+        GrowableArray<char>& into = inflated[layer % 2];
+        if (!Gunzip(text, MaxStructureFileBytes, into, problem))
+            return ShowProblem(host, name, problem, false);
+        text = std::string_view(into.Data(), into.Size());
     }
     const StructureFormat format = DetectFormat(text, name);
     if (format == StructureFormat::OwnModel)
         return ReadModelText(text, model, host);
+    // The readers' columns and line numbers begin after a byte-order mark.
+    const std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
     if (format != StructureFormat::Other)
-        return ImportStructure(format, text, name, model, host, false);
+        return ImportStructure(format, body, name, model, host, false);
+    if (body.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) {
+        ReadProblem problem;
+        (void)Fail(problem, 0, "the file holds no atom");
+        return ShowProblem(host, name, problem, false);
+    }
 
     if (path == nullptr) {
         ReadProblem problem;

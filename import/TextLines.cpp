@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 bool Fail(ReadProblem& problem, std::int64_t line, const char* format, ...)
@@ -23,11 +24,21 @@ bool TextLines::Next(std::string_view& line)
     if (position_ >= text_.size())
         return false;
     const std::size_t end = text_.find('\n', position_);
-    const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+    std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+    std::size_t next = stop + 1;
+    // A CR alone ends a line too (old Mac files); before an LF it is dropped.
+    const void* cr = std::memchr(text_.data() + position_, '\r', stop - position_);
+    if (cr != nullptr) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
+        if (at + 1 != stop || end == std::string_view::npos) {
+            stop = at;
+            next = at + 1;
+        } else {
+            stop = at;
+        }
+    }
     line = text_.substr(position_, stop - position_);
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    position_ = stop + 1;
+    position_ = next;
     ++number_;
     return true;
 }
@@ -103,6 +114,42 @@ bool ParseInteger(std::string_view text, std::int64_t& value)
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())
         return false;
     value = parsed;
+    return true;
+}
+
+bool ParseHybrid36(std::string_view field, std::size_t width, std::int64_t& value)
+{
+    const std::string_view text = Trim(field);
+    if (text.empty() || width == 0 || width > 8)
+        return false;
+    const char lead = text.front();
+    const bool upper = lead >= 'A' && lead <= 'Z';
+    const bool lower = lead >= 'a' && lead <= 'z';
+    if (!upper && !lower)
+        return ParseInteger(text, value);
+    if (text.size() != width)
+        return false;
+    std::int64_t number = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (upper && c >= 'A' && c <= 'Z')
+            digit = c - 'A' + 10;
+        else if (lower && c >= 'a' && c <= 'z')
+            digit = c - 'a' + 10;
+        if (digit < 0)
+            return false;
+        number = number * 36 + digit;
+    }
+    std::int64_t power36 = 1; // 36^(width - 1)
+    std::int64_t power10 = 10; // 10^width
+    for (std::size_t i = 1; i < width; ++i) {
+        power36 *= 36;
+        power10 *= 10;
+    }
+    // Upper case runs on from 10^width; lower case from there plus the 26 x 36^(width-1) upper values.
+    value = upper ? number - 10 * power36 + power10 : number + 16 * power36 + power10;
     return true;
 }
 

@@ -27,6 +27,13 @@ bool ReadXyz(std::string_view text, Structure& structure, ReadProblem& problem)
             = { NextWord(line, position), NextWord(line, position), NextWord(line, position) };
         if (words[2].empty())
             return Fail(problem, lines.Number(), "an atom needs a label and three coordinates");
+        std::string_view stem = label;
+        while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9')
+            stem.remove_suffix(1);
+        if (IsNoElement(stem)) {
+            ++structure.leftOutAtoms;
+            continue;
+        }
         const int element = ElementFromLabel(label);
         if (element == 0)
             return Fail(problem, lines.Number(), "\"%s\" names no element", Shown(label).text);
