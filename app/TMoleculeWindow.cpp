@@ -48,7 +48,7 @@ TMoleculeWindow::TMoleculeWindow(TWindow* parent, const char* title)
     AssignMenu(IDM_MOLECULE);
     std::int16_t lineOn = 0;
     LoadSettings(settings, lineOn, SettingsFileName, MessageBoxSettingsMessages());
-    scene.SetLineOn(lineOn);
+    scene.SetLineOn(lineOn == 1);
     linePen.reset(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
     // The scene starts without a picture (NoPicture 1) until the first size message.
 }
@@ -70,7 +70,7 @@ void TMoleculeWindow::SetupWindow()
     detachedMenu.reset(stopMenu);
     EnableModelCommands(mainMenu, ModelCommandsGrayed);
 
-    CheckMenuItem(mainMenu, MenuCommand::DrawLines, scene.LineOn() == 1 ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::DrawLines, scene.LineOn() ? MF_CHECKED : MF_UNCHECKED);
     {
         const WindowDC dc(HWindow);
         deviceColours = DisplayColours(GetDeviceCaps(dc.dc(), PLANES), GetDeviceCaps(dc.dc(), BITSPIXEL));
@@ -114,7 +114,7 @@ bool TMoleculeWindow::CanClose() { return true; }
 
 void TMoleculeWindow::WMDestroy(TMessage& message)
 {
-    SaveSettings(settings, scene.LineOn(), SettingsFileName);
+    SaveSettings(settings, LineOn(), SettingsFileName);
     WinHelp(HWindow, HelpFileName, HELP_QUIT, 0);
     DefWndProc(message);
 }
@@ -208,10 +208,11 @@ void TMoleculeWindow::EnableModelCommands(HMENU menu, UINT flag)
 
 // ---- WM_SIZE ----
 
-void TMoleculeWindow::WMSize(TMessage& message)
+void TMoleculeWindow::WMSize(TMessage& message) { ResizePicture(message.Lo(), message.Hi()); }
+
+void TMoleculeWindow::ResizePicture(int clientWidth, int clientHeight)
 {
-    const SizeOutcome outcome
-        = scene.SetSize(message.Lo(), message.Hi(), settings.background, settings.solid);
+    const SizeOutcome outcome = scene.SetSize(clientWidth, clientHeight, settings.background, settings.solid);
     if (outcome == SizeOutcome::OutOfMemory)
         MessageBox(HWindow, NoPictureMemoryMessage, PictureTitle, MB_ICONEXCLAMATION);
 }

@@ -29,6 +29,7 @@
 #include "platform/owl/TWindow.h"
 #include "platform/win/Commdlg.h"
 #include "render/Scene.h"
+#include "resources/ResourceIds.h"
 #include "settings/ViewerSettings.h"
 #include "wo/Owners.h"
 
@@ -37,7 +38,10 @@
 
 // The commands that need a molecule, in the order EnableModelCommands walks them, ended by 0.
 inline constexpr UINT ModelCommandIds[]
-    = { 504, 601, 307, 401, 402, 205, 301, 302, 303, 304, 305, 306, 311, 312, 313, 309, 0 };
+    = { MenuCommand::Background, MenuCommand::Copy, MenuCommand::Animate, MenuCommand::Dither,
+          MenuCommand::Colour256, MenuCommand::Surface, MenuCommand::ViewRight, MenuCommand::ViewLeft,
+          MenuCommand::ViewTop, MenuCommand::ViewBottom, MenuCommand::ViewFront, MenuCommand::ViewBack,
+          MenuCommand::ZoomOut, MenuCommand::ZoomIn, MenuCommand::ZoomNormal, MenuCommand::DrawLines, 0 };
 
 inline constexpr UINT AnimationTimerId = 1;
 inline constexpr UINT AnimationPeriod = 100; // milliseconds
@@ -171,9 +175,10 @@ public:
     MoleculeModel* Model() { return model ? &*model : nullptr; }
     const Document& GetDocument() const { return document; }
     ColourMode Mode() const { return scene.Mode(); }
-    std::int16_t NoPicture() const { return scene.NoPicture(); }
-    std::int16_t LineOn() const { return scene.LineOn(); }
-    std::int16_t Animating() const { return scene.Animating(); }
+    // The window's flags, 16-bit as they always were.
+    std::int16_t NoPicture() const { return scene.NoPicture() ? 1 : 0; }
+    std::int16_t LineOn() const { return scene.LineOn() ? 1 : 0; }
+    std::int16_t Animating() const { return scene.Animating() ? 1 : 0; }
     std::int16_t DragState() const { return dragState; }
     float SpinX() const { return scene.SpinX(); }
     float SpinY() const { return scene.SpinY(); }
@@ -191,7 +196,10 @@ private:
     void ReportNoPictureMemory();
     void ViewFrom(ViewSide side);
     void Zoom(ZoomStep step);
-    void SwitchColourMode(TMessage& message);
+    // The picture rebuilt for this client size in the current mode and rendered: the size
+    // response, and the colour commands at the size the picture has.
+    void ResizePicture(int clientWidth, int clientHeight);
+    void SwitchColourMode();
     // Runs the open or the save dialog for the record, owned by this window and hooked for the
     // dialog look; true when a file was chosen. A failure of the dialog itself is reported in a
     // message box with its error code.

@@ -106,7 +106,7 @@ void TMoleculeWindow::Zoom(ZoomStep step)
     if (!scene.Zoom(step, settings.solid))
         return;
     InvalidateRect(HWindow, nullptr, TRUE);
-    if (scene.NoPicture() != 0)
+    if (scene.NoPicture())
         ReportNoPictureMemory();
 }
 
@@ -119,39 +119,37 @@ void TMoleculeWindow::CMZoomNormal(TMessage&) { Zoom(ZoomStep::Normal); }
 // The lines are drawn over the picture when it is painted: no render.
 void TMoleculeWindow::CMDrawLines(TMessage&)
 {
-    if (scene.LineOn() == 1) {
+    if (scene.LineOn()) {
         CheckMenuItem(mainMenu, MenuCommand::DrawLines, MF_UNCHECKED);
-        scene.SetLineOn(0);
+        scene.SetLineOn(false);
     } else {
         CheckMenuItem(mainMenu, MenuCommand::DrawLines, MF_CHECKED);
-        scene.SetLineOn(1);
+        scene.SetLineOn(true);
     }
     InvalidateRect(HWindow, nullptr, TRUE);
 }
 
-void TMoleculeWindow::CMDither(TMessage& message)
+void TMoleculeWindow::CMDither(TMessage&)
 {
     CheckMenuItem(mainMenu, MenuCommand::Dither, MF_CHECKED);
     CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_UNCHECKED);
     scene.SetColourMode(ColourMode::Dither);
-    SwitchColourMode(message);
+    SwitchColourMode();
 }
 
-void TMoleculeWindow::CM256Colour(TMessage& message)
+void TMoleculeWindow::CM256Colour(TMessage&)
 {
     CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_CHECKED);
     CheckMenuItem(mainMenu, MenuCommand::Dither, MF_UNCHECKED);
     scene.SetColourMode(ColourMode::Palette256);
-    SwitchColourMode(message);
+    SwitchColourMode();
 }
 
-// The size response rebuilds the picture in the new mode at the size it has: it adds 1 to each
-// size word, so the words carry the client size.
-void TMoleculeWindow::SwitchColourMode(TMessage& message)
+// The picture is rebuilt in the new mode at the client size it has, as the size response
+// rebuilds it.
+void TMoleculeWindow::SwitchColourMode()
 {
-    message.SetLo(static_cast<WORD>(scene.GetCamera().pictureWidth - 1));
-    message.SetHi(static_cast<WORD>(scene.GetCamera().pictureHeight - 1));
-    (void)CallResponse(WM_SIZE, message);
+    ResizePicture(scene.GetCamera().pictureWidth - 1, scene.GetCamera().pictureHeight - 1);
     InvalidateRect(HWindow, nullptr, TRUE);
 }
 

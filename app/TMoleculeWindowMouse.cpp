@@ -44,7 +44,7 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
     if (x == lastMouseX && y == lastMouseY)
         return;
     // The timer applies the spin; the press point stays the joystick's centre.
-    if (scene.Animating() == 1)
+    if (scene.Animating())
         return;
     TurnBySpin();
     lastMouseX = x;
@@ -105,7 +105,7 @@ void TMoleculeWindow::CMAnimate(TMessage&)
     animationTimer = std::move(timer);
     SetMenu(HWindow, stopMenu);
     SwapDetachedMenu(mainMenu);
-    scene.SetAnimating(1);
+    scene.SetAnimating(true);
     // A whole number of pixels: the width's twentieth, rounded down.
     const int startStep = scene.GetCamera().pictureWidth / 20;
     scene.SetSpin(static_cast<float>(startStep), 0.0f);
@@ -120,15 +120,20 @@ void TMoleculeWindow::SwapDetachedMenu(HMENU nowDetached)
 // The last frame stays on the screen.
 void TMoleculeWindow::CMStop(TMessage&)
 {
-    scene.SetAnimating(0);
+    scene.SetAnimating(false);
     animationTimer.reset();
     SetMenu(HWindow, mainMenu);
     SwapDetachedMenu(stopMenu);
 }
 
-void TMoleculeWindow::WMTimer(TMessage&)
+void TMoleculeWindow::WMTimer(TMessage& message)
 {
-    if (scene.NoPicture() != 0)
+    // Only the animation's timer steps the animation; another's tick is passed on.
+    if (message.WParam != AnimationTimerId) {
+        DefWndProc(message);
+        return;
+    }
+    if (scene.NoPicture())
         return;
     // Minimised, the client area is 0 x 0: a tick would scale the spin down to that size and the
     // molecule would barely turn after the restore, so the ticks wait for a picture to show.

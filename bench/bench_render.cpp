@@ -126,7 +126,7 @@ void Paint(benchmark::State& state)
         state.SkipWithError("no scene");
         return;
     }
-    bench.scene->SetLineOn(1);
+    bench.scene->SetLineOn(true);
     for (auto _ : state)
         bench.scene->Paint(dc);
     DeleteSurfaceDC(dc);

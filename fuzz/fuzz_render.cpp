@@ -183,10 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuietHost host;
     if (OpenStartModel(scene, document, options.modelPath.c_str(), host) != 0)
         return 0;
-    scene.SetLineOn(options.lines ? 1 : 0);
+    scene.SetLineOn(options.lines);
     Expect(scene.SetSize(options.clientWidth, options.clientHeight, settings.background, solid)
             == SizeOutcome::Rendered
-        && scene.NoPicture() == 0);
+        && !scene.NoPicture());
     for (const RenderAction& action : options.actions)
         RunRenderAction(scene, options, action, solid);
     CheckImage(ComposeImage(scene, options), options);

@@ -129,7 +129,7 @@ ViewState Scene::View() const
     view.height = std::clamp(camera.pictureHeight - 1, 1, ViewState::LargestSide);
     view.lighting = lighting;
     view.colourMode = colourMode;
-    view.lines = lineOn != 0;
+    view.lines = lineOn;
     return view;
 }
 
@@ -143,12 +143,12 @@ SizeOutcome Scene::ApplyView(const ViewState& view, std::int16_t& solid)
 {
     colourMode = view.colourMode;
     ApplyLighting(view.lighting);
-    lineOn = view.lines ? 1 : 0;
+    lineOn = view.lines;
     camera.zoomLevel = std::clamp(view.zoomStep, Camera::MinZoomLevel, Camera::MaxZoomLevel);
     camera.SetRotation(view.orientation);
     // A picture started in Dither has no palette yet.
     if (colourMode == ColourMode::Palette256 && !palette && !CreateScenePalette()) {
-        noPicture = 1;
+        noPicture = true;
         return SizeOutcome::OutOfMemory;
     }
     // The size refits the zoom scale for the step, refills the palette and renders.
@@ -176,7 +176,7 @@ bool Scene::RenderScene() { return Render(nullptr); }
 
 bool Scene::Render(const std::int16_t* clearTo)
 {
-    const WaitCursor wait(animating == 0);
+    const WaitCursor wait(!animating);
     const CanvasBuffersUnlock unlockPicture(canvas);
     const DWORD start = GetTickCount();
     const MoleculeModel* model = Model();
@@ -205,7 +205,7 @@ bool Scene::Render(const std::int16_t* clearTo)
     renderTimeTotal += GetTickCount() - start;
     ++renderCount;
     if (!drawn)
-        noPicture = 1;
+        noPicture = true;
     return drawn;
 }
 
@@ -225,7 +225,7 @@ void Scene::Paint(HDC dc, const RECT* update)
 
     const MoleculeModel* model = Model();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
-    if (lineOn != 0 && model != nullptr) {
+    if (lineOn && model != nullptr) {
         // Both ends are transformed per line rather than once per place into a scratch array:
         // the same points, and no array sized to a structure of any size.
         SelectObject(dc, GetStockObject(WHITE_PEN));
@@ -235,7 +235,7 @@ void Scene::Paint(HDC dc, const RECT* update)
     }
 
     RECT box { 0, 0, camera.pictureWidth, camera.pictureHeight };
-    if (noPicture != 0) {
+    if (noPicture) {
         const UniqueBrush red(CreateSolidBrush(RGB(255, 0, 0)));
         FillRect(dc, &box, red.get());
         DrawText(dc, NoPictureText, -1, &box, PaintTextFormat);
@@ -281,13 +281,13 @@ SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF backgroun
     renderTimeTotal = 0;
     renderCount = 0;
     camera.SetPictureSize(clientWidth, clientHeight);
-    noPicture = 0;
+    noPicture = false;
     const ColourModeSetUp setUp = SetUpColourMode(
         canvas, colourMode, camera.pictureWidth, camera.pictureHeight, palette.get(), background);
     SizeOutcome outcome = SizeOutcome::Rendered;
     if (setUp.failures != 0) {
         if (camera.pictureWidth > 1 && camera.pictureHeight > 1) {
-            noPicture = 1;
+            noPicture = true;
             outcome = SizeOutcome::OutOfMemory;
         } else {
             outcome = SizeOutcome::NoArea;
@@ -312,7 +312,7 @@ bool Scene::ViewFrom(ViewSide side, std::int16_t solid)
 
 bool Scene::Zoom(ZoomStep step, std::int16_t solid)
 {
-    if (noPicture != 0)
+    if (noPicture)
         return false;
     std::int16_t changed = 0;
     switch (step) {

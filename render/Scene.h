@@ -89,9 +89,9 @@ public:
     // Sets the zoom step (clamped to the camera's range) and refits; nothing is rendered.
     void SetZoomStep(std::int16_t step);
 
-    std::int16_t LineOn() const { return lineOn; }
+    bool LineOn() const { return lineOn; }
     // Draw Lines: only the next paint shows the change.
-    void SetLineOn(std::int16_t on) { lineOn = on; }
+    void SetLineOn(bool on) { lineOn = on; }
 
     ColourMode Mode() const { return colourMode; }
     // The colour mode the next SetSize builds the picture in.
@@ -107,18 +107,18 @@ public:
     SphereCanvas& Canvas() { return canvas; }
     const SphereCanvas& Canvas() const { return canvas; }
 
-    // 1 while no picture could be made for the current size.
-    std::int16_t NoPicture() const { return noPicture; }
+    // True while no picture could be made for the current size.
+    bool NoPicture() const { return noPicture; }
     // For an owner that knows the picture is gone (and tests that stage it); the next SetSize
     // decides again.
-    void SetNoPicture(std::int16_t none) { noPicture = none; }
+    void SetNoPicture(bool none) { noPicture = none; }
 
     // How many threads share a large frame (SceneRasteriser::SetThreadCount).
     void SetThreadCount(int threads) { rasteriser.SetThreadCount(threads); }
 
-    // 1 while the animation timer runs: the renders leave the cursor alone.
-    std::int16_t Animating() const { return animating; }
-    void SetAnimating(std::int16_t on) { animating = on; }
+    // True while the animation timer runs: the renders leave the cursor alone.
+    bool Animating() const { return animating; }
+    void SetAnimating(bool on) { animating = on; }
 
     // The spin step: the turn in pixels of mouse movement, horizontal and vertical.
     float SpinX() const { return spinX; }
@@ -218,9 +218,9 @@ private:
     SphereCanvas canvas;
     SceneRasteriser rasteriser; // RenderScene's sphere list, tiles and threads, kept between frames
     Lighting lighting; // as last applied
-    std::int16_t lineOn = 0; // Draw Lines
-    std::int16_t noPicture = 1; // no picture could be made for the current size
-    std::int16_t animating = 0; // the animation timer runs: the cursor is left alone
+    bool lineOn = false; // Draw Lines
+    bool noPicture = true; // no picture could be made for the current size
+    bool animating = false; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;
     UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
     float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal

@@ -179,20 +179,20 @@ int Render(RenderOptions& options)
     ReaderHost host(*scene);
     if (OpenStartModel(*scene, document, options.modelPath.c_str(), host) != 0)
         return 1;
-    scene->SetLineOn(options.lines ? 1 : 0);
+    scene->SetLineOn(options.lines);
 
     // Without the whole picture there is nothing true to write: a part of one would be taken for
     // the model's picture.
     if (scene->SetSize(options.clientWidth, options.clientHeight, settings.background, settings.solid)
             != SizeOutcome::Rendered
-        || scene->NoPicture() != 0) {
+        || scene->NoPicture()) {
         PrintNoMemory(options);
         return 1;
     }
     for (const RenderAction& action : options.actions)
         RunRenderAction(*scene, options, action, settings.solid);
     // A render that failed for want of memory has set noPicture.
-    if (scene->NoPicture() != 0) {
+    if (scene->NoPicture()) {
         PrintNoMemory(options);
         return 1;
     }

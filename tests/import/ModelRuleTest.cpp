@@ -35,7 +35,7 @@ std::vector<std::uint32_t> PaintWithLines(Scene& scene)
     Surface client;
     client.Resize(scene.GetCamera().pictureWidth, scene.GetCamera().pictureHeight, 0xFF000000u);
     const HDC dc = CreateSurfaceDC(&client, HWND());
-    scene.SetLineOn(1);
+    scene.SetLineOn(true);
     scene.Paint(dc);
     DeleteSurfaceDC(dc);
     return client.pixels;

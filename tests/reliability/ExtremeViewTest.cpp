@@ -33,7 +33,7 @@ public:
         scene = std::make_unique<Scene>();
         document.SetModel(&model);
         scene->SetDocument(&document);
-        scene->SetLineOn(1);
+        scene->SetLineOn(true);
         scene->SetUpCanvas(Lighting {});
         ASSERT_TRUE(scene->CreateScenePalette());
     }

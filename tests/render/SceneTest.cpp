@@ -199,14 +199,14 @@ TEST_F(SceneTest, LinesArePaintedOverSpheresWithoutRendering)
 
     const std::uint32_t sphere = Painted().At(200, 150);
     EXPECT_NE(sphere, White);
-    scene->SetLineOn(1);
+    scene->SetLineOn(true);
     const Surface withLines = Painted();
     // Screen row 150, from column 200 - 75 to 200 + 75, the end pixel left out.
     EXPECT_EQ(withLines.At(200, 150), White);
     EXPECT_EQ(withLines.At(125, 150), White);
     EXPECT_NE(withLines.At(275, 150), White);
     EXPECT_NE(withLines.At(200, 149), White);
-    scene->SetLineOn(0);
+    scene->SetLineOn(false);
     EXPECT_EQ(Painted().At(200, 150), sphere);
     EXPECT_EQ(scene->RenderCount(), renders) << "painting never renders";
 }
@@ -237,7 +237,7 @@ TEST_F(SceneTest, NoPictureMemoryGivesTheRedScreenUntilASmallerSize)
     AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.5f, Red);
     SetGlobalCapacity(4000);
     EXPECT_EQ(scene->SetSize(400, 300, RGB(0, 0, 0), solid), SizeOutcome::OutOfMemory);
-    EXPECT_EQ(scene->NoPicture(), 1);
+    EXPECT_TRUE(scene->NoPicture());
     EXPECT_EQ(scene->RenderCount(), 0u);
 
     const Surface client = Painted();
@@ -248,11 +248,11 @@ TEST_F(SceneTest, NoPictureMemoryGivesTheRedScreenUntilASmallerSize)
     // An area 0 pixels high has nothing to report and no red screen.
     SetGlobalCapacity(1000);
     EXPECT_EQ(scene->SetSize(400, 0, RGB(0, 0, 0), solid), SizeOutcome::NoArea);
-    EXPECT_EQ(scene->NoPicture(), 0);
+    EXPECT_FALSE(scene->NoPicture());
 
     ResetFaults();
     EXPECT_EQ(scene->SetSize(20, 20, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
-    EXPECT_EQ(scene->NoPicture(), 0);
+    EXPECT_FALSE(scene->NoPicture());
     EXPECT_EQ(scene->RenderCount(), 1u);
 }
 
@@ -263,20 +263,20 @@ TEST_F(SceneTest, ARenderWithoutWorkingMemoryGivesTheRedScreen)
     AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.5f, Red);
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::AllThreads);
     EXPECT_EQ(scene->SetSize(400, 300, RGB(0, 0, 0), solid), SizeOutcome::OutOfMemory);
-    EXPECT_EQ(scene->NoPicture(), 1);
+    EXPECT_TRUE(scene->NoPicture());
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
     EXPECT_EQ(Painted().At(200, 100), PureRed);
 
     Size();
-    EXPECT_EQ(scene->NoPicture(), 0);
+    EXPECT_FALSE(scene->NoPicture());
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::AllThreads);
     EXPECT_FALSE(scene->Redraw(solid));
-    EXPECT_EQ(scene->NoPicture(), 1);
+    EXPECT_TRUE(scene->NoPicture());
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
     Size();
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::AllThreads);
     EXPECT_TRUE(scene->Zoom(ZoomStep::In, solid)) << "it redrew, and the repaint must show that";
-    EXPECT_EQ(scene->NoPicture(), 1);
+    EXPECT_TRUE(scene->NoPicture());
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
     EXPECT_FALSE(scene->Zoom(ZoomStep::In, solid)) << "no zoom without a picture";
     EXPECT_EQ(Painted().At(200, 100), PureRed);
@@ -347,7 +347,7 @@ TEST_F(SceneTest, HourglassShowsDuringARenderUnlessAnimating)
     EXPECT_EQ(TickScript::cursors, (std::vector<HCURSOR> { wait, wait }));
     EXPECT_EQ(GetCursor(), arrow);
 
-    scene->SetAnimating(1);
+    scene->SetAnimating(true);
     TickScript::Start({ 0, 0 });
     EXPECT_TRUE(scene->RenderScene());
     EXPECT_EQ(TickScript::cursors, (std::vector<HCURSOR> { arrow, arrow }));
@@ -364,7 +364,7 @@ TEST_F(SceneTest, ZoomDoesNothingWithoutPictureOrAtItsLimit)
     EXPECT_EQ(scene->RenderCount(), renders) << "a zoom at its limit does not redraw";
     EXPECT_EQ(scene->GetCamera().zoomLevel, 4);
 
-    scene->SetNoPicture(1);
+    scene->SetNoPicture(true);
     EXPECT_FALSE(scene->Zoom(ZoomStep::Normal, solid));
     EXPECT_EQ(scene->GetCamera().zoomLevel, 4);
 }
@@ -405,7 +405,7 @@ TEST_F(SceneTest, LineWithAnEndAtTheEyeDrawsNothing)
         scene->GetCamera().DepthDivisor(Transform(model.positions[1], scene->GetCamera().viewMatrix).z), 0);
 
     const Surface without = Painted();
-    scene->SetLineOn(1);
+    scene->SetLineOn(true);
     EXPECT_EQ(Painted().pixels, without.pixels);
 }
 

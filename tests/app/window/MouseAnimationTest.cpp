@@ -123,6 +123,12 @@ TEST_F(MouseAnimationTest, AnimationSpinsIsSteeredFromThePressPointAndStops)
         EXPECT_FALSE(GetUpdateRect(window.HWindow, nullptr));
         EXPECT_NE(Screen(window), screen);
 
+        // Another timer's tick is not the animation's: nothing turns, nothing is rendered.
+        const Matrix4 ticked = scene.GetCamera().rotation;
+        SendMessage(window.HWindow, WM_TIMER, AnimationTimerId + 1, 0);
+        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, ticked));
+        EXPECT_EQ(scene.RenderCount(), 2u);
+
         // Steering: the displacement from the press point is the spin; the mouse turns nothing.
         Mouse(window, WM_LBUTTONDOWN, 200, 150);
         const Matrix4 rotation = scene.GetCamera().rotation;
