@@ -586,6 +586,18 @@ TEST_F(RenderTool, ViewFileSizeAppliesWithoutSize)
                   .status,
         0);
     EXPECT_EQ(ViewLine(ReadText(Temp("x.txt")), "mode"), "mode 256") << "--mode wins";
+
+    // From Dither back to 256 colours: the palette is made on the way.
+    {
+        std::ofstream out(Temp("p.txt"));
+        out << "orbitrax-view 1\nmode 256\nlines off\n";
+    }
+    ASSERT_EQ(
+        Tool({ "caffeine.MOL", Temp("d.png"), "--view-file", Temp("v.txt"), "--view-file", Temp("p.txt") })
+            .status,
+        0);
+    ASSERT_EQ(Tool({ "caffeine.MOL", Temp("e.png"), "--size", "64x48" }).status, 0);
+    EXPECT_EQ(ReadBytes(Temp("d.png")), ReadBytes(Temp("e.png")));
 }
 
 } // namespace
