@@ -215,7 +215,8 @@ struct Structure {
     std::uint32_t Columns() const;
     StructureAtomRecord Record(std::size_t atom) const;
     std::string_view Title() const { return { title.Data(), title.Size() }; }
-    // The memory the atoms and their columns hold, names included (not the bonds).
+    // The memory the atoms and their columns hold, the name pool and the CONECT marks included
+    // (not the bonds).
     std::size_t AtomBytes() const;
 };
 
