@@ -391,6 +391,21 @@ TextInk InkFor(std::uint32_t backgroundPixel)
     return dark ? TextInk { 0xFFFFFFFFu, 0xFF000000u } : TextInk { 0xFF000000u, 0xFFFFFFFFu };
 }
 
+IndexedPixels PixelsOf(DibBitmap& picture)
+{
+    IndexedPixels pixels;
+    BYTE* bits = picture.Bits();
+    if (bits == nullptr || (picture.BitsPerPixel() != 4 && picture.BitsPerPixel() != 8))
+        return pixels;
+    const auto stride = static_cast<std::ptrdiff_t>(picture.Stride());
+    pixels.topRow = bits + (picture.Height() - 1) * stride; // attention, rows are stored bottom-up
+    pixels.rowStep = -stride;
+    pixels.width = picture.Width();
+    pixels.height = picture.Height();
+    pixels.bitsPerPixel = picture.BitsPerPixel();
+    return pixels;
+}
+
 IndexedInk IndexedInkFor(const RGBQUAD* colours, int count, int backgroundIndex)
 {
     const auto luminance = [&](int i) {

@@ -252,4 +252,27 @@ TEST_F(TextRasteriserTest, IndexedPicturesTakeTheOutlineAndTextIndicesAtHalfCove
     }
 }
 
+// On a DibBitmap, whose rows are stored bottom-up, the text stands upright: its top row is the
+// bitmap's last.
+TEST_F(TextRasteriserTest, DibBitmapsTakeTheTextUpright)
+{
+    const TextMask mask = *text.Mask("CA", 13);
+    DibBitmap bitmap;
+    ASSERT_EQ(
+        bitmap.Create(static_cast<std::int16_t>(mask.width), static_cast<std::int16_t>(mask.height), 8), 0);
+    ASSERT_EQ(bitmap.Clear(5), 0);
+    DrawTextMask(PixelsOf(bitmap), 0, 0, mask, IndexedInk { 1, 2 });
+    std::vector<std::uint8_t> plain(static_cast<std::size_t>(mask.width * mask.height), 5);
+    DrawTextMask(IndexedPixels { plain.data(), mask.width, mask.width, mask.height, 8 }, 0, 0, mask,
+        IndexedInk { 1, 2 });
+    for (int y = 0; y < mask.height; ++y) {
+        const BYTE* row = bitmap.Bits() + (mask.height - 1 - y) * static_cast<int>(bitmap.Stride());
+        for (int x = 0; x < mask.width; ++x)
+            ASSERT_EQ(row[x], plain[static_cast<std::size_t>(y * mask.width + x)]) << x << "," << y;
+    }
+    DibBitmap truecolour;
+    ASSERT_EQ(truecolour.Create(4, 4, 24), 0);
+    EXPECT_EQ(PixelsOf(truecolour).topRow, nullptr);
+}
+
 } // namespace
