@@ -129,6 +129,30 @@ TEST_F(TextRasteriserTest, EveryRasteriserAndTheCacheGiveTheSameBytes)
     EXPECT_EQ(text.Mask("CA", 13)->coverage, fresh.Mask("CA", 13)->coverage);
 }
 
+// More glyphs than the cache keeps: it starts again between texts, and what it gives stays the
+// same as a fresh rasteriser's.
+TEST_F(TextRasteriserTest, AFullGlyphCacheStartsAgainBetweenTexts)
+{
+    std::vector<std::string> texts;
+    for (char32_t first = 0x100; first < 0x500; first += 200) {
+        std::string utf8;
+        for (char32_t c = first; c < first + 200; ++c) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        texts.push_back(utf8);
+    }
+    TextRasteriser fresh;
+    std::string reason;
+    for (const int size : { 9, 10, 11, 12, 13, 14 }) {
+        for (const std::string& t : texts) {
+            const std::vector<std::uint8_t> coverage = text.Mask(t, size)->coverage;
+            ASSERT_TRUE(fresh.Open("", reason)) << reason;
+            ASSERT_EQ(fresh.Mask(t, size)->coverage, coverage) << size;
+        }
+    }
+}
+
 TEST_F(TextRasteriserTest, SizesOutOfRangeAndBrokenUtf8)
 {
     EXPECT_EQ(text.Mask("CA", TextRasteriser::MinPixelSize - 1), nullptr);
