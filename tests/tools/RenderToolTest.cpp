@@ -592,6 +592,23 @@ TEST_F(RenderTool, OutOfMemoryIsReportedAndNothingIsWritten)
     EXPECT_EQ(FolderNames(directory), std::vector<std::string> {});
 }
 
+// A 12000x12000 PNG (0.7 GB resident) fits in 1 GB of address space, on however many threads the
+// frame is drawn: the rasteriser's threads take no malloc arena or 8 MB stack each.
+TEST_F(RenderTool, ALargePictureFitsALimitNearWhatItUses)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    const std::string output = Temp("big.png");
+    const ToolRun run = Tool({ "caffeine.MOL", output, "--size", "12000x12000" }, "ulimit -v 1000000");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The PNG's header chunk: width and height, big-endian, from byte 16; 12000 is 00 00 2E E0.
+    const auto bytes = ReadBytes(output);
+    ASSERT_GE(bytes.size(), 24u);
+    EXPECT_EQ(Bytes(bytes.begin() + 16, bytes.begin() + 24), (Bytes { 0, 0, 0x2E, 0xE0, 0, 0, 0x2E, 0xE0 }));
+    std::remove(output.c_str());
+}
+
 // Between "everything fits" and "the picture does not", memory runs out in many places (the depth
 // buffer, the renderer's tables, a helper thread's stack, the client area, the writer). At every
 // limit a run either writes the whole picture with status 0 or says that memory ran out with
