@@ -63,6 +63,7 @@ public:
     void RunLoop() override;
     void RunModal(HWND dialog) override;
     void LoopStateChanged() override;
+    void WakeUp() override;
 
     bool StartTimer(DWORD key, UINT milliseconds) override;
     void StopTimer(DWORD key) override;

@@ -85,6 +85,7 @@ public:
     POINT DefaultClientSize() override { return inner.DefaultClientSize(); }
     void RequestDispatch() override { inner.RequestDispatch(); }
     void LoopStateChanged() override { inner.LoopStateChanged(); }
+    void WakeUp() override { inner.WakeUp(); }
     bool StartTimer(DWORD key, UINT milliseconds) override { return inner.StartTimer(key, milliseconds); }
     void StopTimer(DWORD key) override { inner.StopTimer(key); }
     void CaptureChanged(HWND window) override { inner.CaptureChanged(window); }

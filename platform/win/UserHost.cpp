@@ -44,6 +44,8 @@ POINT Host::DefaultClientSize() { return POINT { 640, 480 }; }
 
 void Host::RequestDispatch() { }
 
+void Host::WakeUp() { }
+
 void Host::RunLoop()
 {
     while (!QuitRequested() && HostHasWork())
