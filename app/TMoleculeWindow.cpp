@@ -7,6 +7,7 @@
 
 #include "app/ViewerStart.h"
 #include "imaging/BufferLocks.h"
+#include "import/StructureFileReader.h"
 #include "platform/owl/TApplication.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
@@ -102,7 +103,28 @@ void TMoleculeWindow::SetupWindow()
     DragAcceptFiles(HWindow, TRUE);
     const TApplication* application = GetApplicationObject();
     const char* commandLine = application ? application->GetCommandLine() : "";
-    (void)OpenStartModel(scene, *model, commandLine[0] != '\0' ? commandLine : nullptr, *this);
+    (void)OpenStartModel(scene, *model, nullptr, *this);
+    if (commandLine[0] == '\0')
+        return;
+    startRead = std::make_unique<BackgroundRead>();
+    if (!startRead->Start(commandLine)) {
+        startRead.reset();
+        (void)ReadStructureFile(commandLine, *model, *this);
+    } else if (startRead->WaitFor(BackgroundJob::QuietMilliseconds)) {
+        (void)startRead->Finish(HWindow, *model, *this);
+        startRead.reset();
+    } else {
+        PostMessage(HWindow, FinishStartReadMessage, 0, 0);
+    }
+}
+
+void TMoleculeWindow::WMFinishStartRead(TMessage&)
+{
+    if (!startRead)
+        return;
+    const std::unique_ptr<BackgroundRead> reading = std::move(startRead);
+    (void)reading->Finish(HWindow, *model, *this);
+    ShowOpenedFile();
 }
 
 bool TMoleculeWindow::CanClose() { return true; }
@@ -118,6 +140,7 @@ void TMoleculeWindow::WMDestroy(TMessage& message)
 
 TMoleculeWindow::~TMoleculeWindow()
 {
+    startRead.reset(); // cancelled and waited for before the model goes
     FreeModelBlock();
     // The window destroyed the bar attached to it; detachedMenu destroys the other, then the pen
     // goes, the scene deletes the palette and the canvas gives back its bitmap and depth buffer.
@@ -174,6 +197,7 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnMessage<&TMoleculeWindow::WMLButtonUp>(WM_LBUTTONUP),
             OnMessage<&TMoleculeWindow::WMDestroy>(WM_DESTROY),
             OnMessage<&TMoleculeWindow::WMDropFiles>(WM_DROPFILES),
+            OnMessage<&TMoleculeWindow::WMFinishStartRead>(FinishStartReadMessage),
         });
     return table;
 }

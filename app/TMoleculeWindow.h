@@ -8,10 +8,14 @@
 // Life: the constructor reads "ORBITRAX.INI" (its warnings have no owner: no window exists yet);
 // SetupWindow, before the window is shown, loads the menus, grays the model commands, sets up the
 // shader, chooses the colour mode from the display (Palette256 from 256 colours on, else Dither),
-// builds the palette, makes the model block and reads the model the command line names. The first
-// WM_SIZE makes and renders the picture. WM_DESTROY writes the settings and closes the help
-// window; the destructor frees the block, the menu that is not attached, the palette and the pen.
-// When set-up runs out of memory the window says so and destroys itself; the settings are written
+// builds the palette, makes the model block and starts reading the model the command line names
+// (off the window's thread, BackgroundRead.h). The first WM_SIZE makes and renders the picture.
+// A read that ends within BackgroundJob::QuietMilliseconds is applied in set-up, so its message
+// or tip comes before the window shows; a longer one (a conversion) goes on once the window is on
+// the screen, with the busy pointer and the progress window, and is then shown as Open shows a
+// file. Open and dropped files are read off the window's thread the same way. WM_DESTROY writes the settings
+// and closes the help window; the destructor frees the block, the menu that is not attached, the palette and
+// the pen. When set-up runs out of memory the window says so and destroys itself; the settings are written
 // all the same.
 //
 // Display colours: 1 << (planes x bits per pixel), computed in 64 bits and saturated to INT32_MAX,
@@ -23,6 +27,7 @@
 // TMoleculeWindowMouse.cpp.
 #pragma once
 
+#include "app/BackgroundRead.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 #include "platform/owl/TWindow.h"
@@ -32,6 +37,7 @@
 #include "wo/Owners.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // The commands that need a molecule, in the order EnableModelCommands walks them, ended by 0.
@@ -39,6 +45,9 @@ inline constexpr UINT ModelCommandIds[]
     = { 504, 601, 307, 401, 402, 205, 301, 302, 303, 304, 305, 306, 311, 312, 313, 309, 0 };
 
 inline constexpr UINT AnimationTimerId = 1;
+// Posted by set-up when the file the command line names takes long to read: the window shows
+// first, and the read goes on with its progress window once it is on the screen.
+inline constexpr UINT FinishStartReadMessage = WM_USER + 1;
 inline constexpr UINT AnimationPeriod = 100; // milliseconds
 
 // Message texts of the main window; the titles spell the program's name in two ways.
@@ -132,6 +141,8 @@ public:
     void WMDestroy(TMessage& message);
     // Files dropped on the window: the first is opened as Open opens it.
     void WMDropFiles(TMessage& message);
+    // The read of the command line's file, when it outlasted set-up.
+    void WMFinishStartRead(TMessage& message);
 
     // Turns the rotation by the spin step about the screen axes (the mouse and the timer).
     void TurnBySpin() { scene.TurnBySpin(); }
@@ -170,6 +181,8 @@ private:
     // A render that could not draw the whole picture has set noPicture: the repaint shows the
     // red screen, and the user is told as when the picture's memory fails for a new size.
     void ReportNoPictureMemory();
+    // After a file was read: refit the zoom, render, repaint.
+    void ShowOpenedFile();
     void ViewFrom(ViewSide side);
     void Zoom(ZoomStep step);
     void SwitchColourMode(TMessage& message);
@@ -201,4 +214,6 @@ private:
     UniqueGlobal modelBlock;
     GlobalLockOwner modelLock;
     std::optional<MoleculeModel> model;
+    // The read of the command line's file, from set-up until it is applied.
+    std::unique_ptr<BackgroundRead> startRead;
 };

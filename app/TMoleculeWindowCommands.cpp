@@ -10,7 +10,6 @@
 #include "dialogs/DialogLook.h"
 #include "dialogs/SurfaceCommand.h"
 
-#include "import/StructureFileReader.h"
 #include "platform/owl/TApplication.h"
 #include "platform/owl/TDialog.h"
 #include "platform/win/Commdlg.h"
@@ -67,7 +66,12 @@ void TMoleculeWindow::CMOpen(TMessage&)
 
 void TMoleculeWindow::OpenFile(const char* path)
 {
-    (void)ReadStructureFile(path, *model, *this);
+    (void)ReadOffThread(HWindow, path, *model, *this);
+    ShowOpenedFile();
+}
+
+void TMoleculeWindow::ShowOpenedFile()
+{
     scene.camera.FitView();
     const bool drawn = scene.Redraw(settings.solid);
     InvalidateRect(HWindow, nullptr, TRUE);
