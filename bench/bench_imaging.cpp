@@ -3,7 +3,10 @@
 //   cluster256  bench/data/cluster256.MOL, 256 atoms so dense that about 12 spheres cover each
 //               visible pixel;
 //   water       examples/water.MOL, three atoms with their van der Waals radii;
-//   filling     one sphere whose disc covers the whole picture.
+//   filling     one sphere whose disc covers the whole picture;
+//   zoomed      the one atom `ATOM 1 0.6 0.0 0.7 0.878 RED` zoomed in four times and turned by
+//               twenty drags of (5, 1): a sphere of a radius past the circle cache that fills the
+//               picture, each of its slices too large for the cache as well.
 // BM_Frame/<scene>/<width>/<height>/<mode>/<threads>/<lanes> times SceneRasteriser::ClearAndDraw
 // (the viewer's Clear and RenderScene) + UnlockBuffers (mode 0 Palette256, 8 bits; 1 Dither, 4 bits;
 // threads 0: as the viewer chooses; lanes: the widest set allowed, 0 SSE2, 1 AVX2, 2 AVX-512, for
@@ -36,7 +39,7 @@
 
 namespace {
 
-enum SceneKind { Cluster256 = 0, Water = 1, Filling = 2 };
+enum SceneKind { Cluster256 = 0, Water = 1, Filling = 2, Zoomed = 3 };
 
 struct Atom {
     Vector3 position;
@@ -49,6 +52,8 @@ std::vector<Atom> SceneAtoms(SceneKind kind, bool& ok)
     ok = true;
     if (kind == Filling)
         return {};
+    if (kind == Zoomed)
+        return { { Vector3 { 0.6f, 0.0f, 0.7f }, 0.878f, 1 } };
     alignas(16) static std::array<unsigned char, ModelBlockSize> block;
     MoleculeModel model(block.data());
     QuietReaderHost host;
@@ -77,6 +82,15 @@ std::vector<SceneSphere> SceneSpheres(SceneKind kind, int width, int height, boo
     }
     Camera camera;
     camera.SetPictureSize(width - 1, height - 1);
+    if (kind == Zoomed) {
+        for (int step = 0; step < 4; ++step)
+            (void)camera.ZoomIn();
+        // As the viewer turns by a drag of (5, 1), twenty times.
+        const Matrix4 aboutX = Matrix4::RotationX(1.0f * camera.radiansPerPixel);
+        const Matrix4 aboutY = Matrix4::RotationY(5.0f * camera.radiansPerPixel);
+        for (int turn = 0; turn < 20; ++turn)
+            camera.SetRotation(Product(Product(camera.rotation, aboutX), aboutY));
+    }
     for (const Atom& atom : SceneAtoms(kind, ok)) {
         const ProjectedPoint image = camera.ProjectPoint(Transform(atom.position, camera.viewMatrix));
         if (!image.inFront)
@@ -177,9 +191,11 @@ void BM_Frame(benchmark::State& state)
     }
     // The record of what was drawn is stale after the whole clears above: start from Resize.
     canvas.reset();
-    const char* const names[] = { "cluster256", "water", "filling" };
+    const char* const names[] = { "cluster256", "water", "filling", "zoomed" };
     state.SetLabel(std::string(names[kind]) + (mode == ColourMode::Dither ? ", Dither" : ", Palette256")
-        + ", " + std::to_string(spheres.size()) + " spheres");
+        + ", " + std::to_string(spheres.size()) + " spheres"
+        + (kind == Zoomed && !spheres.empty() ? ", radius " + std::to_string(spheres.front().radius)
+                                              : std::string()));
 }
 
 void BM_BuildShadeTables(benchmark::State& state)
@@ -221,8 +237,9 @@ BENCHMARK(BM_Frame)
     ->ArgsProduct({ { Cluster256 }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 1, 0 } })
     ->ArgsProduct({ { Cluster256 }, { 3840 }, { 2160 }, { 0, 1 }, { 1, 0 }, { 2 } })
     ->ArgsProduct({ { Cluster256 }, { 7680 }, { 4320 }, { 0 }, { 1, 0 }, { 2 } })
-    ->ArgsProduct({ { Water }, { 7680 }, { 4320 }, { 0, 1 }, { 1, 0 }, { 2, 1 } })
-    ->ArgsProduct({ { Filling }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2 } })
+    ->ArgsProduct({ { Water }, { 7680 }, { 4320 }, { 0, 1 }, { 1, 0 }, { 2, 1, 0 } })
+    ->ArgsProduct({ { Filling }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 0 } })
+    ->ArgsProduct({ { Zoomed }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 0 } })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildShadeTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HugeSphere)->ArgName("literal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -3,19 +3,15 @@
 #include "imaging/CircleHeights.h"
 #include "imaging/QuotientRun.h"
 #include "imaging/SphereScratch.h"
+#include "imaging/ThreadPool.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <pthread.h>
-#include <thread>
 
 namespace {
 
@@ -29,130 +25,6 @@ static_assert(TileWidth == 16, "a tile's row is one run of 16 depth lanes");
 int ClampDepth(int depth) { return std::clamp(depth, -32767, 32767); }
 
 } // namespace
-
-// ---- The pool ----
-
-class SceneRasteriser::Pool {
-public:
-    // A thread that cannot be made (no memory for its stack, a thread limit) is a status of
-    // pthread_create, where std::thread would end the program: the pool then works with the
-    // helpers it got, down to none.
-    explicit Pool(int helpers)
-    {
-        threads.reserve(static_cast<std::size_t>(helpers)); // the starts' addresses stay put
-        for (int i = 0; i < helpers; ++i) {
-            threads.push_back(Helper { this, i + 1, {} });
-            if (pthread_create(&threads.back().thread, nullptr, Start, &threads.back()) != 0) {
-                threads.pop_back();
-                break;
-            }
-        }
-    }
-    ~Pool()
-    {
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            stop.store(true);
-        }
-        wake.notify_all();
-        for (Helper& helper : threads)
-            pthread_join(helper.thread, nullptr);
-    }
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
-
-    int Size() const { return static_cast<int>(threads.size()) + 1; }
-
-    // job(worker) on workers 0 .. count - 1, the caller being worker 0; returns when all are done.
-    void Run(int count, const std::function<void(int)>& job)
-    {
-        count = std::min(count, Size());
-        {
-            // The job, its helpers and its generation change together, under the lock, so that a
-            // helper late for one job cannot take the next one's job for its own.
-            const std::lock_guard<std::mutex> hold(lock);
-            current = &job;
-            helpersWanted = count - 1;
-            busy.store(count - 1, std::memory_order_relaxed);
-            generation.fetch_add(1, std::memory_order_release);
-        }
-        wake.notify_all();
-        job(0);
-        if (!SpinUntil([this] { return busy.load(std::memory_order_acquire) == 0; })) {
-            std::unique_lock<std::mutex> hold(lock);
-            done.wait(hold, [this] { return busy.load(std::memory_order_acquire) == 0; });
-        }
-    }
-
-private:
-    struct Helper {
-        Pool* pool;
-        int index;
-        pthread_t thread;
-    };
-
-    static void* Start(void* helper)
-    {
-        const Helper& self = *static_cast<Helper*>(helper);
-        self.pool->Serve(self.index);
-        return nullptr;
-    }
-
-    // Frames come in quick succession (a clear, then the drawing), and waking a sleeping thread
-    // costs more than a short spin: each side spins for a moment before it sleeps.
-    template <class Ready> static bool SpinUntil(Ready ready)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        for (int spins = 1;; ++spins) {
-            if (ready())
-                return true;
-            _mm_pause();
-            if (spins % 256 == 0 && std::chrono::steady_clock::now() > until)
-                return false;
-        }
-    }
-
-    void Serve(int index)
-    {
-        unsigned seen = 0;
-        for (;;) {
-            const auto news = [&] {
-                return stop.load(std::memory_order_acquire)
-                    || generation.load(std::memory_order_acquire) != seen;
-            };
-            if (!SpinUntil(news)) {
-                std::unique_lock<std::mutex> hold(lock);
-                wake.wait(hold, news);
-            }
-            const std::function<void(int)>* job = nullptr;
-            {
-                const std::lock_guard<std::mutex> hold(lock);
-                if (stop.load(std::memory_order_acquire))
-                    return;
-                seen = generation.load(std::memory_order_relaxed);
-                if (index <= helpersWanted)
-                    job = current;
-            }
-            if (job == nullptr)
-                continue;
-            (*job)(index);
-            if (busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                const std::lock_guard<std::mutex> hold(lock);
-                done.notify_one();
-            }
-        }
-    }
-
-    std::vector<Helper> threads;
-    std::mutex lock;
-    std::condition_variable wake;
-    std::condition_variable done;
-    const std::function<void(int)>* current = nullptr;
-    std::atomic<unsigned> generation { 0 };
-    int helpersWanted = 0;
-    std::atomic<int> busy { 0 };
-    std::atomic<bool> stop { false };
-};
 
 // ---- One frame ----
 
@@ -313,7 +185,7 @@ struct Sse2Lanes {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row + (x >> 1)), Pairs(value));
     }
     // Shading is worth doing in lanes for part of a run only where the lanes shade (AVX2, AVX-512).
-    static constexpr bool ShadesSomeLanes = false;
+    template <bool Dithered> static constexpr bool ShadesSomeLanes = false;
     // values[i] into the pixels from column x (a multiple of 16) where lane i came nearer (bits
     // 2i and 2i + 1 of nearer).
     template <int Bits> static void StoreSome(BYTE* row, int x, const BYTE* values, std::uint32_t nearer)
@@ -396,9 +268,10 @@ struct Avx2Lanes : Sse2Lanes {
         *ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(greater));
     }
-    // Shading in lanes too, part runs included; the values are looked up in the colour's levels
-    // sixteen at a time (Palette256), or one by one from levels found in lanes (Dither).
-    static constexpr bool ShadesSomeLanes = true;
+    // Palette256: shading in lanes too, part runs included, the values looked up in the colour's
+    // levels sixteen at a time. Dither: as SSE2 does, which the benchmark finds faster than levels
+    // found in lanes and looked up one by one.
+    template <bool Dithered> static constexpr bool ShadesSomeLanes = !Dithered;
 
     // floor(z |light| / radius) of eight heights, exactly (see Avx512Lanes::HeightQuotients).
     __attribute__((target("avx2"))) static __m256i HeightQuotients(
@@ -440,8 +313,8 @@ struct Avx2Lanes : Sse2Lanes {
     __attribute__((target("avx2"))) static void Shade(
         const ShadeRun& run, const SceneRasteriser::Worker::Terms& terms, BYTE* values)
     {
-        const __m128i level = LanesLevels(run, terms);
         if constexpr (Step == 1) {
+            const __m128i level = LanesLevels(run, terms);
             // Sixteen entries at a time: a level of entries 16k .. 16k + 15 becomes 0 .. 15 after
             // the exclusive or, 0x70 .. 0x7F after the add, and any other at least 0x80, which
             // the shuffle turns into zero.
@@ -455,11 +328,7 @@ struct Avx2Lanes : Sse2Lanes {
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(values), value);
         } else {
-            // table is by level sum with the row's quotient applied: level l is sum l - rowQuotient.
-            alignas(16) BYTE levels[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(levels), level);
-            for (int lane = 0; lane < 16; ++lane)
-                values[lane] = run.table[(levels[lane] - run.rowQuotient) * 8 + (lane & 7)];
+            Sse2Lanes::Shade<8>(run, terms, values);
         }
     }
 
@@ -509,6 +378,8 @@ struct Avx2Lanes : Sse2Lanes {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #define ORBITRAX_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 struct Avx512Lanes : Avx2Lanes {
+    template <bool Dithered> static constexpr bool ShadesSomeLanes = true;
+
     // floor(z |light| / radius), exactly: z |light| < 2^22 is exact in a float, the product with the
     // reciprocal lies within 2^-16 of the quotient, which is at least 1 / radius from the next
     // whole number unless it is one; the one case it falls short of is put right by a test.
@@ -570,12 +441,7 @@ using Placed = SceneRasteriser::Placed;
 // The heights of the circle of radius b by column offset, for the columns xl .. xr of centre cx.
 const std::int16_t* SliceHeights(int b, int cx, int xl, int xr, SphereScratch& scratch)
 {
-    if (b <= CachedRadius)
-        return CircleHeights(b);
-    std::int16_t* heights = scratch.sliceHeights + SphereScratch::MaxExtent;
-    for (int x = xl; x <= xr; ++x)
-        heights[x - cx] = static_cast<std::int16_t>(CircleHeight(b, std::abs(x - cx)));
-    return heights;
+    return b <= CachedRadius ? CircleHeights(b) : scratch.SliceHeights(b, xl - cx, xr - cx);
 }
 
 // The depth sphere s gives pixel (x, y), or none (false) when the pixel lies outside its disc.
@@ -655,13 +521,13 @@ int SceneRasteriser::ThreadsFor(long long pixels, std::size_t sphereCount) const
         return threadCount;
     if (pixels < ThreadedPixels && sphereCount < ThreadedSpheres)
         return 1;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return UsableProcessors();
 }
 
 void SceneRasteriser::EnsurePool(int threads)
 {
     if (!pool || pool->Size() < threads)
-        pool = std::make_unique<Pool>(threads - 1);
+        pool = std::make_unique<ThreadPool>(threads - 1);
 }
 
 void SceneRasteriser::Clear(SphereCanvas& canvas, std::int32_t backgroundIndex)

@@ -45,6 +45,27 @@ SphereScratch* SphereScratch::ForThisThread()
     return scratch;
 }
 
+const std::int16_t* SphereScratch::SliceHeights(int b, int first, int last)
+{
+    std::int16_t* heights = sliceHeights + MaxExtent;
+    const auto fill = [&](int from, int to) {
+        for (int u = from; u <= to; ++u)
+            heights[u] = static_cast<std::int16_t>(CircleHeight(b, std::abs(u)));
+    };
+    if (b != sliceRadius || last < sliceFirst - 1 || first > sliceLast + 1) {
+        fill(first, last);
+        sliceRadius = b;
+        sliceFirst = first;
+        sliceLast = last;
+        return heights;
+    }
+    fill(first, sliceFirst - 1);
+    fill(sliceLast + 1, last);
+    sliceFirst = std::min(sliceFirst, first);
+    sliceLast = std::max(sliceLast, last);
+    return heights;
+}
+
 void SphereScratch::RefuseForTesting(Refusal refused)
 {
     refusalAskedBy = pthread_self();
@@ -254,8 +275,6 @@ void SphereShader::FillQuotients(const Frame& frame, SphereScratch& scratch)
 template <class SliceFunction>
 void SphereShader::ForEachSlice(const Frame& frame, SphereScratch& scratch, SliceFunction&& slice)
 {
-    constexpr int MaxExtent = SphereScratch::MaxExtent;
-    std::int16_t* sliceHeights = scratch.sliceHeights;
     const int cx = frame.cx;
     const int cy = frame.cy;
     const int r = frame.r;
@@ -283,15 +302,8 @@ void SphereShader::ForEachSlice(const Frame& frame, SphereScratch& scratch, Slic
         if (count == 0)
             continue;
         // Heights by column offset x - cx, for the columns xl .. xr.
-        const std::int16_t* heights;
-        if (b <= CachedRadius) {
-            heights = CircleHeights(b);
-        } else {
-            heights = sliceHeights + MaxExtent;
-            for (int x = xl; x <= xr; ++x)
-                sliceHeights[MaxExtent + x - cx]
-                    = static_cast<std::int16_t>(CircleHeight(b, std::abs(x - cx)));
-        }
+        const std::int16_t* heights
+            = b <= CachedRadius ? CircleHeights(b) : scratch.SliceHeights(b, xl - cx, xr - cx);
         slice(xl, xr, heights, rows, quotients, count);
     }
 }

@@ -2,11 +2,14 @@
 #include "LiteralCanvas.h"
 #include "SeededRandom.h"
 #include "imaging/CircleHeights.h"
+#include "imaging/SphereScratch.h"
 #include "platform/win/Faults.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -50,6 +53,25 @@ TEST(CircleHeights, ClosedFormAndCacheEqualTheWalk)
                 ASSERT_EQ(cached[u], walked[static_cast<std::size_t>(u)]) << "r " << r << " u " << u;
             }
         }
+    }
+}
+
+// The slice heights kept from one slice to the next: runs of the same radius that grow, shrink,
+// jump apart and lie on either side of the centre, and changes of radius in between.
+TEST(CircleHeights, SliceHeightsKeptBetweenSlicesEqualTheClosedForm)
+{
+    SphereScratch* scratch = SphereScratch::ForThisThread();
+    ASSERT_NE(scratch, nullptr);
+    SeededRandom random(23);
+    const int radii[] = { 2048, 2049, 3137, 30000 };
+    for (int slice = 0; slice < 400; ++slice) {
+        const int b = radii[random.Between(0, 3) == 0 ? random.Between(0, 3) : 2];
+        const int first = random.Between(-b, b);
+        const int last = std::min(b, first + random.Between(0, 2500));
+        const std::int16_t* heights = scratch->SliceHeights(b, first, last);
+        for (int u = first; u <= last; ++u)
+            ASSERT_EQ(heights[u], CircleHeight(b, std::abs(u)))
+                << "slice " << slice << ", radius " << b << ", offset " << u;
     }
 }
 

@@ -219,6 +219,46 @@ TEST(SceneRasteriser, EqualDepthsGoToTheEarlierSphere)
     }
 }
 
+// Spheres past the circle cache whose slices are too (the heights of a slice kept for the next):
+// two of one radius side by side and one of another, a frame in bands and then, onto its depths,
+// one sphere after another through DrawSphere on the same thread.
+TEST(SceneRasteriser, SpheresPastTheCircleCacheEqualTheLiteralWalk)
+{
+    ResetFaults();
+    for (const bool dither : { false, true }) {
+        for (const int threads : { 1, 3 }) {
+            SCOPED_TRACE(
+                std::string(dither ? "Dither" : "Palette256") + ", threads " + std::to_string(threads));
+            LiteralCanvas fast;
+            LiteralCanvas literal;
+            for (LiteralCanvas* canvas : { &fast, &literal }) {
+                canvas->DepthBuffer::Enabled(1);
+                canvas->DibBitmap::Enabled(1);
+                canvas->SetDither(dither);
+                canvas->SetLightDirection(-1, 2, 1);
+                canvas->BuildShadeTables(128, 255, 90, 16, RGB(0, 0, 0));
+                ASSERT_EQ(canvas->Resize(203, 151, dither ? 4 : 8), 0);
+                canvas->Clear(0);
+            }
+            SceneRasteriser rasteriser;
+            rasteriser.SetThreadCount(threads);
+            rasteriser.Spheres()
+                = { { 60, 70, -3200, 3137, 1 }, { 150, 80, -3190, 3137, 2 }, { 100, -2200, -2000, 2300, 3 } };
+            ASSERT_TRUE(rasteriser.Draw(fast));
+            for (const SceneSphere& s : rasteriser.Spheres())
+                literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, true);
+            EXPECT_EQ(FirstDifference(fast, literal), "") << "in bands";
+            rasteriser.Spheres() = { { 120, 75, -3150, 3137, 4 }, { 30, 40, -2100, 2100, 5 } };
+            ASSERT_TRUE(rasteriser.Draw(fast));
+            for (const SceneSphere& s : rasteriser.Spheres())
+                literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, true);
+            EXPECT_EQ(FirstDifference(fast, literal), "") << "sphere by sphere";
+            fast.UnlockBuffers();
+            literal.UnlockBuffers();
+        }
+    }
+}
+
 // An 8-bit canvas of width x height with the default lighting.
 void SetUpPicture(LiteralCanvas& canvas, int width, int height)
 {
