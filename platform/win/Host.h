@@ -102,6 +102,8 @@ public:
     // ---- Modal services ----
     virtual int MessageBox(HWND owner, const char* text, const char* title, UINT flags);
     virtual FileDialogAnswer ChooseOpenFile(const FileDialogRequest& request);
+    // A file the save dialog gave was written (SavedFileWritten): where the next one may start.
+    virtual void SavedFileWritten(const std::string& path);
     // 1 on OK (colour in record->rgbResult), 0 on cancel, -1 when it cannot be shown.
     virtual int ChooseColour(CHOOSECOLOR* record);
 

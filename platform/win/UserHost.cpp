@@ -77,6 +77,8 @@ int Host::MessageBox(HWND, const char*, const char*, UINT) { return IDOK; }
 
 FileDialogAnswer Host::ChooseOpenFile(const FileDialogRequest&) { return FileDialogAnswer {}; }
 
+void Host::SavedFileWritten(const std::string&) { }
+
 int Host::ChooseColour(CHOOSECOLOR*) { return 0; }
 
 void Host::ShowHelp(const char*, const HelpFile*, DWORD) { }
