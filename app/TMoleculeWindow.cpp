@@ -109,9 +109,9 @@ void TMoleculeWindow::SetupWindow()
     startRead = std::make_unique<BackgroundRead>();
     if (!startRead->Start(commandLine)) {
         startRead.reset();
-        (void)ReadStructureFile(commandLine, *model, *this);
+        NoteModelFile(commandLine, ReadStructureFile(commandLine, *model, *this));
     } else if (startRead->WaitFor(BackgroundJob::QuietMilliseconds)) {
-        (void)startRead->Finish(HWindow, *model, *this);
+        NoteModelFile(commandLine, startRead->Finish(HWindow, *model, *this));
         startRead.reset();
     } else {
         PostMessage(HWindow, FinishStartReadMessage, 0, 0);
@@ -123,7 +123,8 @@ void TMoleculeWindow::WMFinishStartRead(TMessage&)
     if (!startRead)
         return;
     const std::unique_ptr<BackgroundRead> reading = std::move(startRead);
-    (void)reading->Finish(HWindow, *model, *this);
+    const TApplication* application = GetApplicationObject();
+    NoteModelFile(application ? application->GetCommandLine() : "", reading->Finish(HWindow, *model, *this));
     ShowOpenedFile();
 }
 

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 // The commands that need a molecule, in the order EnableModelCommands walks them, ended by 0.
 inline constexpr UINT ModelCommandIds[]
@@ -88,6 +89,11 @@ inline constexpr DWORD SavePictureFlags
     = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK;
 inline constexpr char SavePictureFailedFormat[] = "The picture could not be written to %s:\n%s.";
 inline constexpr char SavePictureFailedTitle[] = "OrbiTrax";
+
+// The name Save Picture offers for the model read from modelPath: its file name without the
+// folder, without ".gz" and without its own extension, with "png" or "bmp" (extension) added;
+// empty without a model file, or when the name has nothing left.
+std::string SuggestedPictureName(const std::string& modelPath, const char* extension);
 inline constexpr char SaveDialogErrorFormat[] = "GetSaveFileName returned Error #%lx";
 
 class TMoleculeWindow : public TWindow, public ModelReaderHost {
@@ -183,6 +189,9 @@ private:
     void ReportNoPictureMemory();
     // After a file was read: refit the zoom, render, repaint.
     void ShowOpenedFile();
+    // Keeps the name of the file the model came from for Save Picture (a read that failed and
+    // left the model empty forgets it; one that left the model as it was keeps the old name).
+    void NoteModelFile(const char* path, std::int16_t status);
     void ViewFrom(ViewSide side);
     void Zoom(ZoomStep step);
     void SwitchColourMode(TMessage& message);
@@ -196,8 +205,9 @@ private:
     void FreeModelBlock();
     // After a SetMenu: the bar just taken off the window is the one to destroy at the end.
     void SwapDetachedMenu(HMENU nowDetached);
-    // The filter Save Picture showed last (1 PNG, 2 BMP).
+    // The filter of the format Save Picture wrote last (1 PNG, 2 BMP), shown next.
     DWORD savePictureFilter = 1;
+    std::string modelFile; // the file the model was read from, empty for none
 
     Scene scene;
     ViewerSettings settings;

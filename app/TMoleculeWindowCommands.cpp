@@ -66,8 +66,16 @@ void TMoleculeWindow::CMOpen(TMessage&)
 
 void TMoleculeWindow::OpenFile(const char* path)
 {
-    (void)ReadOffThread(HWindow, path, *model, *this);
+    NoteModelFile(path, ReadOffThread(HWindow, path, *model, *this));
     ShowOpenedFile();
+}
+
+void TMoleculeWindow::NoteModelFile(const char* path, std::int16_t status)
+{
+    if (status == 0)
+        modelFile = path;
+    else if (model->placeCount == 0)
+        modelFile.clear();
 }
 
 void TMoleculeWindow::ShowOpenedFile()
