@@ -1,8 +1,6 @@
 // A structure file read off the window's thread. See BackgroundRead.h for the contract.
 #include "app/BackgroundRead.h"
 
-#include "import/StructureFileReader.h"
-
 #include <new>
 
 void BackgroundRead::Recorder::ResetRenderStatistics()
@@ -52,28 +50,28 @@ bool BackgroundRead::Start(const char* file)
         return false;
     path = file != nullptr ? file : "";
     read.emplace(block.get());
-    job.Start([this](const std::atomic<bool>& cancel) {
-        status = ReadStructureFile(path.c_str(), *read, recorder, &cancel);
-    });
+    opened.SetModel(&*read);
+    job.Start(
+        [this](const std::atomic<bool>& cancel) { status = opened.Open(path.c_str(), recorder, &cancel); });
     return true;
 }
 
-std::int16_t BackgroundRead::Finish(HWND owner, MoleculeModel& model, ModelReaderHost& host)
+std::int16_t BackgroundRead::Finish(HWND owner, Document& document, ModelReaderHost& host)
 {
     if (job.Finish(owner, ReadingText(path)) == JobOutcome::Cancelled)
         return 1;
     if (read->Changed())
-        model.TakeFrom(*read);
+        document.TakeFrom(opened);
     recorder.Replay(host);
     return status;
 }
 
-std::int16_t ReadOffThread(HWND owner, const char* path, MoleculeModel& model, ModelReaderHost& host)
+std::int16_t ReadOffThread(HWND owner, const char* path, Document& document, ModelReaderHost& host)
 {
     BackgroundRead reading;
     if (!reading.Start(path))
-        return ReadStructureFile(path, model, host);
-    return reading.Finish(owner, model, host);
+        return document.Open(path, host);
+    return reading.Finish(owner, document, host);
 }
 
 std::string ReadingText(const std::string& path)

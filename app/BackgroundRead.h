@@ -1,16 +1,17 @@
-// BackgroundRead: a structure file read on a BackgroundJob, so that a slow conversion leaves the
-// window alive and can be cancelled.
+// BackgroundRead: a file opened on a BackgroundJob, so that a slow conversion leaves the window
+// alive and can be cancelled.
 //
-// The reader runs on the job's thread into a model of its own, with a host that only records what
-// the reader asks of the window (ModelReaderHost's four calls, in order). Finish, on the window's
-// thread, waits for it (the progress window names the file), then moves the model read into the
-// window's model (MoleculeModel::TakeFrom) when the reader changed it, and makes the recorded
-// calls on the window's host in their order: the window ends as a read on its own thread would
-// have left it, with the same model, boxes, commands and tip. A cancelled read changes nothing
-// and shows nothing.
+// The file is opened on the job's thread into a document and a model of its own, with a host that
+// only records what the reader asks of the window (ModelReaderHost's four calls, in order).
+// Finish, on the window's thread, waits for it (the progress window names the file), then moves
+// what was read into the window's document (Document::TakeFrom) when the reader changed the model,
+// and makes the recorded calls on the window's host in their order: the window ends as an open on
+// its own thread would have left it, with the same model, boxes, commands and tip. A cancelled
+// read changes nothing and shows nothing.
 #pragma once
 
 #include "app/BackgroundJob.h"
+#include "document/Document.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 
@@ -31,8 +32,8 @@ public:
     [[nodiscard]] bool Start(const char* path);
     // True once the read has ended, waiting up to the time given.
     bool WaitFor(int milliseconds) { return job.WaitFor(milliseconds); }
-    // The reader's status; 1 when cancelled.
-    std::int16_t Finish(HWND owner, MoleculeModel& model, ModelReaderHost& host);
+    // The reader's status; 1 when cancelled. The document has its model.
+    std::int16_t Finish(HWND owner, Document& document, ModelReaderHost& host);
 
 private:
     // What the reader asked of the window, to be asked again on the window's thread.
@@ -58,15 +59,16 @@ private:
     std::string path;
     std::unique_ptr<unsigned char[]> block; // ModelBlockSize bytes for the model read
     std::optional<MoleculeModel> read;
+    Document opened; // on read
     Recorder recorder;
     std::int16_t status = 1;
     // Last, so that it is destroyed first: the work never outlives what it writes into.
     BackgroundJob job;
 };
 
-// Reads path into model off the window's thread when it can (BackgroundRead), else on it; the
-// reader's status.
-std::int16_t ReadOffThread(HWND owner, const char* path, MoleculeModel& model, ModelReaderHost& host);
+// Opens path into the document off the window's thread when it can (BackgroundRead), else on it;
+// the reader's status.
+std::int16_t ReadOffThread(HWND owner, const char* path, Document& document, ModelReaderHost& host);
 
 // The progress window's text for a file: "Reading NAME...".
 std::string ReadingText(const std::string& path);

@@ -48,6 +48,7 @@ void MoleculeModel::Clear()
     std::memset(static_cast<void*>(lines), 0, static_cast<std::size_t>(lineCapacity) * sizeof(AtomLine));
     placeCount = 0;
     lineCount = 0;
+    fit = ModelFit();
 }
 
 void MoleculeModel::UseFixedBlock()
@@ -96,7 +97,9 @@ void MoleculeModel::TakeFrom(MoleculeModel& other)
         placeCount = other.placeCount;
         lineCount = other.lineCount;
     }
+    fit = other.fit;
     other.UseFixedBlock();
     other.placeCount = 0;
     other.lineCount = 0;
+    other.fit = ModelFit();
 }

@@ -123,9 +123,9 @@ TEST_F(BackgroundReadTest, CancelStopsAConversionAndChangesNothing)
         const std::int32_t places = window.Model()->placeCount;
         host->DriveDialog([&](HWND progress) {
             ASSERT_LT(PumpUntil([&] { return IsWindowVisible(progress) != FALSE; }, 5), 5);
-            const std::uint32_t renders = window.GetScene().renderCount;
+            const std::uint32_t renders = window.GetScene().RenderCount();
             host->Pump(300);
-            rendersDuring = window.GetScene().renderCount - renders;
+            rendersDuring = window.GetScene().RenderCount() - renders;
             ScriptedHost::PressButton(progress, IDCANCEL);
             untilEnd = PumpUntil([&] { return DialogEnded(progress, nullptr); }, 10);
         });
