@@ -16,6 +16,17 @@ std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, M
     return ReadStructureText(bytes, name, *model, host);
 }
 
+void Document::TakeFrom(Document& other)
+{
+    assert(
+        model != nullptr && other.model != nullptr && "Document::TakeFrom: both documents need their models");
+    if (&other == this)
+        return;
+    model->TakeFrom(*other.model);
+    structure = std::move(other.structure);
+    other.structure = Structure();
+}
+
 std::int64_t Document::AtomOfPlace(std::int64_t place) const
 {
     if (model == nullptr || place >= model->placeCount || !model->HasAtom(place))

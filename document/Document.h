@@ -33,6 +33,10 @@ public:
     std::int16_t Open(const char* path, ModelReaderHost& host, const std::atomic<bool>* cancel = nullptr);
     // The same from the file's bytes in memory; name stands for the file in messages.
     std::int16_t OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host);
+    // Makes this document what other is, for a file read into other elsewhere (another thread):
+    // other's model moves into this one's (MoleculeModel::TakeFrom) and its structure here. Both
+    // need their models.
+    void TakeFrom(Document& other);
 
     // The records of the file; empty until the readers hand them on.
     const Structure& FileStructure() const { return structure; }
