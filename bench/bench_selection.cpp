@@ -84,6 +84,7 @@ const char* const Expressions[] = {
     "within 5.0 of resname LIG",
     "within 5.0 of chain A",
     "not water and within 3 of water",
+    "within 5 of not water",
 };
 
 void Select(benchmark::State& state)

@@ -3,19 +3,15 @@
 #include "imaging/CircleHeights.h"
 #include "imaging/QuotientRun.h"
 #include "imaging/SphereScratch.h"
+#include "imaging/ThreadPool.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <pthread.h>
-#include <thread>
 
 namespace {
 
@@ -29,130 +25,6 @@ static_assert(TileWidth == 16, "a tile's row is one run of 16 depth lanes");
 int ClampDepth(int depth) { return std::clamp(depth, -32767, 32767); }
 
 } // namespace
-
-// ---- The pool ----
-
-class SceneRasteriser::Pool {
-public:
-    // A thread that cannot be made (no memory for its stack, a thread limit) is a status of
-    // pthread_create, where std::thread would end the program: the pool then works with the
-    // helpers it got, down to none.
-    explicit Pool(int helpers)
-    {
-        threads.reserve(static_cast<std::size_t>(helpers)); // the starts' addresses stay put
-        for (int i = 0; i < helpers; ++i) {
-            threads.push_back(Helper { this, i + 1, {} });
-            if (pthread_create(&threads.back().thread, nullptr, Start, &threads.back()) != 0) {
-                threads.pop_back();
-                break;
-            }
-        }
-    }
-    ~Pool()
-    {
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            stop.store(true);
-        }
-        wake.notify_all();
-        for (Helper& helper : threads)
-            pthread_join(helper.thread, nullptr);
-    }
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
-
-    int Size() const { return static_cast<int>(threads.size()) + 1; }
-
-    // job(worker) on workers 0 .. count - 1, the caller being worker 0; returns when all are done.
-    void Run(int count, const std::function<void(int)>& job)
-    {
-        count = std::min(count, Size());
-        {
-            // The job, its helpers and its generation change together, under the lock, so that a
-            // helper late for one job cannot take the next one's job for its own.
-            const std::lock_guard<std::mutex> hold(lock);
-            current = &job;
-            helpersWanted = count - 1;
-            busy.store(count - 1, std::memory_order_relaxed);
-            generation.fetch_add(1, std::memory_order_release);
-        }
-        wake.notify_all();
-        job(0);
-        if (!SpinUntil([this] { return busy.load(std::memory_order_acquire) == 0; })) {
-            std::unique_lock<std::mutex> hold(lock);
-            done.wait(hold, [this] { return busy.load(std::memory_order_acquire) == 0; });
-        }
-    }
-
-private:
-    struct Helper {
-        Pool* pool;
-        int index;
-        pthread_t thread;
-    };
-
-    static void* Start(void* helper)
-    {
-        const Helper& self = *static_cast<Helper*>(helper);
-        self.pool->Serve(self.index);
-        return nullptr;
-    }
-
-    // Frames come in quick succession (a clear, then the drawing), and waking a sleeping thread
-    // costs more than a short spin: each side spins for a moment before it sleeps.
-    template <class Ready> static bool SpinUntil(Ready ready)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        for (int spins = 1;; ++spins) {
-            if (ready())
-                return true;
-            _mm_pause();
-            if (spins % 256 == 0 && std::chrono::steady_clock::now() > until)
-                return false;
-        }
-    }
-
-    void Serve(int index)
-    {
-        unsigned seen = 0;
-        for (;;) {
-            const auto news = [&] {
-                return stop.load(std::memory_order_acquire)
-                    || generation.load(std::memory_order_acquire) != seen;
-            };
-            if (!SpinUntil(news)) {
-                std::unique_lock<std::mutex> hold(lock);
-                wake.wait(hold, news);
-            }
-            const std::function<void(int)>* job = nullptr;
-            {
-                const std::lock_guard<std::mutex> hold(lock);
-                if (stop.load(std::memory_order_acquire))
-                    return;
-                seen = generation.load(std::memory_order_relaxed);
-                if (index <= helpersWanted)
-                    job = current;
-            }
-            if (job == nullptr)
-                continue;
-            (*job)(index);
-            if (busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                const std::lock_guard<std::mutex> hold(lock);
-                done.notify_one();
-            }
-        }
-    }
-
-    std::vector<Helper> threads;
-    std::mutex lock;
-    std::condition_variable wake;
-    std::condition_variable done;
-    const std::function<void(int)>* current = nullptr;
-    std::atomic<unsigned> generation { 0 };
-    int helpersWanted = 0;
-    std::atomic<int> busy { 0 };
-    std::atomic<bool> stop { false };
-};
 
 // ---- One frame ----
 
@@ -650,13 +522,13 @@ int SceneRasteriser::ThreadsFor(long long pixels, std::size_t sphereCount) const
         return threadCount;
     if (pixels < ThreadedPixels && sphereCount < ThreadedSpheres)
         return 1;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return UsableProcessors();
 }
 
 void SceneRasteriser::EnsurePool(int threads)
 {
     if (!pool || pool->Size() < threads)
-        pool = std::make_unique<Pool>(threads - 1);
+        pool = std::make_unique<ThreadPool>(threads - 1);
 }
 
 void SceneRasteriser::Clear(SphereCanvas& canvas, std::int32_t backgroundIndex)

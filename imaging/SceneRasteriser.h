@@ -37,6 +37,8 @@
 
 // One sphere as DrawSphere takes it: centre column and row (rows counting up), centre depth,
 // radius in pixels and colour (taken & 7).
+class ThreadPool;
+
 struct SceneSphere {
     std::int16_t x = 0;
     std::int16_t y = 0;
@@ -59,8 +61,9 @@ public:
     SceneRasteriser(const SceneRasteriser&) = delete;
     SceneRasteriser& operator=(const SceneRasteriser&) = delete;
 
-    // 0 (the default): one thread for small frames, every core for large ones; n > 0: at most n
-    // threads for every frame. The picture is the same for any count.
+    // 0 (the default): one thread for small frames, every processor the program may use for
+    // large ones (UsableProcessors); n > 0: at most n threads for every frame. The picture is the same for
+    // any count.
     void SetThreadCount(int count) { threadCount = count; }
     // The widest lanes to use where the processor has them (the default: AVX-512); narrower ones
     // otherwise. Every set gives the same bytes.
@@ -94,8 +97,6 @@ public:
     };
 
 private:
-    class Pool;
-
     bool DrawFrame(SphereCanvas& canvas, bool cleared);
     // ClearPlanned for the rows first .. end - 1 of canvas, shared among the threads.
     void ClearPlannedRows(SphereCanvas& canvas, int first, int end, int threads);
@@ -108,7 +109,7 @@ private:
     std::vector<SceneSphere> spheres;
     int threadCount = 0;
     LaneSet widestLanes = LaneSet::Avx512;
-    std::unique_ptr<Pool> pool;
+    std::unique_ptr<ThreadPool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 
     // The spheres that reach the picture, then the same in drawing order.

@@ -78,12 +78,18 @@ std::string SearchDataFolders()
         "/fonts/dejavu-sans-fonts/", "/fonts/" };
     for (const std::string& root : roots) {
         for (const char* folder : Folders) {
-            const std::string path = root + folder + FileName;
+            std::string path = root + folder + FileName;
             if (IsRegularFile(path))
                 return path;
         }
     }
     return {};
+}
+
+// The offset of (x, y) in rows of width bytes, in size_t from the start (the sizes are checked).
+std::size_t Offset(int x, int y, int width)
+{
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
 }
 
 // ---- Decoding UTF-8 ----
@@ -226,7 +232,7 @@ struct TextRasteriser::Font {
             const std::ptrdiff_t row = bitmap.pitch >= 0 ? y : glyph.rows - 1 - y;
             const unsigned char* source = bitmap.buffer + row * std::abs(bitmap.pitch);
             for (int x = 0; x < glyph.width; ++x)
-                glyph.coverage[static_cast<std::size_t>(y * glyph.width + x)]
+                glyph.coverage[Offset(x, y, glyph.width)]
                     = static_cast<std::uint8_t>(std::min(255u, source[x] * 255u / levels));
         }
         return &glyphs.emplace(key, std::move(glyph)).first->second;
@@ -337,7 +343,7 @@ const TextMask* TextRasteriser::Mask(std::string_view utf8, int pixelSize)
         for (int y = 0; y < g.rows; ++y) {
             std::uint8_t* row = mask.coverage.data()
                 + static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(mask.width);
-            const std::uint8_t* source = g.coverage.data() + static_cast<std::size_t>(y * g.width);
+            const std::uint8_t* source = g.coverage.data() + Offset(0, y, g.width);
             // Glyphs that overlap add up, as the ink would.
             for (int x = 0; x < g.width; ++x)
                 row[x0 + x] = static_cast<std::uint8_t>(std::min(255, row[x0 + x] + source[x]));
@@ -346,8 +352,8 @@ const TextMask* TextRasteriser::Mask(std::string_view utf8, int pixelSize)
     // The outline: a 3 x 3 maximum, as a horizontal pass and a vertical one.
     std::vector<std::uint8_t> across(pixels, 0);
     for (int y = 0; y < mask.height; ++y) {
-        const std::uint8_t* row = mask.coverage.data() + static_cast<std::size_t>(y * mask.width);
-        std::uint8_t* out = across.data() + static_cast<std::size_t>(y * mask.width);
+        const std::uint8_t* row = mask.coverage.data() + Offset(0, y, mask.width);
+        std::uint8_t* out = across.data() + Offset(0, y, mask.width);
         for (int x = 0; x < mask.width; ++x) {
             std::uint8_t m = row[x];
             if (x > 0)
@@ -360,7 +366,7 @@ const TextMask* TextRasteriser::Mask(std::string_view utf8, int pixelSize)
     mask.outline.assign(pixels, 0);
     for (int y = 0; y < mask.height; ++y) {
         for (int x = 0; x < mask.width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y * mask.width + x);
+            const std::size_t at = Offset(x, y, mask.width);
             std::uint8_t m = across[at];
             if (y > 0)
                 m = std::max(m, across[at - static_cast<std::size_t>(mask.width)]);
@@ -456,8 +462,8 @@ void DrawTextMask(Surface& surface, int left, int top, const TextMask& mask, Tex
     const std::uint64_t textInk = Spread(ink.text);
     for (int y = clip.y0; y < clip.y1; ++y) {
         std::uint32_t* row = surface.Row(top + y) + left;
-        const std::uint8_t* outline = mask.outline.data() + static_cast<std::size_t>(y * mask.width);
-        const std::uint8_t* coverage = mask.coverage.data() + static_cast<std::size_t>(y * mask.width);
+        const std::uint8_t* outline = mask.outline.data() + Offset(0, y, mask.width);
+        const std::uint8_t* coverage = mask.coverage.data() + Offset(0, y, mask.width);
         for (int x = clip.x0; x < clip.x1; ++x) {
             const std::uint64_t under = Blend(Spread(row[x]), outlineInk, outline[x]);
             row[x] = Gather(Blend(under, textInk, coverage[x]));
@@ -472,8 +478,8 @@ void DrawTextMask(const IndexedPixels& picture, int left, int top, const TextMas
     const Clip clip = ClipMask(left, top, mask, picture.width, picture.height);
     for (int y = clip.y0; y < clip.y1; ++y) {
         std::uint8_t* row = picture.topRow + static_cast<std::ptrdiff_t>(top + y) * picture.rowStep;
-        const std::uint8_t* outline = mask.outline.data() + static_cast<std::size_t>(y * mask.width);
-        const std::uint8_t* coverage = mask.coverage.data() + static_cast<std::size_t>(y * mask.width);
+        const std::uint8_t* outline = mask.outline.data() + Offset(0, y, mask.width);
+        const std::uint8_t* coverage = mask.coverage.data() + Offset(0, y, mask.width);
         for (int x = clip.x0; x < clip.x1; ++x) {
             if (outline[x] < 128)
                 continue;

@@ -23,10 +23,12 @@ packages=(
     desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base chemical-mime-data
     # scripts/lint.sh
     clang-format clang-tidy shellcheck
-    # the package: dependencies computed from the libraries
-    dpkg-dev file
-    # the cursor test reads the shown cursor back from the X server
-    libx11-dev libxfixes-dev
+    # the package: dependencies computed from the libraries; the distribution's package checker
+    # and hardening-check (devscripts)
+    dpkg-dev file lintian devscripts
+    # the cursor test reads the shown cursor back from the X server; the window class test reads
+    # the window's WM_CLASS (xprop)
+    libx11-dev libxfixes-dev x11-utils
 )
 
 missing=()

@@ -509,24 +509,27 @@ public:
         }
         reachLow = { low.x - distance, low.y - distance, low.z - distance };
         reachHigh = { high.x + distance, high.y + distance, high.z + distance };
-        // Cells at least the distance wide, so that the 27 cells around a point hold every source
-        // within reach of it. The margin keeps a source at exactly the distance in those cells
-        // whatever the rounding of the quotients (their error is below 1e-6 angstrom while
-        // coordinates stay within MaxCoordinate).
-        cell = distance * (1.0 + 1e-6) + 1e-6;
-        // At most about two cells a source: wider cells where the sources are sparse.
-        const double limit = 2.0 * static_cast<double>(members.size()) + 64.0;
-        for (;;) {
-            const double nx = std::floor((high.x - low.x) / cell) + 1.0;
-            const double ny = std::floor((high.y - low.y) / cell) + 1.0;
-            const double nz = std::floor((high.z - low.z) / cell) + 1.0;
-            if (nx * ny * nz <= limit) {
-                size[0] = static_cast<int>(nx);
-                size[1] = static_cast<int>(ny);
-                size[2] = static_cast<int>(nz);
-                break;
+        // Two kinds of grid. Where the sources are dense (at least one a cell on average), cells a
+        // little narrower than the distance over the square root of 3: an atom in the same cell as a source
+        // is within the distance of it without a comparison, and the other atoms search the 125 cells around
+        // theirs. Otherwise cells at least the distance wide, whose 27 around an atom hold every source
+        // within reach, wider still where the sources are sparse. The margins of 1e-5 angstrom
+        // exceed the rounding of any cell's bounds (below 1e-6 angstrom while coordinates stay
+        // within MaxCoordinate), so no source within the distance is missed and no atom beyond
+        // it is taken.
+        const double sources = static_cast<double>(members.size());
+        if (distance >= 1e-3) {
+            cell = (distance - 1e-5) / std::sqrt(3.0);
+            if (FitCells(sources)) {
+                reach = 2;
+                sameCellReaches = true;
             }
-            cell *= std::max(1.25, std::cbrt(nx * ny * nz / limit));
+        }
+        if (!sameCellReaches) {
+            cell = distance * (1.0 + 1e-6) + 1e-5;
+            reach = 1;
+            while (!FitCells(2.0 * sources + 64.0))
+                cell *= 1.25;
         }
         const std::size_t cells = static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1])
             * static_cast<std::size_t>(size[2]);
@@ -567,8 +570,14 @@ public:
             if (p.x < reachLow.x || p.x > reachHigh.x || p.y < reachLow.y || p.y > reachHigh.y
                 || p.z < reachLow.z || p.z > reachHigh.z)
                 continue;
+            const std::size_t c = CellIndex(p);
+            // Only inside the sources' box is an atom really in the cell it is counted in.
+            if (sameCellReaches && start[c] != start[c + 1] && Inside(p)) {
+                selected[i] = 1;
+                continue;
+            }
             candidates.push_back(i);
-            cellOf.push_back(static_cast<std::uint32_t>(CellIndex(p)));
+            cellOf.push_back(static_cast<std::uint32_t>(c));
         }
         const std::size_t cells = start.size() - 1;
         std::vector<std::size_t> first(cells + 1, 0);
@@ -601,11 +610,32 @@ public:
     }
 
 private:
-    // The sources of the cells around one, a run of sorted for each row of up to three cells.
+    // Sets the grid's size for the cell width when it needs at most limit cells.
+    bool FitCells(double limit)
+    {
+        inverseCell = 1.0 / cell;
+        const double nx = std::floor((high.x - low.x) * inverseCell) + 1.0;
+        const double ny = std::floor((high.y - low.y) * inverseCell) + 1.0;
+        const double nz = std::floor((high.z - low.z) * inverseCell) + 1.0;
+        if (!(nx * ny * nz <= limit))
+            return false;
+        size[0] = static_cast<int>(nx);
+        size[1] = static_cast<int>(ny);
+        size[2] = static_cast<int>(nz);
+        return true;
+    }
+
+    bool Inside(const AtomPosition& p) const
+    {
+        return p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y && p.z >= low.z
+            && p.z <= high.z;
+    }
+
+    // The sources of the cells around one (reach cells each way), a run of sorted for each row.
     struct Runs {
         std::size_t count = 0;
-        std::size_t from[9] = {};
-        std::size_t to[9] = {};
+        std::size_t from[25] = {};
+        std::size_t to[25] = {};
     };
 
     void Around(std::size_t c, Runs& runs) const
@@ -618,8 +648,8 @@ private:
         int from[3];
         int to[3];
         for (int axis = 0; axis < 3; ++axis) {
-            from[axis] = std::max(centre[axis] - 1, 0);
-            to[axis] = std::min(centre[axis] + 1, size[axis] - 1);
+            from[axis] = std::max(centre[axis] - reach, 0);
+            to[axis] = std::min(centre[axis] + reach, size[axis] - 1);
         }
         for (int z = from[2]; z <= to[2]; ++z) {
             for (int y = from[1]; y <= to[1]; ++y) {
@@ -652,9 +682,9 @@ private:
 
     void Cell(const AtomPosition& p, int cell3[3]) const
     {
-        cell3[0] = CellOf((p.x - low.x) / cell, size[0]);
-        cell3[1] = CellOf((p.y - low.y) / cell, size[1]);
-        cell3[2] = CellOf((p.z - low.z) / cell, size[2]);
+        cell3[0] = CellOf((p.x - low.x) * inverseCell, size[0]);
+        cell3[1] = CellOf((p.y - low.y) * inverseCell, size[1]);
+        cell3[2] = CellOf((p.z - low.z) * inverseCell, size[2]);
     }
     std::size_t CellIndex(const AtomPosition& p) const
     {
@@ -669,6 +699,9 @@ private:
     double distance;
     double squared;
     double cell = 1.0;
+    double inverseCell = 1.0; // cells are found by multiplying, not dividing
+    int reach = 1; // cells searched each way around an atom's own
+    bool sameCellReaches = false; // an atom in a cell with a source is within the distance
     AtomPosition low; // the box of the sources
     AtomPosition high;
     AtomPosition reachLow; // the box widened by the distance

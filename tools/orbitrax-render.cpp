@@ -4,13 +4,14 @@
 // shader and palette set-up, the model file, the first size message, then each action as its
 // menu command or mouse drag does it. Messages that the window would show in boxes go to standard
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
-// warnings included), 1 when the model file could not be read, the whole picture not be made
-// (out of memory) or the image not be written (the output is then left as it was), 2 for a usage
-// error.
+// warnings included), 1 when the model, a view file or the settings file could not be read, the
+// whole picture not be made (out of memory) or the image not be written (the output is then left
+// as it was; an output that is the model file is refused), 2 for a usage error.
 #include "document/Document.h"
 #include "document/ViewFile.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
+#include "platform/win/Profile.h"
 #include "render/OutputFile.h"
 #include "render/PictureFile.h"
 #include "render/Scene.h"
@@ -146,6 +147,21 @@ int SaveView(const std::string& path, const ViewState& view)
 
 int Render(RenderOptions& options)
 {
+    // A picture that would overwrite its own model is no picture of it.
+    if (options.outputPath != "-" && IsSameFile(options.modelPath, options.outputPath)) {
+        PrintFailure("cannot write", options.outputPath, "it is the model file");
+        return 1;
+    }
+    // The view written last must not replace the picture or the model just drawn from.
+    if (!options.saveViewPath.empty() && options.saveViewPath != "-") {
+        const bool image = options.saveViewPath == options.outputPath
+            || (options.outputPath != "-" && IsSameFile(options.saveViewPath, options.outputPath));
+        if (image || IsSameFile(options.saveViewPath, options.modelPath)) {
+            PrintFailure("cannot write", options.saveViewPath,
+                image ? "it is the image file" : "it is the model file");
+            return 1;
+        }
+    }
     // Every view file is read and checked first: a mistake in one draws and writes nothing.
     {
         std::string error;
@@ -157,8 +173,16 @@ int Render(RenderOptions& options)
     ViewerSettings settings;
     std::int16_t settingsLineOn = 0;
     if (!options.settingsPath.empty()) {
+        // Settings asked for by name are part of the picture: without them it would be another.
+        const std::string settingsFile = SettingsFilePath(options.settingsPath);
+        const ProfileState state = GetProfileState(settingsFile.c_str());
+        if (state != ProfileState::Readable) {
+            PrintFailure("cannot read settings", options.settingsPath,
+                state == ProfileState::Missing ? "no such file" : "it is not a readable regular file");
+            return 1;
+        }
         PrintedSettingsMessages messages;
-        LoadSettings(settings, settingsLineOn, SettingsFilePath(options.settingsPath).c_str(), messages);
+        LoadSettings(settings, settingsLineOn, settingsFile.c_str(), messages);
     }
 
     const std::unique_ptr<Scene> scene(new (std::nothrow) Scene());

@@ -231,7 +231,9 @@ TEST(SelectionExpression, WithinEqualsTheSearchOverAllPairs)
     std::mt19937_64 random(20270102);
     for (int round = 0; round < 60; ++round) {
         const std::size_t count = 1 + random() % 400;
-        const double spread = round % 3 == 0 ? 3.0 : round % 3 == 1 ? 40.0 : 5000.0;
+        // Dense atoms (the grid whose cells reach across themselves), sparse ones, and a few far apart.
+        const double spreads[] = { 1.0, 3.0, 40.0, 5000.0 };
+        const double spread = spreads[round % 4];
         std::uniform_real_distribution<double> coordinate(-spread, spread);
         std::vector<AtomPosition> positions(count);
         std::vector<std::int32_t> residues(count);
