@@ -200,6 +200,7 @@ void FrameIndex::OnLine(std::string_view line, std::uint64_t start, std::uint64_
         return;
     }
     case FrameFormat::Pdb:
+    case FrameFormat::Pdbqt:
         if (RecordIs(line, "MODEL ")) {
             if (frameOpen_)
                 CloseFrame(start);
@@ -376,6 +377,8 @@ void FrameIndex::OnCmlTag(std::uint64_t end)
 
 void FrameIndex::Finish()
 {
+    // The scan's buffer is gone: a frame opened by the last line is checked when it is read.
+    piece_ = nullptr;
     // A last line without its line end.
     if (format_ != FrameFormat::Cml && lineStart_ < position_ && !stopped_) {
         if (skipLines_ > 0) {
@@ -408,6 +411,10 @@ void FrameIndex::AppendFrameText(std::uint64_t upTo)
 {
     if (!frameCheckable_ || upTo <= appendedUpTo_)
         return;
+    if (piece_ == nullptr) {
+        frameCheckable_ = false;
+        return;
+    }
     const std::size_t n = static_cast<std::size_t>(upTo - appendedUpTo_);
     const std::size_t before = frameText_.Size();
     if (before + n > CheckedFrameBytes || !frameText_.Resize(before + n)) {

@@ -6,7 +6,8 @@
 //        lines; blank lines between frames are passed over. A count line that is not a number
 //        stops the scan with a problem naming it; the frames before it stay.
 //   Pdb  from a MODEL record to its ENDMDL (or the next MODEL, END or the end of the file); a
-//        file without MODEL records is one frame from its first byte.
+//        file without MODEL records is one frame from its first byte. PDBQT (docking poses)
+//        likewise.
 //   Sdf  one record: from the line after a "$$$$" line (the first line of the file for the first
 //        record) to the end of the next "$$$$" line or of the file.
 //   Cml  an outermost molecule element, from its '<' to the end of its closing tag.
@@ -27,7 +28,7 @@
 #include <pthread.h>
 #include <string_view>
 
-enum class FrameFormat { Xyz, Pdb, Sdf, Cml };
+enum class FrameFormat { Xyz, Pdb, Pdbqt, Sdf, Cml };
 
 struct FrameRecord {
     std::uint64_t offset = 0; // the frame's first byte

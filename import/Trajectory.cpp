@@ -268,6 +268,12 @@ bool MeasureXyzFrame(std::string_view text, bool whole, std::size_t k, const Fra
     return true;
 }
 
+void CopyFrame(double* xyz, const GrowableArray<double>& frame)
+{
+    if (!frame.Empty())
+        std::memcpy(xyz, frame.Data(), frame.Size() * sizeof(double));
+}
+
 std::string_view BaseName(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
@@ -318,13 +324,15 @@ bool Trajectory::Prepare(std::string_view name, ReadProblem& problem)
     case StructureFormat::Pdb:
         format_ = FrameFormat::Pdb;
         break;
+    case StructureFormat::Pdbqt:
+        format_ = FrameFormat::Pdbqt;
+        break;
     case StructureFormat::Cml:
         format_ = FrameFormat::Cml;
         break;
     case StructureFormat::OwnModel:
-    case StructureFormat::Pdbqt:
     case StructureFormat::Other:
-        return Fail(problem, 0, "frames are read from XYZ, PDB, SD and CML files only");
+        return Fail(problem, 0, "frames are read from XYZ, PDB, PDBQT, SD and CML files only");
     }
     text_.Clear();
     cache_ = new (std::nothrow) CachedFrame[cacheCapacity_];
@@ -406,6 +414,9 @@ bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::strin
     case FrameFormat::Pdb:
         read = ReadPdb(text, structure, problem);
         break;
+    case FrameFormat::Pdbqt:
+        read = ReadPdbqt(text, structure, problem);
+        break;
     case FrameFormat::Sdf:
         read = ReadMdl(text, structure, problem);
         break;
@@ -462,6 +473,8 @@ bool Trajectory::ReadFirstFrame(ReadProblem& problem)
     CachedFrame& slot = cache_[0];
     if (!Decode(0, record, { text_.Data(), text_.Size() }, reference_, &slot.xyz, problem))
         return false;
+    if (reference_.Empty())
+        return Fail(problem, record.line, "frame 1: no atoms");
     slot.frame = 0;
     slot.used = ++tick_;
     cacheUsed_ = 1;
@@ -476,7 +489,7 @@ bool Trajectory::ReadFrame(std::size_t k, double* xyz, ReadProblem& problem)
     for (std::size_t i = 0; i < cacheUsed_; ++i) {
         if (cache_[i].frame == k) {
             cache_[i].used = ++tick_;
-            std::memcpy(xyz, cache_[i].xyz.Data(), cache_[i].xyz.Size() * sizeof(double));
+            CopyFrame(xyz, cache_[i].xyz);
             return true;
         }
     }
@@ -506,7 +519,7 @@ bool Trajectory::ReadFrame(std::size_t k, double* xyz, ReadProblem& problem)
     }
     slot.frame = k;
     slot.used = ++tick_;
-    std::memcpy(xyz, slot.xyz.Data(), slot.xyz.Size() * sizeof(double));
+    CopyFrame(xyz, slot.xyz);
     return true;
 }
 

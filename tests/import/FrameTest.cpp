@@ -100,6 +100,26 @@ std::string PdbModels(std::size_t models)
     return text + "END\n";
 }
 
+// Docking poses: MODEL records of ATOM records with a charge and an AutoDock type.
+std::string PdbqtPoses(std::size_t poses)
+{
+    std::string text;
+    char line[96];
+    for (std::size_t k = 0; k < poses; ++k) {
+        std::snprintf(line, sizeof line, "MODEL %zu\n", k + 1);
+        text += line;
+        for (std::size_t i = 0; i < 2; ++i) {
+            std::snprintf(line, sizeof line,
+                "ATOM  %5zu  %-3s LIG A   1    %8.3f%8.3f%8.3f  1.00  0.00    +0.123 %-2s\n", i + 1,
+                i == 0 ? "C1" : "O1", Coordinate(k, i, 0), Coordinate(k, i, 1), Coordinate(k, i, 2),
+                i == 0 ? "A" : "OA");
+            text += line;
+        }
+        text += "ENDMDL\n";
+    }
+    return text;
+}
+
 // A V2000 record of the given elements, each atom at Coordinate(k, i).
 std::string SdRecord(std::size_t k, const std::vector<std::string>& elements)
 {
@@ -192,6 +212,7 @@ TEST(Frames, EveryFormatGivesEachFrame)
         { "three.xyz.gz", Gzip({ xyz }), FrameFormat::Xyz, 3, 4, 13 },
         { "members.xyz.gz", Gzip({ xyz.substr(0, 20), xyz.substr(20) }), FrameFormat::Xyz, 3, 4, 13 },
         { "models.pdb.gz", Gzip({ PdbModels(2) }), FrameFormat::Pdb, 2, 3, 7 },
+        { "poses.pdbqt", PdbqtPoses(3), FrameFormat::Pdbqt, 3, 2, 9 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -241,6 +262,9 @@ TEST(Frames, AFrameThatDiffersOrIsCutIsAnErrorOfItsOwn)
             FrameSetKind::Molecules },
         { "cut.xyz", good + "3\ncut\nC 1 2 3\nH 1 2", 3, 2, 14,
             "frame 3: an atom needs a label and three coordinates", FrameSetKind::Trajectory },
+        // Its frame is opened by the last line, after the scan's buffer is gone.
+        { "count-at-end.xyz", good + "3", 3, 2, 12, "frame 3: the comment line is missing",
+            FrameSetKind::Trajectory },
         { "short.xyz", good + "3\ncut\nC 1 2 3\n", 3, 2, 14, "frame 3: the file ends after 1 of 3 atoms",
             FrameSetKind::Trajectory },
         { "molecules.sdf", SdRecord(0, { "C", "O" }) + SdRecord(1, { "C", "O" }) + SdRecord(2, { "N", "O" }),
@@ -407,7 +431,8 @@ TEST(Frames, FilesWithoutFramesAreRefused)
         std::string bytes;
         const char* text;
     } rows[] = {
-        { "model.mol", "ATOM 1 0 0 0 1.0 RED\n", "frames are read from XYZ, PDB, SD and CML files only" },
+        { "model.mol", "ATOM 1 0 0 0 1.0 RED\n",
+            "frames are read from XYZ, PDB, PDBQT, SD and CML files only" },
         { "broken.xyz.gz", Gzip({ XyzFrames(400, 3) }).substr(0, 2000), nullptr },
     };
     for (const Row& row : rows) {
