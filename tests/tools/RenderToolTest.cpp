@@ -82,7 +82,7 @@ protected:
     // The tool started, its standard output and error going to files; 0 when it could not be.
     pid_t Start(const std::vector<std::string>& arguments, const std::string& limits = "") const
     {
-        std::vector<std::string> all;
+        std::vector<std::string> all = runAs;
         if (!limits.empty())
             all = { "/bin/bash", "-c", limits + "; exec \"$0\" \"$@\"" };
         all.emplace_back(toolPath);
@@ -134,6 +134,7 @@ protected:
     TempDirectory shared { "orbitrax-render-shared" };
     std::string directory;
     std::string toolPath = ORBITRAX_RENDER_TOOL;
+    std::vector<std::string> runAs; // a command that runs the tool as another user
 };
 
 struct GoldenCase {
@@ -411,15 +412,25 @@ TEST_F(RenderTool, AnOutputThatIsTheModelFileIsRefused)
 }
 
 // As cp refuses it: a picture the user may not write stays, though the folder would let it be
-// replaced; also through a link. Permission bits do not bind root, so this runs as nobody.
+// replaced; also through a link. Permission bits do not bind root, so this runs as nobody: the
+// files are made as nobody, and the tool runs as nobody wholly (real and effective ids alike, as
+// the leak checker of sanitizer builds needs).
 TEST_F(RenderTool, AReadOnlyPictureIsNotReplaced)
 {
     const std::string model = ShareCopies("ethanol.MOL");
     const std::string keep = Temp("keep.png");
-    OrdinaryUser user(directory);
-    std::ofstream(keep) << "the kept picture";
-    ASSERT_EQ(chmod(keep.c_str(), 0444), 0);
-    ASSERT_EQ(symlink("keep.png", Temp("link.png").c_str()), 0);
+    {
+        OrdinaryUser user(directory);
+        std::ofstream(keep) << "the kept picture";
+        ASSERT_EQ(chmod(keep.c_str(), 0444), 0);
+        ASSERT_EQ(symlink("keep.png", Temp("link.png").c_str()), 0);
+    }
+    if (geteuid() == 0) {
+        struct stat owner { };
+        ASSERT_EQ(stat(keep.c_str(), &owner), 0);
+        runAs = { "/usr/bin/setpriv", "--reuid=" + std::to_string(owner.st_uid),
+            "--regid=" + std::to_string(owner.st_gid), "--clear-groups" };
+    }
     for (const std::string& output : { keep, Temp("link.png") }) {
         SCOPED_TRACE(output);
         const ToolRun run = Tool({ model, output, "--size", "20x20" });
