@@ -43,10 +43,13 @@ void FrameIndex::SetCheck(FrameCheck check, void* context)
 
 bool FrameIndex::Start()
 {
-    if (threadStarted_ || Done())
+    if (Began())
         return false;
-    if (pthread_create(&thread_, nullptr, &FrameIndex::ThreadMain, this) != 0)
+    began_.store(true, std::memory_order_release);
+    if (pthread_create(&thread_, nullptr, &FrameIndex::ThreadMain, this) != 0) {
+        began_.store(false, std::memory_order_release);
         return false;
+    }
     threadStarted_ = true;
     return true;
 }
@@ -67,6 +70,7 @@ void FrameIndex::Wait()
 
 void FrameIndex::Run()
 {
+    began_.store(true, std::memory_order_release);
     ReadProblem problem;
     const bool read = source_.Scan(&FrameIndex::Consume, this, cancel_, scanned_, problem);
     if (!read && !stopped_) {
@@ -106,7 +110,10 @@ bool FrameIndex::Frame(std::size_t k, FrameRecord& record) const
 bool FrameIndex::WaitForFrame(std::size_t k, FrameRecord& record) const
 {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return k < records_.Size() || done_.load(std::memory_order_acquire); });
+    changed_.wait(hold, [&] {
+        return k < records_.Size() || done_.load(std::memory_order_acquire)
+            || !began_.load(std::memory_order_acquire);
+    });
     if (k >= records_.Size())
         return false;
     record = records_[k];

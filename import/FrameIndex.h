@@ -62,6 +62,8 @@ public:
     // Waits for the scanning thread to end.
     void Wait();
 
+    // Start or Run has been called: waiting for a frame then makes sense.
+    bool Began() const { return began_.load(std::memory_order_acquire); }
     std::size_t FramesFound() const { return found_.load(std::memory_order_acquire); }
     // The scan has ended: at the end of the file, at a problem, or cancelled.
     bool Done() const { return done_.load(std::memory_order_acquire); }
@@ -73,7 +75,8 @@ public:
 
     // Frame k (0-based) when it has been found.
     bool Frame(std::size_t k, FrameRecord& record) const;
-    // Waits until frame k is found or the scan has ended; false when there is no frame k.
+    // Waits until frame k is found or the scan has ended; false when there is no frame k (at
+    // once when the scan has not begun).
     bool WaitForFrame(std::size_t k, FrameRecord& record) const;
     // Why the scan ended before the end of the file (a line that begins no frame, a read
     // error); false when it did not. Meaningful once Done.
@@ -111,6 +114,7 @@ private:
     pthread_t thread_ {};
     bool threadStarted_ = false;
     std::atomic<bool> cancel_ { false };
+    std::atomic<bool> began_ { false };
     std::atomic<bool> done_ { false };
     std::atomic<std::size_t> found_ { 0 };
     std::atomic<std::uint64_t> scanned_ { 0 };

@@ -349,6 +349,9 @@ bool Trajectory::Record(std::size_t k, FrameRecord& record, ReadProblem& problem
 {
     if (index_ == nullptr)
         return Fail(problem, 0, "no file is open");
+    // A caller who reads before starting the index gets it started rather than a wait forever.
+    if (!index_->Began() && !Start())
+        index_->Run();
     if (index_->WaitForFrame(k, record))
         return true;
     ReadProblem stopped;

@@ -421,6 +421,12 @@ TEST(Frames, ADistanceOverAllFramesMatchesTheFramesRead)
         }
         EXPECT_FALSE(trajectory.MeasureDistance(i, atoms, 0, 0, 1, distances.data(), problem));
     }
+    // Without Start, the first read starts the index instead of waiting for it.
+    Trajectory trajectory;
+    ReadProblem problem;
+    ASSERT_TRUE(trajectory.Open(dir.Write("unstarted.xyz", XyzFrames(3, 2)).c_str(), problem));
+    std::vector<double> distances(3);
+    EXPECT_TRUE(trajectory.MeasureDistance(0, 1, 0, 2, 1, distances.data(), problem)) << problem.text;
 }
 
 TEST(Frames, FilesWithoutFramesAreRefused)
