@@ -165,9 +165,14 @@ bool DecodeXyz(std::size_t k, const FrameRecord& record, std::string_view text,
         return Fail(problem, record.line + 1, "frame %zu: %.*s", k + 1,
             static_cast<int>(columnProblem.size()), columnProblem.data());
     const auto n = static_cast<std::size_t>(count);
-    if (!elements.Resize(n) || (xyz != nullptr && !xyz->Resize(3 * n)))
+    // An atom line takes at least 8 bytes ("H 0 0 0" and its line end): a count the text cannot
+    // hold allocates no more than the text could, and the frame is then cut off below.
+    const std::size_t room = std::min(n, text.size() / 8 + 1);
+    if (!elements.Resize(room) || (xyz != nullptr && !xyz->Resize(3 * room)))
         return Fail(problem, record.line, "frame %zu: not enough memory for %zu atoms", k + 1, n);
     for (std::size_t i = 0; i < n; ++i) {
+        if (i == elements.Size() && (!elements.Resize(n) || (xyz != nullptr && !xyz->Resize(3 * n))))
+            return Fail(problem, record.line, "frame %zu: not enough memory for %zu atoms", k + 1, n);
         if (!lines.Next(line))
             return Fail(problem, base + lines.Number() + 1, "frame %zu: the file ends after %zu of %zu atoms",
                 k + 1, i, n);

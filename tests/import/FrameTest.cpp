@@ -465,6 +465,12 @@ TEST(Frames, FilesWithoutFramesAreRefused)
     ReadProblem problem;
     EXPECT_FALSE(trajectory.Open(dir.Write("", "").c_str(), problem)) << "a directory is no file";
     EXPECT_STREQ(problem.text, "not a regular file");
+    // A first frame without atoms is no structure to play.
+    Trajectory empty;
+    ASSERT_TRUE(OpenIndexed(empty, dir.Write("empty.xyz", "0\n\n" + XyzFrames(1, 3)), problem));
+    std::vector<double> frame(9);
+    EXPECT_FALSE(empty.ReadFrame(1, frame.data(), problem));
+    EXPECT_STREQ(problem.text, "frame 1: no atoms");
 }
 
 } // namespace
