@@ -5,6 +5,8 @@
 #include "import/Readers.h"
 #include "import/TextLines.h"
 
+#include <libxml/parser.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -334,6 +336,8 @@ bool Trajectory::Prepare(std::string_view name, ReadProblem& problem)
         break;
     case StructureFormat::Cml:
         format_ = FrameFormat::Cml;
+        // Once, before two threads parse: libxml2 sets up its globals on first use.
+        xmlInitParser();
         break;
     case StructureFormat::OwnModel:
     case StructureFormat::Other:
