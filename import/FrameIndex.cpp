@@ -287,6 +287,13 @@ void FrameIndex::FeedCml(const char* data, std::size_t size)
                 cmlCommentDashes_ = 0;
             } else if (c == '?') {
                 cmlState_ = CmlState::Skip;
+                // The XML declaration: its encoding is needed to read a molecule alone.
+                cmlDeclaring_ = !cmlRootSeen_ && cmlDeclarationLength_ == 0;
+                if (cmlDeclaring_) {
+                    cmlDeclaration_[0] = '<';
+                    cmlDeclaration_[1] = '?';
+                    cmlDeclarationLength_ = 2;
+                }
             } else {
                 if (!cmlRootSeen_) {
                     cmlCapturing_ = true;
@@ -338,8 +345,20 @@ void FrameIndex::FeedCml(const char* data, std::size_t size)
             }
             break;
         case CmlState::Skip:
-            if (c == '>')
+            if (cmlDeclaring_) {
+                if (cmlDeclarationLength_ < sizeof cmlDeclaration_)
+                    cmlDeclaration_[cmlDeclarationLength_++] = c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+                else
+                    cmlDeclaring_ = false;
+            }
+            if (c == '>') {
                 cmlState_ = CmlState::Text;
+                const std::string_view declaration(cmlDeclaration_, cmlDeclarationLength_);
+                if (!cmlDeclaring_ || declaration.substr(0, 6) != "<?xml " || declaration.size() < 8
+                    || declaration.substr(declaration.size() - 2) != "?>")
+                    cmlDeclarationLength_ = 0;
+                cmlDeclaring_ = false;
+            }
             break;
         }
         if (c == '\n')

@@ -87,6 +87,8 @@ public:
     // molecule is the root. Set before the first frame is found.
     std::string_view CmlRootTag() const { return { cmlRoot_, cmlRootLength_ }; }
     std::string_view CmlRootName() const { return { cmlRootName_, cmlRootNameLength_ }; }
+    // Its XML declaration ("<?xml version=... encoding=...?>" on one line), empty when none.
+    std::string_view CmlDeclaration() const { return { cmlDeclaration_, cmlDeclarationLength_ }; }
 
     // The bytes the index holds (records and reserve).
     std::size_t IndexBytes() const;
@@ -163,5 +165,8 @@ private:
     char cmlRoot_[4096] = {};
     std::size_t cmlRootLength_ = 0;
     char cmlRootName_[64] = {};
+    bool cmlDeclaring_ = false;
+    char cmlDeclaration_[256] = {};
+    std::size_t cmlDeclarationLength_ = 0;
     std::size_t cmlRootNameLength_ = 0;
 };

@@ -434,26 +434,30 @@ bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::strin
         break;
     case FrameFormat::Cml: {
         // A molecule inside a root element is read inside a copy of the root's start tag, which
-        // declares the namespaces its names use. The tag is on one line, that of the molecule's
-        // first line, so the reader's line numbers still count from the molecule's.
+        // declares the namespaces its names use, after the document's XML declaration, which
+        // names its encoding. Both are on one line, that of the molecule's first line, so the
+        // reader's line numbers still count from the molecule's.
+        const std::string_view declaration = index_->CmlDeclaration();
         const std::string_view root = index_->CmlRootTag();
         const std::string_view name = index_->CmlRootName();
-        if (root.empty()) {
+        if (root.empty() && declaration.empty()) {
             read = ReadCml(text, structure, problem);
             break;
         }
+        const std::string_view close[3] = { root.empty() ? "" : "</", name, root.empty() ? "" : ">" };
+        const std::string_view parts[] = { declaration, root, text, close[0], close[1], close[2] };
         GrowableArray<char> wrapped;
-        const std::size_t size = root.size() + text.size() + name.size() + 3;
+        std::size_t size = 0;
+        for (const std::string_view part : parts)
+            size += part.size();
         if (!wrapped.Resize(size))
             return Fail(problem, record.line, "frame %zu: not enough memory", k + 1);
-        char* out = wrapped.Data();
-        std::memcpy(out, root.data(), root.size());
-        std::memcpy(out + root.size(), text.data(), text.size());
-        char* close = out + root.size() + text.size();
-        close[0] = '<';
-        close[1] = '/';
-        std::memcpy(close + 2, name.data(), name.size());
-        close[2 + name.size()] = '>';
+        std::size_t at = 0;
+        for (const std::string_view part : parts) {
+            if (!part.empty())
+                std::memcpy(wrapped.Data() + at, part.data(), part.size());
+            at += part.size();
+        }
         read = ReadCml({ wrapped.Data(), wrapped.Size() }, structure, problem);
         break;
     }
