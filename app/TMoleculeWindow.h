@@ -23,11 +23,13 @@
 // TMoleculeWindowMouse.cpp.
 #pragma once
 
+#include "document/Document.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 #include "platform/owl/TWindow.h"
 #include "platform/win/Commdlg.h"
 #include "render/Scene.h"
+#include "resources/ResourceIds.h"
 #include "settings/ViewerSettings.h"
 #include "wo/Owners.h"
 
@@ -36,7 +38,10 @@
 
 // The commands that need a molecule, in the order EnableModelCommands walks them, ended by 0.
 inline constexpr UINT ModelCommandIds[]
-    = { 504, 601, 307, 401, 402, 205, 301, 302, 303, 304, 305, 306, 311, 312, 313, 309, 0 };
+    = { MenuCommand::Background, MenuCommand::Copy, MenuCommand::Animate, MenuCommand::Dither,
+          MenuCommand::Colour256, MenuCommand::Surface, MenuCommand::ViewRight, MenuCommand::ViewLeft,
+          MenuCommand::ViewTop, MenuCommand::ViewBottom, MenuCommand::ViewFront, MenuCommand::ViewBack,
+          MenuCommand::ZoomOut, MenuCommand::ZoomIn, MenuCommand::ZoomNormal, MenuCommand::DrawLines, 0 };
 
 inline constexpr UINT AnimationTimerId = 1;
 inline constexpr UINT AnimationPeriod = 100; // milliseconds
@@ -81,6 +86,16 @@ inline constexpr char SavePictureFailedFormat[] = "The picture could not be writ
 inline constexpr char SavePictureFailedTitle[] = "OrbiTrax";
 inline constexpr char SaveDialogErrorFormat[] = "GetSaveFileName returned Error #%lx";
 
+// Save View and Apply View: view files (document/ViewFile.h) through the dialog of Save Picture.
+inline constexpr char SaveViewTitle[] = "Save View";
+inline constexpr char ApplyViewTitle[] = "Apply View";
+inline constexpr char ViewFilter[] = "OrbiTrax view (*.txt)\0*.txt\0All files (*)\0*\0";
+inline constexpr char ViewDefaultExtension[] = "txt";
+inline constexpr DWORD ApplyViewFlags
+    = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLEHOOK;
+inline constexpr char SaveViewFailedFormat[] = "The view could not be written to %s:\n%s.";
+inline constexpr char ViewFileTitle[] = "OrbiTrax";
+
 class TMoleculeWindow : public TWindow, public ModelReaderHost {
 public:
     TMoleculeWindow(TWindow* parent, const char* title);
@@ -99,6 +114,13 @@ public:
     void CMExit(TMessage& message);
     // Writes what the window shows to a PNG or BMP file, as orbitrax-render writes it.
     void CMSavePicture(TMessage& message);
+    // Writes the view (orientation, zoom, client size, lighting, colour mode, lines) to a view file.
+    void CMSaveView(TMessage& message);
+    // Reads a view file and shows the molecule in that view at the window's own size; a file with
+    // a mistake says so (file, line, what) and changes nothing.
+    void CMApplyView(TMessage& message);
+    // What Apply View does with the name the dialog gave.
+    void ApplyViewFile(const char* path);
     void CMAbout(TMessage& message);
     void CMCopy(TMessage& message);
     void CMBackground(TMessage& message);
@@ -151,17 +173,19 @@ public:
     ViewerSettings& Settings() { return settings; }
     // Null until set-up has made the model block.
     MoleculeModel* Model() { return model ? &*model : nullptr; }
-    ColourMode Mode() const { return scene.colourMode; }
-    std::int16_t NoPicture() const { return scene.noPicture; }
-    std::int16_t LineOn() const { return scene.lineOn; }
-    std::int16_t Animating() const { return scene.animating; }
+    const Document& GetDocument() const { return document; }
+    ColourMode Mode() const { return scene.Mode(); }
+    // The window's flags, 16-bit as they always were.
+    std::int16_t NoPicture() const { return scene.NoPicture() ? 1 : 0; }
+    std::int16_t LineOn() const { return scene.LineOn() ? 1 : 0; }
+    std::int16_t Animating() const { return scene.Animating() ? 1 : 0; }
     std::int16_t DragState() const { return dragState; }
-    float SpinX() const { return scene.spinX; }
-    float SpinY() const { return scene.spinY; }
+    float SpinX() const { return scene.SpinX(); }
+    float SpinY() const { return scene.SpinY(); }
     std::int32_t DeviceColours() const { return deviceColours; }
     HMENU MainMenu() const { return mainMenu; }
     HMENU StopMenu() const { return stopMenu; }
-    HPALETTE Palette() const { return scene.palette.get(); }
+    HPALETTE Palette() const { return scene.Palette(); }
 
 private:
     // Clears the picture to the background index, renders and repaints with erasing: the end of
@@ -172,7 +196,10 @@ private:
     void ReportNoPictureMemory();
     void ViewFrom(ViewSide side);
     void Zoom(ZoomStep step);
-    void SwitchColourMode(TMessage& message);
+    // The picture rebuilt for this client size in the current mode and rendered: the size
+    // response, and the colour commands at the size the picture has.
+    void ResizePicture(int clientWidth, int clientHeight);
+    void SwitchColourMode();
     // Runs the open or the save dialog for the record, owned by this window and hooked for the
     // dialog look; true when a file was chosen. A failure of the dialog itself is reported in a
     // message box with its error code.
@@ -201,4 +228,5 @@ private:
     UniqueGlobal modelBlock;
     GlobalLockOwner modelLock;
     std::optional<MoleculeModel> model;
+    Document document; // the file shown: the model above, its structure and their fit
 };

@@ -237,9 +237,9 @@ BENCHMARK(BM_Frame)
     ->ArgsProduct({ { Cluster256 }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 1, 0 } })
     ->ArgsProduct({ { Cluster256 }, { 3840 }, { 2160 }, { 0, 1 }, { 1, 0 }, { 2 } })
     ->ArgsProduct({ { Cluster256 }, { 7680 }, { 4320 }, { 0 }, { 1, 0 }, { 2 } })
-    ->ArgsProduct({ { Water }, { 7680 }, { 4320 }, { 0, 1 }, { 1, 0 }, { 2, 1 } })
-    ->ArgsProduct({ { Filling }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2 } })
-    ->ArgsProduct({ { Zoomed }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2 } })
+    ->ArgsProduct({ { Water }, { 7680 }, { 4320 }, { 0, 1 }, { 1, 0 }, { 2, 1, 0 } })
+    ->ArgsProduct({ { Filling }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 0 } })
+    ->ArgsProduct({ { Zoomed }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 0 } })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildShadeTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HugeSphere)->ArgName("literal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -185,7 +185,7 @@ struct Sse2Lanes {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row + (x >> 1)), Pairs(value));
     }
     // Shading is worth doing in lanes for part of a run only where the lanes shade (AVX2, AVX-512).
-    static constexpr bool ShadesSomeLanes = false;
+    template <bool Dithered> static constexpr bool ShadesSomeLanes = false;
     // values[i] into the pixels from column x (a multiple of 16) where lane i came nearer (bits
     // 2i and 2i + 1 of nearer).
     template <int Bits> static void StoreSome(BYTE* row, int x, const BYTE* values, std::uint32_t nearer)
@@ -268,9 +268,10 @@ struct Avx2Lanes : Sse2Lanes {
         *ties = static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(greater));
     }
-    // Shading in lanes too, part runs included; the values are looked up in the colour's levels
-    // sixteen at a time (Palette256), or one by one from levels found in lanes (Dither).
-    static constexpr bool ShadesSomeLanes = true;
+    // Palette256: shading in lanes too, part runs included, the values looked up in the colour's
+    // levels sixteen at a time. Dither: as SSE2 does, which the benchmark finds faster than levels
+    // found in lanes and looked up one by one.
+    template <bool Dithered> static constexpr bool ShadesSomeLanes = !Dithered;
 
     // floor(z |light| / radius) of eight heights, exactly (see Avx512Lanes::HeightQuotients).
     __attribute__((target("avx2"))) static __m256i HeightQuotients(
@@ -312,8 +313,8 @@ struct Avx2Lanes : Sse2Lanes {
     __attribute__((target("avx2"))) static void Shade(
         const ShadeRun& run, const SceneRasteriser::Worker::Terms& terms, BYTE* values)
     {
-        const __m128i level = LanesLevels(run, terms);
         if constexpr (Step == 1) {
+            const __m128i level = LanesLevels(run, terms);
             // Sixteen entries at a time: a level of entries 16k .. 16k + 15 becomes 0 .. 15 after
             // the exclusive or, 0x70 .. 0x7F after the add, and any other at least 0x80, which
             // the shuffle turns into zero.
@@ -327,11 +328,7 @@ struct Avx2Lanes : Sse2Lanes {
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(values), value);
         } else {
-            // table is by level sum with the row's quotient applied: level l is sum l - rowQuotient.
-            alignas(16) BYTE levels[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(levels), level);
-            for (int lane = 0; lane < 16; ++lane)
-                values[lane] = run.table[(levels[lane] - run.rowQuotient) * 8 + (lane & 7)];
+            Sse2Lanes::Shade<8>(run, terms, values);
         }
     }
 
@@ -381,6 +378,8 @@ struct Avx2Lanes : Sse2Lanes {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #define ORBITRAX_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 struct Avx512Lanes : Avx2Lanes {
+    template <bool Dithered> static constexpr bool ShadesSomeLanes = true;
+
     // floor(z |light| / radius), exactly: z |light| < 2^22 is exact in a float, the product with the
     // reciprocal lies within 2^-16 of the quotient, which is at least 1 / radius from the next
     // whole number unless it is one; the one case it falls short of is put right by a test.

@@ -18,7 +18,8 @@
 //   is nearer, and is stored without a test.
 // Depth tests run in 16 lanes: SSE2, or AVX2 or AVX-512 (with VBMI) where the processor has them,
 // chosen at run time. The wider two shade in lanes as well, the height quotients computed and the
-// values looked up sixteen at a time in the colour's levels (by shuffles, or by one permutation).
+// values looked up sixteen at a time in the colour's levels (by shuffles, or by one permutation);
+// AVX2 only for Palette256, as its Dither is faster shaded the way SSE2 shades.
 // Every set gives the same bytes. Large frames are cut into bands of rows drawn on a small pool of
 // threads that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
 // ClearAndDraw clears each band just before it is drawn, on the thread that draws it.

@@ -262,7 +262,8 @@ private:
         const std::size_t from = inside ? static_cast<std::size_t>(text.data() - kept_.Data()) : 0;
         if (start + text.size() > UINT32_MAX || !kept_.Resize(start + text.size()))
             return Fail(problem_, Line(), "not enough memory to read the document");
-        std::memmove(kept_.Data() + start, inside ? kept_.Data() + from : text.data(), text.size());
+        if (!text.empty())
+            std::memmove(kept_.Data() + start, inside ? kept_.Data() + from : text.data(), text.size());
         span = { static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(text.size()) };
         return true;
     }
@@ -360,7 +361,8 @@ private:
         const std::size_t before = text_.Size();
         if (!text_.Resize(before + text.size()))
             return Fail(problem_, Line(), "not enough memory to read the document");
-        std::memcpy(text_.Data() + before, text.data(), text.size());
+        if (!text.empty())
+            std::memcpy(text_.Data() + before, text.data(), text.size());
         return true;
     }
 

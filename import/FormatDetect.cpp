@@ -191,9 +191,14 @@ StructureFormat DetectFormat(std::string_view text, std::string_view fileName)
         // Our ATOM has seven words; HIN, free-format PQR and others have more.
         longAtom = longAtom || (atom && tokens.count > 7);
         onlyComments = onlyComments && (tokens.count == 0 || tokens.first.front() == ';');
-        dataBlock = dataBlock || StartsWith(line, "data_");
-        atomSite = atomSite || StartsWith(line, "_atom_site.");
-        mmcif = mmcif || StartsWith(line, "data_") || StartsWith(line, "loop_");
+        // Only lines beginning with 'd', '_' or 'l' can be mmCIF's (most lines of a large file are not).
+        const char lead = line.empty() ? ' ' : line.front();
+        if (lead == 'd' || lead == '_' || lead == 'l') {
+            const bool data = StartsWith(line, "data_");
+            dataBlock = dataBlock || data;
+            atomSite = atomSite || StartsWith(line, "_atom_site.");
+            mmcif = mmcif || data || StartsWith(line, "loop_");
+        }
     }
     // mmCIF's atom_site rows begin with ATOM and HETATM too.
     if (dataBlock && atomSite)

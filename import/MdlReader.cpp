@@ -4,6 +4,7 @@
 #include "import/TextLines.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -37,6 +38,57 @@ bool ReadBondLineV2000(std::string_view line, std::int64_t& a, std::int64_t& b)
     return ParseInteger(NextWord(line, position), a) && ParseInteger(NextWord(line, position), b);
 }
 
+// The V2000 atom block's charge field: 1 +3, 2 +2, 3 +1, 5 -1, 6 -2, 7 -3 (4 is a radical).
+std::int8_t ChargeCode(std::string_view field)
+{
+    std::int64_t code = 0;
+    if (!ParseInteger(field, code) || code < 1 || code > 7 || code == 4)
+        return 0;
+    return static_cast<std::int8_t>(4 - code);
+}
+
+// A bond type of 1, 2, 3 or 4 (aromatic) is its order; query types give none.
+std::uint8_t BondType(std::string_view field)
+{
+    std::int64_t type = 0;
+    return ParseInteger(field, type) && type >= 1 && type <= 4 ? static_cast<std::uint8_t>(type) : 0;
+}
+
+// The properties block up to M  END: M  CHG lines replace every charge of the atom block.
+// Entries that name no atom kept are passed over; the block is not otherwise checked.
+bool ReadChargeLines(TextLines& lines, const GrowableArray<std::int32_t>& indexOf, Structure& structure)
+{
+    std::string_view line;
+    bool replaced = false;
+    while (lines.Next(line) && !StartsWith(line, "M  END") && !StartsWith(line, "$$$$")) {
+        if (!StartsWith(line, "M  CHG"))
+            continue;
+        if (!replaced) {
+            for (std::int8_t& charge : structure.formalCharge)
+                charge = 0;
+            replaced = true;
+        }
+        std::size_t position = 6;
+        std::int64_t entries = 0;
+        if (!ParseInteger(NextWord(line, position), entries))
+            continue;
+        for (std::int64_t k = 0; k < entries && k < 8; ++k) {
+            std::int64_t atom = 0;
+            std::int64_t charge = 0;
+            if (!ParseInteger(NextWord(line, position), atom)
+                || !ParseInteger(NextWord(line, position), charge))
+                break;
+            if (atom < 1 || static_cast<std::size_t>(atom) > indexOf.Size())
+                continue;
+            const std::int32_t index = indexOf[static_cast<std::size_t>(atom - 1)];
+            if (index >= 0)
+                structure.formalCharge[static_cast<std::size_t>(index)]
+                    = static_cast<std::int8_t>(std::clamp<std::int64_t>(charge, -127, 127));
+        }
+    }
+    return true;
+}
+
 bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structure, ReadProblem& problem)
 {
     std::int64_t atoms = 0;
@@ -68,6 +120,9 @@ bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structu
             return Fail(problem, lines.Number(), "\"%s\" names no element", Shown(symbol).text);
         if (!AddAtom(structure, xyz[0], xyz[1], xyz[2], element, lines.Number(), problem))
             return false;
+        if (!structure.serial.Push(static_cast<std::int32_t>(i + 1))
+            || !structure.formalCharge.Push(ChargeCode(Columns(line, 36, 3))))
+            return Fail(problem, lines.Number(), "not enough memory for more atoms");
     }
     for (std::int64_t j = 0; j < bonds; ++j) {
         if (!lines.Next(line))
@@ -82,10 +137,13 @@ bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structu
                 static_cast<long long>(a), static_cast<long long>(b), static_cast<long long>(atoms));
         const std::int32_t first = indexOf[static_cast<std::size_t>(a - 1)];
         const std::int32_t second = indexOf[static_cast<std::size_t>(b - 1)];
-        if (first >= 0 && second >= 0 && !AddBond(structure, first, second, lines.Number(), problem))
-            return false;
+        if (first >= 0 && second >= 0) {
+            if (!AddBond(structure, first, second, lines.Number(), problem))
+                return false;
+            structure.bonds[structure.bonds.Size() - 1].order = BondType(Columns(line, 6, 3));
+        }
     }
-    return true;
+    return ReadChargeLines(lines, indexOf, structure);
 }
 
 // One logical V3000 line: "M  V30 " and its text, continued on the next line after a trailing '-'.
@@ -205,6 +263,18 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
             }
             if (!AddAtom(structure, xyz[0], xyz[1], xyz[2], element, number, problem))
                 return false;
+            // The rest of the entry: aamap, then KEY=value properties (CHG=-1).
+            std::int64_t charge = 0;
+            for (std::string_view word = NextWord(content, position); !word.empty();
+                 word = NextWord(content, position)) {
+                if (StartsWith(word, "CHG=") && ParseInteger(word.substr(4), charge))
+                    break;
+            }
+            if (!structure.serial.Push(
+                    static_cast<std::int32_t>(std::clamp<std::int64_t>(index, INT32_MIN, INT32_MAX)))
+                || !structure.formalCharge.Push(
+                    static_cast<std::int8_t>(std::clamp<std::int64_t>(charge, -127, 127))))
+                return Fail(problem, number, "not enough memory for more atoms");
         } else {
             std::int64_t type = 0;
             std::int64_t ends[2] = {};
@@ -229,6 +299,8 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
                 continue; // to an atom left out
             if (!AddBond(structure, atoms[0], atoms[1], number, problem))
                 return false;
+            structure.bonds[structure.bonds.Size() - 1].order
+                = type >= 1 && type <= 4 ? static_cast<std::uint8_t>(type) : 0;
         }
     }
     if (block != Block::None)
@@ -243,9 +315,12 @@ bool ReadMdl(std::string_view text, Structure& structure, ReadProblem& problem)
 {
     TextLines lines(text);
     std::string_view line;
+    structure.format = StructureFormat::Mdl;
     for (int header = 0; header < 3; ++header) {
         if (!lines.Next(line))
             return Fail(problem, lines.Number() + 1, "a molfile begins with three header lines");
+        if (header == 0 && !SetTitle(structure, line))
+            return Fail(problem, 1, "not enough memory");
     }
     if (!lines.Next(line))
         return Fail(problem, 4, "the counts line is missing");

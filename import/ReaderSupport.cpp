@@ -32,6 +32,18 @@ bool AddBond(Structure& structure, std::int32_t a, std::int32_t b, std::int64_t 
     return true;
 }
 
+bool SetTitle(Structure& structure, std::string_view text)
+{
+    text = Trim(text);
+    if (!structure.title.Resize(text.size()))
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        structure.title[i] = c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return true;
+}
+
 int ElementFromLabel(std::string_view label)
 {
     if (label.empty())
@@ -60,6 +72,21 @@ bool IsNoElement(std::string_view symbol)
     char upper[3] = {};
     if (symbol.empty() || symbol.size() > 2)
         return false;
+    // Most symbols are elements: only these first letters can begin a name above.
+    switch (symbol[0]) {
+    case '*':
+    case 'D':
+    case 'd':
+    case 'X':
+    case 'x':
+    case 'R':
+    case 'r':
+    case 'L':
+    case 'l':
+        break;
+    default:
+        return false;
+    }
     for (std::size_t i = 0; i < symbol.size(); ++i)
         upper[i] = IsLower(symbol[i]) ? static_cast<char>(symbol[i] - 'a' + 'A') : symbol[i];
     const std::string_view key(upper, symbol.size());

@@ -49,6 +49,10 @@ int AutoDockElement(std::string_view type);
 // otherwise the first letter. 0 when that names no element.
 int ElementFromPdbName(std::string_view name);
 
+// Sets the structure's title to text, trimmed, tabs and line breaks as blanks; false when memory
+// runs out.
+[[nodiscard]] bool SetTitle(Structure& structure, std::string_view text);
+
 // Adds an atom; false past MaxStructureAtoms or when memory runs out.
 [[nodiscard]] bool AddAtom(
     Structure& structure, double x, double y, double z, int element, std::int64_t line, ReadProblem& problem);

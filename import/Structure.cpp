@@ -102,6 +102,7 @@ std::uint32_t Structure::Columns() const
     has(bFactor.Size(), BFactorColumn);
     has(formalCharge.Size(), FormalChargeColumn);
     has(label.Size(), LabelColumn);
+    has(chainNumber.Size(), ChainNumberColumn);
     return columns;
 }
 
@@ -138,6 +139,8 @@ StructureAtomRecord Structure::Record(std::size_t atom) const
         record.formalCharge = formalCharge[atom];
     if (columns & LabelColumn)
         record.label = names.Name(label[atom]);
+    if (columns & ChainNumberColumn)
+        record.chainNumber = chainNumber[atom];
     return record;
 }
 
@@ -145,6 +148,6 @@ std::size_t Structure::AtomBytes() const
 {
     return HeldBytes(atoms) + HeldBytes(atomName) + HeldBytes(residueName) + HeldBytes(chain)
         + HeldBytes(label) + HeldBytes(alternateLocation) + HeldBytes(insertionCode)
-        + HeldBytes(residueNumber) + HeldBytes(serial) + HeldBytes(occupancy) + HeldBytes(bFactor)
-        + HeldBytes(formalCharge) + HeldBytes(laterFrames) + names.Bytes();
+        + HeldBytes(residueNumber) + HeldBytes(serial) + HeldBytes(chainNumber) + HeldBytes(occupancy)
+        + HeldBytes(bFactor) + HeldBytes(formalCharge) + HeldBytes(laterFrames) + names.Bytes();
 }

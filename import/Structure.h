@@ -85,6 +85,17 @@ public:
         count = n;
         return true;
     }
+    // Gives back the room beyond the items (kept when the heap cannot move them).
+    void ShrinkToFit()
+    {
+        if (capacity == count || count == 0)
+            return;
+        void* shrunk = std::realloc(static_cast<void*>(items), count * sizeof(T));
+        if (shrunk == nullptr)
+            return;
+        items = static_cast<T*>(shrunk);
+        capacity = count;
+    }
     void Truncate(std::size_t n)
     {
         if (n < count)
@@ -156,6 +167,9 @@ enum StructureColumn : std::uint32_t {
     BFactorColumn = 1u << 8, // PDB columns 61-66
     FormalChargeColumn = 1u << 9, // PDB columns 79-80, MDL charge or CHG, CML formalCharge
     LabelColumn = 1u << 10, // the XYZ label, the CML atom id
+    // PDB: which chain of the file, counted from 0: a new one after each TER record and where
+    // the chain id changes, so that a file of more chains than its one-letter ids keeps them apart.
+    ChainNumberColumn = 1u << 11,
 };
 
 // One atom's records, as the columns give them (defaults where a column is absent).
@@ -164,7 +178,7 @@ struct StructureAtomRecord {
     double x = 0, y = 0, z = 0;
     std::string_view atomName, residueName, chain, label;
     char alternateLocation = ' ', insertionCode = ' ';
-    std::int32_t residueNumber = 0, serial = 0;
+    std::int32_t residueNumber = 0, serial = 0, chainNumber = 0;
     float occupancy = 0, bFactor = 0;
     std::int8_t formalCharge = 0;
 };
@@ -183,7 +197,7 @@ struct Structure {
     NamePool names;
     GrowableArray<std::uint32_t> atomName, residueName, chain, label; // ids in names
     GrowableArray<char> alternateLocation, insertionCode; // ' ' for none
-    GrowableArray<std::int32_t> residueNumber, serial;
+    GrowableArray<std::int32_t> residueNumber, serial, chainNumber;
     GrowableArray<float> occupancy, bFactor;
     GrowableArray<std::int8_t> formalCharge;
 

@@ -62,17 +62,20 @@ bool ReadByFormat(StructureFormat format, std::string_view text, Structure& stru
 
 // Reads a structure and, only when all of it is good, replaces the model.
 std::int16_t ImportStructure(StructureFormat format, std::string_view text, std::string_view name,
-    MoleculeModel& model, ModelReaderHost& host, bool converted)
+    MoleculeModel& model, ModelReaderHost& host, bool converted, Structure* read)
 {
     Structure structure;
     ReadProblem problem;
     if (!ReadByFormat(format, text, structure, problem) || !BuildBallModel(structure, model, problem))
         return ShowProblem(host, name, problem, converted);
-    if (structure.leftOutAtoms > 0)
-        host.ShowMessage(
-            FormatMessageText(structure.leftOutAtoms == 1 ? LeftOutAtomMessage : LeftOutAtomsMessage,
-                { BaseName(name), static_cast<std::int64_t>(structure.leftOutAtoms) })
-                .text,
+    structure.convertedByOpenBabel = converted;
+    const std::int32_t leftOut = structure.leftOutAtoms;
+    if (read != nullptr)
+        *read = std::move(structure);
+    if (leftOut > 0)
+        host.ShowMessage(FormatMessageText(leftOut == 1 ? LeftOutAtomMessage : LeftOutAtomsMessage,
+                             { BaseName(name), static_cast<std::int64_t>(leftOut) })
+                             .text,
             ModelMessageCaption, StructureNoteStyle);
     if (model.lineCount > 0 && model.placeCount > 0) {
         host.EnableModelCommands(ModelCommandsEnabled);
@@ -83,8 +86,19 @@ std::int16_t ImportStructure(StructureFormat format, std::string_view text, std:
     return 0;
 }
 
+std::int16_t ReadOwnModel(std::string_view text, MoleculeModel& model, ModelReaderHost& host, Structure* read)
+{
+    const std::int16_t status = ReadModelText(text, model, host);
+    if (status == 0 && read != nullptr) {
+        Structure own;
+        own.format = StructureFormat::OwnModel;
+        *read = std::move(own);
+    }
+    return status;
+}
+
 std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char* path, MoleculeModel& model,
-    ModelReaderHost& host, const std::atomic<bool>* cancel)
+    ModelReaderHost& host, const std::atomic<bool>* cancel, Structure* read)
 {
     GrowableArray<char> inflated[2];
     std::string_view text = bytes;
@@ -102,11 +116,11 @@ std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char
     }
     const StructureFormat format = DetectFormat(text, name);
     if (format == StructureFormat::OwnModel)
-        return ReadModelText(text, model, host);
+        return ReadOwnModel(text, model, host, read);
     // The readers' columns and line numbers begin after a byte-order mark.
     const std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
     if (format != StructureFormat::Other)
-        return ImportStructure(format, body, name, model, host, false);
+        return ImportStructure(format, body, name, model, host, false, read);
     if (body.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) {
         ReadProblem problem;
         (void)Fail(problem, 0, "the file holds no atom");
@@ -134,14 +148,20 @@ std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char
     case ConversionOutcome::Converted:
         break;
     }
-    return ImportStructure(
-        StructureFormat::Mdl, std::string_view(converted.Data(), converted.Size()), name, model, host, true);
+    return ImportStructure(StructureFormat::Mdl, std::string_view(converted.Data(), converted.Size()), name,
+        model, host, true, read);
 }
 
 } // namespace
 
 std::int16_t ReadStructureFile(
     const char* path, MoleculeModel& model, ModelReaderHost& host, const std::atomic<bool>* cancel)
+{
+    return ReadStructureFile(path, model, host, cancel, nullptr);
+}
+
+std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host,
+    const std::atomic<bool>* cancel, Structure* structure)
 {
     host.ResetRenderStatistics();
     const char* shownPath = path != nullptr ? path : "";
@@ -174,12 +194,19 @@ std::int16_t ReadStructureFile(
         Show(host, FormatMessageText(CouldNotOpenMessage, { shownPath }));
         return 1;
     }
-    return ReadBytes(std::string_view(bytes.Data(), bytes.Size()), shownPath, shownPath, model, host, cancel);
+    return ReadBytes(
+        std::string_view(bytes.Data(), bytes.Size()), shownPath, shownPath, model, host, cancel, structure);
 }
 
 std::int16_t ReadStructureText(
     std::string_view bytes, std::string_view name, MoleculeModel& model, ModelReaderHost& host)
 {
+    return ReadStructureText(bytes, name, model, host, nullptr);
+}
+
+std::int16_t ReadStructureText(std::string_view bytes, std::string_view name, MoleculeModel& model,
+    ModelReaderHost& host, Structure* structure)
+{
     host.ResetRenderStatistics();
-    return ReadBytes(bytes, name, nullptr, model, host, nullptr);
+    return ReadBytes(bytes, name, nullptr, model, host, nullptr, structure);
 }

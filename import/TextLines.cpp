@@ -75,6 +75,48 @@ std::string_view NextWord(std::string_view text, std::size_t& position)
     return text.substr(start, position - start);
 }
 
+namespace {
+
+// Plain decimals ("-12.345") of at most 15 digits, the coordinates of nearly every file: the
+// digits as a whole number, exact in a double, divided by an exact power of ten is the correctly
+// rounded value, the very double from_chars gives. False for anything else (exponents, more
+// digits), which takes the general path.
+bool ParsePlainDecimal(std::string_view text, double& value)
+{
+    static constexpr double Powers[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    std::size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (negative)
+        i = 1;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1; // digits after the point; -1 before it
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    const double magnitude = static_cast<double>(digits) / Powers[fraction > 0 ? fraction : 0];
+    if (magnitude > 1e6)
+        return false;
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
 bool ParseCoordinateText(std::string_view text, double& value)
 {
     text = Trim(text);
@@ -82,6 +124,8 @@ bool ParseCoordinateText(std::string_view text, double& value)
         text.remove_prefix(1);
     if (text.empty() || text.size() > 64)
         return false;
+    if (ParsePlainDecimal(text, value))
+        return true;
     // Fortran writes exponents with D; from_chars takes only E. Letters other than an exponent's
     // (inf, nan, hexadecimal digits) are refused before the conversion sees them.
     char digits[65];

@@ -47,6 +47,7 @@ void MoleculeModel::Clear()
     std::memset(static_cast<void*>(lines), 0, static_cast<std::size_t>(lineCapacity) * sizeof(AtomLine));
     placeCount = 0;
     lineCount = 0;
+    fit = ModelFit();
 }
 
 void MoleculeModel::UseFixedBlock()

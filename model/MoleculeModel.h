@@ -22,6 +22,7 @@
 #pragma once
 
 #include "geometry/Vector3.h"
+#include "model/ModelFit.h"
 #include "model/ModelStorage.h"
 
 #include <bit>
@@ -89,7 +90,7 @@ public:
     MoleculeModel(const MoleculeModel&) = delete;
     MoleculeModel& operator=(const MoleculeModel&) = delete;
 
-    // Every place empty, the line list zeroed, both counts 0.
+    // Every place empty, the line list zeroed, both counts 0, the fit the identity.
     void Clear();
 
     // Points the arrays back at the fixed block and frees adopted storage. The block's bytes are
@@ -101,6 +102,8 @@ public:
     void Adopt(ModelStorage&& storage);
 
     std::int32_t PlaceCapacity() const { return placeCapacity; }
+    // True while the arrays are adopted storage (an imported structure), false on the fixed block.
+    bool HoldsStructure() const { return !adopted.Empty(); }
     std::int32_t LineCapacity() const { return lineCapacity; }
 
     bool HasAtom(std::int64_t index) const
@@ -115,6 +118,7 @@ public:
     std::int16_t* colours;
     std::int32_t placeCount = 0; // highest place number defined; 0: empty
     std::int32_t lineCount = 0; // lines in use, 0 .. LineCapacity()
+    ModelFit fit; // how the positions were made from the file's coordinates (NormaliseModel)
 
 private:
     void* fixedBlock;

@@ -289,7 +289,7 @@ bool OutputFile::Open(const std::string& path, std::string& reason)
                 return false;
             }
         } else if (landing.info.st_gid != getegid()) {
-            static_cast<void>(fchown(fd, static_cast<uid_t>(-1), landing.info.st_gid) == 0); // best effort
+            (void)!fchown(fd, static_cast<uid_t>(-1), landing.info.st_gid);
         }
         if (fchmod(fd, landing.info.st_mode & 07777) != 0) {
             reason = Reason(errno);

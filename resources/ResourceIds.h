@@ -21,6 +21,8 @@ namespace MenuCommand {
 inline constexpr UINT Open = 102;
 inline constexpr UINT SavePicture = 103; // beyond the classic menus, with the desktop's Ctrl+S
 inline constexpr UINT Exit = 105;
+inline constexpr UINT SaveView = 110; // beyond the classic menus: the view as a view file
+inline constexpr UINT ApplyView = 111;
 inline constexpr UINT About = 107;
 inline constexpr UINT Surface = 205;
 inline constexpr UINT ViewRight = 301;

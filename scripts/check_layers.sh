@@ -11,12 +11,13 @@ declare -A layer=(
     [geometry]=0 [platform]=0 [platform/win]=0 [platform/owl]=0 [platform/qt]=0
     [wo]=0 [resources]=0
     [model]=1 [imaging]=1
-    [import]=2
-    [render]=3
-    [settings]=4
-    [dialogs]=5
-    [app]=6
-    [tools]=7
+    [import]=2 [selection]=2
+    [document]=3
+    [render]=4
+    [settings]=5
+    [dialogs]=6
+    [app]=7
+    [tools]=8
 )
 
 folder_of() {

@@ -263,8 +263,7 @@ bool MakeParentDirectories(const std::string& path)
         if (::mkdir(directory.c_str(), 0700) == 0) {
             struct stat parent { };
             if (::geteuid() == 0 && ::stat(DirectoryOf(directory).c_str(), &parent) == 0)
-                static_cast<void>(
-                    ::chown(directory.c_str(), parent.st_uid, parent.st_gid) == 0); // best effort
+                (void)!::chown(directory.c_str(), parent.st_uid, parent.st_gid);
         } else if (errno != EEXIST) {
             return false;
         }
@@ -371,7 +370,7 @@ bool ReplaceFile(const std::string& path, const Lines& lines)
     else if (::geteuid() == 0 && ::stat(directory.c_str(), &folder) == 0)
         ok = ::fchown(file.Get(), folder.st_uid, folder.st_gid) == 0;
     else if (existed && lines.group != ::getegid())
-        static_cast<void>(::fchown(file.Get(), static_cast<uid_t>(-1), lines.group) == 0); // best effort
+        (void)!::fchown(file.Get(), static_cast<uid_t>(-1), lines.group);
     ok = ok && ::fchmod(file.Get(), lines.mode) == 0;
     ok = ok && WriteAll(file.Get(), all);
     ok = ok && ::fsync(file.Get()) == 0;
@@ -423,7 +422,7 @@ private:
             return errno == EEXIST ? ::open(lockPath.c_str(), flags) : -1;
         struct stat folder { };
         if (::geteuid() == 0 && ::stat(DirectoryOf(lockPath).c_str(), &folder) == 0)
-            static_cast<void>(::fchown(fd, folder.st_uid, folder.st_gid) == 0); // best effort
+            (void)!::fchown(fd, folder.st_uid, folder.st_gid);
         return fd;
     }
 

@@ -68,10 +68,16 @@ TEST_F(OpenBabelTest, ConvertsWithAnArgumentArrayAndAnAbsolutePath)
     // absolute path, not as an option or shell words.
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(directory);
-    const std::int16_t status = ReadStructureFile("-x; rm -rf y.mol2", m.model, m.host);
+    Structure structure;
+    const std::int16_t status = ReadStructureFile("-x; rm -rf y.mol2", m.model, m.host, nullptr, &structure);
     std::filesystem::current_path(before);
     ASSERT_EQ(status, 0) << m.host.message;
     EXPECT_EQ(m.model.placeCount, 9);
+    EXPECT_TRUE(structure.convertedByOpenBabel);
+    EXPECT_EQ(structure.format, StructureFormat::Mdl);
+    EXPECT_EQ(structure.Title(), "ethanol");
+    ASSERT_EQ(structure.bonds.Size(), 8u);
+    EXPECT_EQ(structure.bonds[0].order, 1) << "the SD file's bond order";
     std::ifstream args(directory / "args");
     std::string text((std::istreambuf_iterator<char>(args)), {});
     EXPECT_EQ(text, (directory / "-x; rm -rf y.mol2").string() + "\n-osdf\n-l\n1\n");

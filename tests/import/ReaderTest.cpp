@@ -7,8 +7,11 @@
 #include "import/FormatDetect.h"
 #include "import/Gzip.h"
 #include "import/Readers.h"
+#include "import/TextLines.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -101,6 +104,34 @@ TEST(Elements, PdbAtomNames)
     };
     for (const auto& row : rows)
         EXPECT_EQ(ElementFromPdbName(row.name), row.element) << '"' << row.name << '"';
+}
+
+TEST(Numbers, PlainDecimalsGiveTheVeryDoubleOfTheGeneralConversion)
+{
+    std::uint64_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 11;
+    };
+    char text[64];
+    for (int i = 0; i < 200'000; ++i) {
+        const int decimals = static_cast<int>(next() % 10);
+        const double value
+            = static_cast<double>(static_cast<std::int64_t>(next() % 2'000'000'000'000) - 1'000'000'000'000)
+            / 1e6;
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        double fast = 0;
+        double general = 0;
+        ASSERT_TRUE(ParseCoordinateText(text, fast)) << text;
+        const std::string_view view(text);
+        ASSERT_EQ(std::from_chars(view.data(), view.data() + view.size(), general).ec, std::errc()) << text;
+        ASSERT_EQ(std::memcmp(&fast, &general, sizeof fast), 0) << text;
+    }
+    double value = 1;
+    EXPECT_TRUE(ParseCoordinateText("-0.000", value));
+    EXPECT_TRUE(std::signbit(value)) << "negative zero stays negative";
+    for (const char* bad : { ".", "-", "1.2.3", "1-2", "1000000.5", "" })
+        EXPECT_FALSE(ParseCoordinateText(bad, value)) << bad;
 }
 
 TEST(Formats, RecognisedByContentNotByName)
@@ -401,29 +432,33 @@ TEST(NoElement, SuchAtomsAreLeftOutWithANote)
         std::string text;
         std::int32_t places;
         std::int32_t lines;
+        std::int32_t leftOut;
         const char* note;
     } rows[] = {
-        { "x.xyz", "4\n\nO 0 0 0\nX 0 0 0.5\nH 0 0 0.96\nDu1 0 0 9\n", 2, 1,
+        { "x.xyz", "4\n\nO 0 0 0\nX 0 0 0.5\nH 0 0 0.96\nDu1 0 0 9\n", 2, 1, 2,
             "x.xyz:\n2 atoms name no element (dummy atoms such as * or Du) and were left out." },
         { "x.sdf",
             "x\n\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0\n"
             "    1.0000    0.0000    0.0000 *   0\n    0.0000    1.5000    0.0000 C   0\n"
             "  1  2  1  0\n  1  3  1  0\nM  END\n",
-            2, 1, "x.sdf:\n1 atom names no element (a dummy atom such as * or Du) and was left out." },
+            2, 1, 1, "x.sdf:\n1 atom names no element (a dummy atom such as * or Du) and was left out." },
         { "x.mol",
             "x\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 3 2 0 0 0\n"
             "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 R# 1 0 0 0\nM  V30 3 C 0 1.5 0 0\n"
             "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 2 1 1 3\nM  V30 END BOND\n"
             "M  V30 END CTAB\nM  END\n",
-            2, 1, "x.mol:\n1 atom names no element (a dummy atom such as * or Du) and was left out." },
+            2, 1, 1, "x.mol:\n1 atom names no element (a dummy atom such as * or Du) and was left out." },
         { "x.pdb",
             PdbAtom("HETATM", 1, " C", ' ', 1, 0, 0, 0)
                 + PdbAtom("HETATM", 2, " X", ' ', 1, 0, 0, 1, "  1.00  0.00           X"),
-            1, 0, "x.pdb:\n1 atom names no element (a dummy atom such as * or Du) and was left out." },
+            1, 0, 1, "x.pdb:\n1 atom names no element (a dummy atom such as * or Du) and was left out." },
     };
     for (const auto& row : rows) {
         ImportedModel m;
-        ASSERT_EQ(m.Read(row.text, row.name), 0) << row.name << ": " << m.host.message;
+        Structure structure;
+        ASSERT_EQ(ReadStructureText(row.text, row.name, m.model, m.host, &structure), 0)
+            << row.name << ": " << m.host.message;
+        EXPECT_EQ(structure.leftOutAtoms, row.leftOut) << row.name;
         EXPECT_EQ(m.model.placeCount, row.places) << row.name;
         EXPECT_EQ(m.model.lineCount, row.lines) << row.name;
         EXPECT_EQ(m.host.message, row.note);

@@ -137,9 +137,9 @@ TEST_F(DropAndSaveTest, ADropWhileSpinningKeepsSpinning)
         EXPECT_EQ(window.Animating(), 1);
         EXPECT_EQ(GetMenu(window.HWindow), window.StopMenu());
         const std::vector<std::uint32_t> before = Screen(window);
-        const DWORD renders = window.GetScene().renderCount;
+        const DWORD renders = window.GetScene().RenderCount();
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
-        EXPECT_EQ(window.GetScene().renderCount, renders + 1);
+        EXPECT_EQ(window.GetScene().RenderCount(), renders + 1);
         EXPECT_NE(Screen(window), before);
         Command(window, MenuCommand::Stop);
     });
