@@ -166,6 +166,9 @@ bool DecodeXyz(std::size_t k, const FrameRecord& record, std::string_view text,
     if (!ReadXyzColumns(line, columns, columnProblem))
         return Fail(problem, record.line + 1, "frame %zu: %.*s", k + 1,
             static_cast<int>(columnProblem.size()), columnProblem.data());
+    // The index's check needs the elements alone: the coordinates' words are not split off.
+    if (xyz == nullptr)
+        columns.words = columns.element + 1;
     const auto n = static_cast<std::size_t>(count);
     // An atom line takes at least 8 bytes ("H 0 0 0" and its line end): a count the text cannot
     // hold allocates no more than the text could, and the frame is then cut off below.
