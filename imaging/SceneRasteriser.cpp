@@ -373,9 +373,11 @@ struct Avx2Lanes : Sse2Lanes {
 // With AVX-512 (VBMI for the byte lookups), shading in sixteen lanes too: the height quotients
 // computed rather than looked up, the values looked up in the colour's 128 levels by permutation.
 // GCC 12 warns of the undefined vector its AVX-512 headers pass as a conversion's unused source.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#    pragma GCC diagnostic push
+#    pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#    pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #define ORBITRAX_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 struct Avx512Lanes : Avx2Lanes {
     template <bool Dithered> static constexpr bool ShadesSomeLanes = true;
@@ -433,8 +435,9 @@ struct Avx512Lanes : Avx2Lanes {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm512_castsi512_si128(value));
     }
 };
-#undef ORBITRAX_AVX512
-#pragma GCC diagnostic pop
+#if defined(__GNUC__) && !defined(__clang__)
+#    pragma GCC diagnostic pop
+#endif
 
 using Placed = SceneRasteriser::Placed;
 
@@ -482,38 +485,81 @@ void FillQuotients(SphereScratch& scratch, int cx, int r, int x0, int x1, int li
         scratch.heightQuotient[z] = static_cast<std::int8_t>(zSign * heightRun.Value());
 }
 
-// One band of tiles, for SSE2 and, where the processor has it, AVX2: the same code and the same
-// bytes, the wider build using 256-bit lanes for the depth tests and whatever the compiler finds.
+// One band of tiles for each set of lanes: the same code and the same bytes, the wider builds
+// using their lanes for the depth tests and shading, and whatever else the compiler finds.
 namespace sse2 {
     using Lanes = Sse2Lanes;
+#define BAND_TARGET
 #include "imaging/SceneBand.inc"
+#undef BAND_TARGET
 } // namespace sse2
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
 namespace avx2 {
     using Lanes = Avx2Lanes;
+#define BAND_TARGET __attribute__((target("avx2")))
 #include "imaging/SceneBand.inc"
+#undef BAND_TARGET
 } // namespace avx2
-#pragma GCC pop_options
 
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#    pragma GCC diagnostic push
+#    pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#    pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 namespace avx512 {
     using Lanes = Avx512Lanes;
+#define BAND_TARGET ORBITRAX_AVX512
 #include "imaging/SceneBand.inc"
+#undef BAND_TARGET
 } // namespace avx512
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
+#if defined(__GNUC__) && !defined(__clang__)
+#    pragma GCC diagnostic pop
+#endif
+#undef ORBITRAX_AVX512
 
 } // namespace
 
 SceneRasteriser::SceneRasteriser() = default;
 
 SceneRasteriser::~SceneRasteriser() = default;
+
+bool SceneRasteriser::ProcessorHas(LaneSet lanes)
+{
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    switch (lanes) {
+    case LaneSet::Sse2:
+        return true;
+    case LaneSet::Avx2:
+        return hasAvx2;
+    case LaneSet::Avx512:
+        return hasAvx512;
+    }
+    return false;
+}
+
+SceneRasteriser::LaneSet SceneRasteriser::Lanes() const
+{
+    if (widestLanes == LaneSet::Avx512 && ProcessorHas(LaneSet::Avx512))
+        return LaneSet::Avx512;
+    if (widestLanes != LaneSet::Sse2 && ProcessorHas(LaneSet::Avx2))
+        return LaneSet::Avx2;
+    return LaneSet::Sse2;
+}
+
+const char* SceneRasteriser::LaneSetName(LaneSet lanes)
+{
+    switch (lanes) {
+    case LaneSet::Sse2:
+        return "SSE2";
+    case LaneSet::Avx2:
+        return "AVX2";
+    case LaneSet::Avx512:
+        return "AVX-512";
+    }
+    return "?";
+}
 
 int SceneRasteriser::ThreadsFor(long long pixels, std::size_t sphereCount) const
 {
@@ -705,12 +751,7 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
         tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
         ditherByPhase.data(), cleared ? &canvas : nullptr };
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-    const LaneSet use = widestLanes == LaneSet::Avx512 && hasAvx512 ? LaneSet::Avx512
-        : widestLanes != LaneSet::Sse2 && hasAvx2                   ? LaneSet::Avx2
-                                                                    : LaneSet::Sse2;
+    const LaneSet use = Lanes();
     // A worker without its scratch takes no band, so the others draw them all; only when none
     // has one are bands left, and the picture is not whole.
     std::atomic<int> nextBand { 0 };

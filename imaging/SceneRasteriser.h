@@ -70,6 +70,11 @@ public:
     // otherwise. Every set gives the same bytes.
     enum class LaneSet { Sse2, Avx2, Avx512 };
     void SetWidestLanes(LaneSet lanes) { widestLanes = lanes; }
+    // The lanes Draw uses: the widest allowed that the processor has.
+    LaneSet Lanes() const;
+    // Whether the processor has the lanes (AVX-512 with BW, VL and VBMI); SSE2 it always has.
+    static bool ProcessorHas(LaneSet lanes);
+    static const char* LaneSetName(LaneSet lanes);
 
     // The spheres of the next Draw, in list order; cleared by the caller, kept between frames so
     // that their memory is reused.
