@@ -1,13 +1,16 @@
 // Structure files, with PDB files of waters on a 3.1 angstrom grid (about the atom density of a
 // protein), no CONECT records, so every atom is joined by distance:
 //   - ReadPdbFile/N: ReadStructureFile of an N-atom file from the disk cache: recognition,
-//     parsing, distance bonds on the cell grid, the ball-model rule (N = 10000 and 100000);
+//     parsing with every record of each atom kept (the Structure is handed on), distance bonds
+//     on the cell grid, the ball-model rule (N = 10000 and 100000). Its counters give the bytes
+//     per atom of the structure (atoms, their columns and the name pool) and of the model;
 //   - Frame10000: a 10000-atom structure at 1920 x 1080: clear and render (RenderScene);
 //   - DragPreviewMove10000: one drag-preview mouse move of the viewer's window over it, at
 //     1920 x 1080 (turn, transform, erase and draw the inverted lines, 6666 of them).
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
 #include "BenchViewer.h"
 #include "import/StructureFileReader.h"
+#include "model/ModelStorage.h"
 #include "render/Scene.h"
 
 #include <benchmark/benchmark.h>
@@ -71,11 +74,18 @@ void ReadPdbFile(benchmark::State& state)
     alignas(16) static unsigned char block[ModelBlockSize];
     MoleculeModel model(block);
     QuietHost host;
+    Structure structure;
     for (auto _ : state) {
-        if (ReadStructureFile(path.c_str(), model, host) != 0)
+        if (ReadStructureFile(path.c_str(), model, host, nullptr, &structure) != 0)
             state.SkipWithError(host.message.c_str());
     }
     state.counters["lines"] = model.lineCount;
+    const auto atoms = static_cast<double>(structure.atoms.Size());
+    if (atoms > 0) {
+        state.counters["structureBytesPerAtom"] = static_cast<double>(structure.AtomBytes()) / atoms;
+        state.counters["modelBytesPerAtom"]
+            = static_cast<double>(ModelStorageBytes(model.placeCount, model.lineCount)) / atoms;
+    }
 }
 BENCHMARK(ReadPdbFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

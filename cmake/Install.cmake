@@ -39,12 +39,23 @@ endforeach()
 add_custom_target(orbitrax_man ALL DEPENDS ${ORBITRAX_MAN_PAGES})
 install(FILES ${ORBITRAX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The package's changelog, in Debian's format and compressed as Debian keeps it; its newest entry
+# names the version being built (the install test checks it).
+configure_file(${ORBITRAX_DESKTOP}/changelog ${ORBITRAX_GENERATED}/changelog COPYONLY)
+add_custom_command(OUTPUT ${ORBITRAX_GENERATED}/changelog.gz
+    COMMAND ${ORBITRAX_GZIP} -9nkf ${ORBITRAX_GENERATED}/changelog
+    DEPENDS ${ORBITRAX_GENERATED}/changelog
+    VERBATIM)
+add_custom_target(orbitrax_changelog ALL DEPENDS ${ORBITRAX_GENERATED}/changelog.gz)
+
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orbitrax RENAME copyright)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orbitrax)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${ORBITRAX_GENERATED}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orbitrax)
 
 # Packages. The .deb's dependencies come from the libraries the programs link (dpkg-shlibdeps),
-# plus the font the glyphs are drawn with, which no library names. The desktop's caches (MIME,
-# icons, menu) are brought up to date by the triggers of the packages that own them.
+# plus the font the glyphs are drawn with, which no library names; chemical-mime-data defines the
+# standard chemical types that the desktop entry claims. The desktop's caches (MIME, icons, menu)
+# are brought up to date by the triggers of the packages that own them.
 set(CPACK_PACKAGE_NAME orbitrax)
 set(CPACK_PACKAGE_VENDOR "The OrbiTrax developers")
 set(CPACK_PACKAGE_CONTACT "The OrbiTrax developers <developers@orbitrax.invalid>")
@@ -61,8 +72,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chemical-mime-data, openbabel")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, chemical-mime-data")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS openbabel)
 # The .deb installs under /usr; the .tar.gz keeps bin/, share/ at its top.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackPerGenerator.cmake)
 include(CPack)

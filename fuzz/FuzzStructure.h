@@ -2,7 +2,7 @@
 // them, turns the structure into a ball model and checks what the rule promises. A broken
 // promise aborts: a problem without text, bonds naming atoms that are not there or not in
 // order, a model whose counts differ from the structure, a non-finite value, a colour out of
-// 0..7, an atom beyond the 1.8 bound.
+// 0..7, an atom beyond the 1.8 bound, a column of another length than the atoms.
 #pragma once
 
 #include "import/BallModel.h"
@@ -32,7 +32,21 @@ inline void FuzzStructureReader(StructureReader read, const std::uint8_t* data, 
     }
     for (const StructureBond& bond : structure.bonds)
         Expect(bond.first >= 0 && bond.first < bond.second
-            && static_cast<std::size_t>(bond.second) < structure.atoms.Size());
+            && static_cast<std::size_t>(bond.second) < structure.atoms.Size() && bond.order <= 4);
+    // Every column is absent or one entry per atom; every name id is the pool's.
+    const std::size_t n = structure.atoms.Size();
+    for (const std::size_t size : { structure.atomName.Size(), structure.residueName.Size(), structure.chain.Size(),
+             structure.label.Size(), structure.alternateLocation.Size(), structure.insertionCode.Size(),
+             structure.residueNumber.Size(), structure.serial.Size(), structure.occupancy.Size(),
+             structure.bFactor.Size(), structure.formalCharge.Size() })
+        Expect(size == 0 || size == n);
+    for (const GrowableArray<std::uint32_t>* ids :
+        { &structure.atomName, &structure.residueName, &structure.chain, &structure.label }) {
+        for (const std::uint32_t id : *ids)
+            Expect(id < structure.names.Count());
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        Expect(structure.Record(i).element == structure.atoms[i].element);
     alignas(16) static unsigned char block[ModelBlockSize];
     MoleculeModel model(block);
     if (!BuildBallModel(structure, model, problem)) {

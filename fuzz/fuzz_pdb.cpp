@@ -1,8 +1,10 @@
-// Arbitrary bytes as the text of a PDB file, through its reader and the ball-model rule.
+// Arbitrary bytes as the text of a PDB file and of a PDBQT file, through their reader and the
+// ball-model rule.
 #include "fuzz/FuzzStructure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzStructureReader(&ReadPdb, data, size);
+    FuzzStructureReader(&ReadPdbqt, data, size);
     return 0;
 }

@@ -103,7 +103,7 @@ private:
 
 } // namespace
 
-bool AddDistanceBonds(Structure& structure, const std::uint8_t* only, ReadProblem& problem)
+bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProblem& problem)
 {
     const std::size_t n = structure.atoms.Size();
     GrowableArray<CellAtom> sorted;
@@ -113,8 +113,6 @@ bool AddDistanceBonds(Structure& structure, const std::uint8_t* only, ReadProble
     for (std::size_t i = 0; i < n; ++i) {
         const StructureAtom& a = structure.atoms[i];
         radius[i] = CovalentRadius(a.element);
-        if (only != nullptr && only[i] != 0)
-            continue;
         (void)sorted.Push({ CellKey(CellOf(a.x), CellOf(a.y), CellOf(a.z)), static_cast<std::int32_t>(i) });
     }
     std::sort(sorted.begin(), sorted.end(), [](const CellAtom& a, const CellAtom& b) {
@@ -162,6 +160,9 @@ bool AddDistanceBonds(Structure& structure, const std::uint8_t* only, ReadProble
                         // This pair belongs to the atom of larger radius, the lower index among equals.
                         if (rj > ri || (rj == ri && j <= i))
                             continue;
+                        // Between two atoms that CONECT records name, only the records bond.
+                        if (named != nullptr && named[i] != 0 && named[j] != 0)
+                            continue;
                         const StructureAtom& b = structure.atoms[static_cast<std::size_t>(j)];
                         const double ex = a.x - b.x, ey = a.y - b.y, ez = a.z - b.z;
                         const double d2 = ex * ex + ey * ey + ez * ez;
@@ -195,6 +196,9 @@ void SortBonds(Structure& structure)
 bool BuildBallModel(Structure& structure, MoleculeModel& model, ReadProblem& problem)
 {
     const std::size_t n = structure.atoms.Size();
+    if (n == 0 && structure.leftOutAtoms > 0)
+        return Fail(
+            problem, 0, "the file holds no atom of an element (%d name none)", structure.leftOutAtoms);
     if (n == 0)
         return Fail(problem, 0, "the file holds no atom");
     if (!structure.hasBondTable) {

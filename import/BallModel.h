@@ -6,7 +6,8 @@
 //   to float; then fitted into the sphere of radius 1.8 exactly as a model file's atoms are.
 // - Radius: the element's van der Waals radius; colour: the element's ball colour (Elements.h).
 // - Lines: the structure's bonds. A structure without a bond table is joined by distance; in a
-//   PDB file the atoms no CONECT record names are joined by distance among themselves. Two atoms
+//   PDB file every pair of which not both atoms are named by CONECT records is joined by
+//   distance, and the CONECT bonds are added. Two atoms
 //   are joined when 0.1 < d <= 1.15 x the sum of their covalent radii. Each bond once, sorted by
 //   (first, second). A structure without any bond has no line (no chain is made up).
 //
@@ -18,9 +19,10 @@
 #include "import/Structure.h"
 #include "model/MoleculeModel.h"
 
-// Joins atoms by distance with a cell grid (never testing all pairs). only, when not null, holds
-// one byte per atom: only atoms whose byte is 0 are joined. Appends to structure.bonds.
-[[nodiscard]] bool AddDistanceBonds(Structure& structure, const std::uint8_t* only, ReadProblem& problem);
+// Joins atoms by distance with a cell grid (never testing all pairs). named, when not null, holds
+// one byte per atom: a pair of two atoms whose bytes are both 1 is not joined. Appends to
+// structure.bonds.
+[[nodiscard]] bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProblem& problem);
 
 // Sorts the bonds by (first, second) and drops repeats.
 void SortBonds(Structure& structure);

@@ -79,6 +79,16 @@ bool IsPdbCoordinateRecord(std::string_view line)
         && ParseCoordinateText(line.substr(38, 8), value) && ParseCoordinateText(line.substr(46, 8), value);
 }
 
+// AutoDock's PDBQT: a partial charge in columns 71-76 and a type from column 78; a PDB record
+// holds blanks or a segment id there and right-justifies its element in columns 77-78.
+bool IsPdbqtRecord(std::string_view line)
+{
+    double charge = 0;
+    const std::string_view field = Columns(line, 70, 6);
+    return line.size() >= 78 && field.find('.') != std::string_view::npos
+        && ParseCoordinateText(field, charge) && line[76] == ' ' && line[77] != ' ';
+}
+
 bool IsXyzCountLine(std::string_view line)
 {
     std::int64_t count = 0;
@@ -109,17 +119,32 @@ std::string_view Extension(std::string_view name)
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
+// Formats for Open Babel that its extension names, so that such a file is never taken for our
+// own even when it is empty or its records begin with ATOM.
+bool IsForeignExtension(std::string_view extension)
+{
+    static constexpr std::string_view Foreign[] = { ".MOL2", ".ML2", ".SY2", ".CIF", ".MCIF", ".MMCIF",
+        ".GRO", ".HIN", ".PQR", ".G96", ".CAR", ".MOPOUT", ".GJF", ".CUB", ".CUBE", ".MMOD", ".MAE" };
+    for (const std::string_view foreign : Foreign) {
+        if (EqualsUpper(extension, foreign))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 StructureFormat DetectFormat(std::string_view text, std::string_view fileName)
 {
     const std::string_view extension = Extension(fileName);
     const bool pdbName = EqualsUpper(extension, ".PDB") || EqualsUpper(extension, ".ENT");
+    const bool pdbqtName = EqualsUpper(extension, ".PDBQT");
 
-    // A byte-order mark may come before the XML declaration.
-    const std::string_view body = StartsWith(text, "\xEF\xBB\xBF") ? text.substr(3) : text;
-    const std::size_t firstCharacter = body.find_first_not_of(" \t\r\n\f\v");
-    if (firstCharacter != std::string_view::npos && body[firstCharacter] == '<')
+    // A byte-order mark says nothing of the format.
+    if (StartsWith(text, "\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    const std::size_t firstCharacter = text.find_first_not_of(" \t\r\n\f\v");
+    if (firstCharacter != std::string_view::npos && text[firstCharacter] == '<')
         return StructureFormat::Cml;
 
     TextLines lines(text);
@@ -146,20 +171,40 @@ StructureFormat DetectFormat(std::string_view text, std::string_view fileName)
 
     bool own = false;
     bool pdb = false;
+    bool pdbqt = false;
     bool ownKeyword = false;
+    bool longAtom = false;
     bool onlyComments = true;
     bool mmcif = false;
+    bool dataBlock = false;
+    bool atomSite = false;
     TextLines all(text);
-    while (all.Next(line) && !(own && pdb)) {
+    while (all.Next(line) && !(own && pdb && dataBlock)) {
         const LineTokens tokens = Tokenise(line);
         own = own || IsOwnRecord(tokens);
-        pdb = pdb || IsPdbCoordinateRecord(line);
-        ownKeyword = ownKeyword || EqualsUpper(tokens.first, "ATOM") || EqualsUpper(tokens.first, "LINE");
+        if (!pdb && IsPdbCoordinateRecord(line)) {
+            pdb = true;
+            pdbqt = IsPdbqtRecord(line);
+        }
+        const bool atom = EqualsUpper(tokens.first, "ATOM");
+        ownKeyword = ownKeyword || atom || EqualsUpper(tokens.first, "LINE");
+        // Our ATOM has seven words; HIN, free-format PQR and others have more.
+        longAtom = longAtom || (atom && tokens.count > 7);
         onlyComments = onlyComments && (tokens.count == 0 || tokens.first.front() == ';');
-        mmcif = mmcif || StartsWith(line, "data_") || StartsWith(line, "loop_");
+        // Only lines beginning with 'd', '_' or 'l' can be mmCIF's (most lines of a large file are not).
+        const char lead = line.empty() ? ' ' : line.front();
+        if (lead == 'd' || lead == '_' || lead == 'l') {
+            const bool data = StartsWith(line, "data_");
+            dataBlock = dataBlock || data;
+            atomSite = atomSite || StartsWith(line, "_atom_site.");
+            mmcif = mmcif || data || StartsWith(line, "loop_");
+        }
     }
-    if (pdb && (!own || pdbName))
-        return StructureFormat::Pdb;
+    // mmCIF's atom_site rows begin with ATOM and HETATM too.
+    if (dataBlock && atomSite)
+        return StructureFormat::Other;
+    if (pdb && (!own || pdbName || pdbqtName))
+        return pdbqt || pdbqtName ? StructureFormat::Pdbqt : StructureFormat::Pdb;
     if (own)
         return StructureFormat::OwnModel;
 
@@ -167,30 +212,17 @@ StructureFormat DetectFormat(std::string_view text, std::string_view fileName)
         return StructureFormat::Xyz;
     if (pdbName)
         return StructureFormat::Pdb;
+    if (pdbqtName)
+        return StructureFormat::Pdbqt;
     if (EqualsUpper(extension, ".SDF") || EqualsUpper(extension, ".SD") || EqualsUpper(extension, ".MDL"))
         return StructureFormat::Mdl;
     if (EqualsUpper(extension, ".CML"))
         return StructureFormat::Cml;
-    if (EqualsUpper(extension, ".MOL") || onlyComments || (ownKeyword && !mmcif))
+    if (EqualsUpper(extension, ".MOL"))
+        return StructureFormat::OwnModel;
+    if (IsForeignExtension(extension))
+        return StructureFormat::Other;
+    if (onlyComments || (ownKeyword && !longAtom && !mmcif))
         return StructureFormat::OwnModel;
     return StructureFormat::Other;
-}
-
-const char* FormatName(StructureFormat format)
-{
-    switch (format) {
-    case StructureFormat::OwnModel:
-        return "OrbiTrax model";
-    case StructureFormat::Xyz:
-        return "XYZ";
-    case StructureFormat::Mdl:
-        return "MDL molfile";
-    case StructureFormat::Pdb:
-        return "PDB";
-    case StructureFormat::Cml:
-        return "CML";
-    case StructureFormat::Other:
-        break;
-    }
-    return "other";
 }

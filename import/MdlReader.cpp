@@ -4,6 +4,7 @@
 #include "import/TextLines.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -37,6 +38,57 @@ bool ReadBondLineV2000(std::string_view line, std::int64_t& a, std::int64_t& b)
     return ParseInteger(NextWord(line, position), a) && ParseInteger(NextWord(line, position), b);
 }
 
+// The V2000 atom block's charge field: 1 +3, 2 +2, 3 +1, 5 -1, 6 -2, 7 -3 (4 is a radical).
+std::int8_t ChargeCode(std::string_view field)
+{
+    std::int64_t code = 0;
+    if (!ParseInteger(field, code) || code < 1 || code > 7 || code == 4)
+        return 0;
+    return static_cast<std::int8_t>(4 - code);
+}
+
+// A bond type of 1, 2, 3 or 4 (aromatic) is its order; query types give none.
+std::uint8_t BondType(std::string_view field)
+{
+    std::int64_t type = 0;
+    return ParseInteger(field, type) && type >= 1 && type <= 4 ? static_cast<std::uint8_t>(type) : 0;
+}
+
+// The properties block up to M  END: M  CHG lines replace every charge of the atom block.
+// Entries that name no atom kept are passed over; the block is not otherwise checked.
+bool ReadChargeLines(TextLines& lines, const GrowableArray<std::int32_t>& indexOf, Structure& structure)
+{
+    std::string_view line;
+    bool replaced = false;
+    while (lines.Next(line) && !StartsWith(line, "M  END") && !StartsWith(line, "$$$$")) {
+        if (!StartsWith(line, "M  CHG"))
+            continue;
+        if (!replaced) {
+            for (std::int8_t& charge : structure.formalCharge)
+                charge = 0;
+            replaced = true;
+        }
+        std::size_t position = 6;
+        std::int64_t entries = 0;
+        if (!ParseInteger(NextWord(line, position), entries))
+            continue;
+        for (std::int64_t k = 0; k < entries && k < 8; ++k) {
+            std::int64_t atom = 0;
+            std::int64_t charge = 0;
+            if (!ParseInteger(NextWord(line, position), atom)
+                || !ParseInteger(NextWord(line, position), charge))
+                break;
+            if (atom < 1 || static_cast<std::size_t>(atom) > indexOf.Size())
+                continue;
+            const std::int32_t index = indexOf[static_cast<std::size_t>(atom - 1)];
+            if (index >= 0)
+                structure.formalCharge[static_cast<std::size_t>(index)]
+                    = static_cast<std::int8_t>(std::clamp<std::int64_t>(charge, -127, 127));
+        }
+    }
+    return true;
+}
+
 bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structure, ReadProblem& problem)
 {
     std::int64_t atoms = 0;
@@ -45,6 +97,10 @@ bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structu
         || atoms < 0 || bonds < 0 || atoms > MaxV2000Count || bonds > MaxV2000Count)
         return Fail(problem, lines.Number(), "the counts line must give the atoms and bonds in columns 1-6");
     std::string_view line;
+    // The structure's index of each of the file's atoms, -1 for one left out.
+    GrowableArray<std::int32_t> indexOf;
+    if (!indexOf.Resize(static_cast<std::size_t>(atoms)))
+        return Fail(problem, lines.Number(), "not enough memory");
     for (std::int64_t i = 0; i < atoms; ++i) {
         if (!lines.Next(line))
             return Fail(problem, lines.Number() + 1, "the file ends after %lld of %lld atoms",
@@ -53,11 +109,20 @@ bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structu
         std::string_view symbol;
         if (!ReadAtomLineV2000(line, xyz, symbol))
             return Fail(problem, lines.Number(), "an atom line needs x, y, z (columns 1-30) and a symbol");
+        indexOf[static_cast<std::size_t>(i)] = -1;
+        if (IsNoElement(symbol)) {
+            ++structure.leftOutAtoms;
+            continue;
+        }
+        indexOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(structure.atoms.Size());
         const int element = FindElement(symbol, true);
         if (element == 0)
             return Fail(problem, lines.Number(), "\"%s\" names no element", Shown(symbol).text);
         if (!AddAtom(structure, xyz[0], xyz[1], xyz[2], element, lines.Number(), problem))
             return false;
+        if (!structure.serial.Push(static_cast<std::int32_t>(i + 1))
+            || !structure.formalCharge.Push(ChargeCode(Columns(line, 36, 3))))
+            return Fail(problem, lines.Number(), "not enough memory for more atoms");
     }
     for (std::int64_t j = 0; j < bonds; ++j) {
         if (!lines.Next(line))
@@ -70,11 +135,15 @@ bool ReadV2000(TextLines& lines, std::string_view countsLine, Structure& structu
         if (a < 1 || a > atoms || b < 1 || b > atoms || a == b)
             return Fail(problem, lines.Number(), "bond %lld-%lld: the atoms are numbered 1 to %lld",
                 static_cast<long long>(a), static_cast<long long>(b), static_cast<long long>(atoms));
-        if (!AddBond(structure, static_cast<std::int32_t>(a - 1), static_cast<std::int32_t>(b - 1),
-                lines.Number(), problem))
-            return false;
+        const std::int32_t first = indexOf[static_cast<std::size_t>(a - 1)];
+        const std::int32_t second = indexOf[static_cast<std::size_t>(b - 1)];
+        if (first >= 0 && second >= 0) {
+            if (!AddBond(structure, first, second, lines.Number(), problem))
+                return false;
+            structure.bonds[structure.bonds.Size() - 1].order = BondType(Columns(line, 6, 3));
+        }
     }
-    return true;
+    return ReadChargeLines(lines, indexOf, structure);
 }
 
 // One logical V3000 line: "M  V30 " and its text, continued on the next line after a trailing '-'.
@@ -124,6 +193,7 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
     std::int64_t number = 0;
     std::int64_t countedAtoms = -1;
     std::int64_t countedBonds = -1;
+    std::int64_t bondEntries = 0;
     std::int64_t atomBlockLine = 0;
     enum class Block { None, Atoms, Bonds } block = Block::None;
     for (;;) {
@@ -157,16 +227,16 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
             continue;
         }
         if (block == Block::Atoms && content == "END ATOM") {
-            if (countedAtoms >= 0 && static_cast<std::int64_t>(structure.atoms.Size()) != countedAtoms)
+            if (countedAtoms >= 0 && static_cast<std::int64_t>(ids.Size()) != countedAtoms)
                 return Fail(problem, number, "COUNTS gives %lld atoms, the atom block holds %zu",
-                    static_cast<long long>(countedAtoms), structure.atoms.Size());
+                    static_cast<long long>(countedAtoms), ids.Size());
             block = Block::None;
             continue;
         }
         if (block == Block::Bonds && content == "END BOND") {
-            if (countedBonds >= 0 && static_cast<std::int64_t>(structure.bonds.Size()) != countedBonds)
-                return Fail(problem, number, "COUNTS gives %lld bonds, the bond block holds %zu",
-                    static_cast<long long>(countedBonds), structure.bonds.Size());
+            if (countedBonds >= 0 && bondEntries != countedBonds)
+                return Fail(problem, number, "COUNTS gives %lld bonds, the bond block holds %lld",
+                    static_cast<long long>(countedBonds), static_cast<long long>(bondEntries));
             block = Block::None;
             continue;
         }
@@ -181,13 +251,30 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
                 if (!ParseCoordinateText(NextWord(content, position), value))
                     return Fail(problem, number, "an atom needs its type and x, y, z");
             }
-            const int element = FindElement(type, true);
-            if (element == 0)
+            const bool none = IsNoElement(type);
+            const int element = none ? 0 : FindElement(type, true);
+            if (element == 0 && !none)
                 return Fail(problem, number, "\"%s\" names no element", Shown(type).text);
-            if (!ids.Push({ index, static_cast<std::int32_t>(structure.atoms.Size()) }))
+            if (!ids.Push({ index, none ? -1 : static_cast<std::int32_t>(structure.atoms.Size()) }))
                 return Fail(problem, number, "not enough memory");
+            if (none) {
+                ++structure.leftOutAtoms;
+                continue;
+            }
             if (!AddAtom(structure, xyz[0], xyz[1], xyz[2], element, number, problem))
                 return false;
+            // The rest of the entry: aamap, then KEY=value properties (CHG=-1).
+            std::int64_t charge = 0;
+            for (std::string_view word = NextWord(content, position); !word.empty();
+                 word = NextWord(content, position)) {
+                if (StartsWith(word, "CHG=") && ParseInteger(word.substr(4), charge))
+                    break;
+            }
+            if (!structure.serial.Push(
+                    static_cast<std::int32_t>(std::clamp<std::int64_t>(index, INT32_MIN, INT32_MAX)))
+                || !structure.formalCharge.Push(
+                    static_cast<std::int8_t>(std::clamp<std::int64_t>(charge, -127, 127))))
+                return Fail(problem, number, "not enough memory for more atoms");
         } else {
             std::int64_t type = 0;
             std::int64_t ends[2] = {};
@@ -195,6 +282,7 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
                 || !ParseInteger(NextWord(content, position), ends[0])
                 || !ParseInteger(NextWord(content, position), ends[1]))
                 return Fail(problem, number, "a bond needs its type and two atom numbers");
+            ++bondEntries;
             std::int32_t atoms[2] = {};
             for (int k = 0; k < 2; ++k) {
                 const AtomId* found = std::lower_bound(ids.begin(), ids.end(), ends[k],
@@ -204,11 +292,15 @@ bool ReadV3000(TextLines& lines, Structure& structure, ReadProblem& problem)
                         static_cast<long long>(ends[k]));
                 atoms[k] = found->index;
             }
-            if (atoms[0] == atoms[1])
+            if (ends[0] == ends[1])
                 return Fail(
                     problem, number, "a bond joins atom %lld to itself", static_cast<long long>(ends[0]));
+            if (atoms[0] < 0 || atoms[1] < 0)
+                continue; // to an atom left out
             if (!AddBond(structure, atoms[0], atoms[1], number, problem))
                 return false;
+            structure.bonds[structure.bonds.Size() - 1].order
+                = type >= 1 && type <= 4 ? static_cast<std::uint8_t>(type) : 0;
         }
     }
     if (block != Block::None)
@@ -223,9 +315,12 @@ bool ReadMdl(std::string_view text, Structure& structure, ReadProblem& problem)
 {
     TextLines lines(text);
     std::string_view line;
+    structure.format = StructureFormat::Mdl;
     for (int header = 0; header < 3; ++header) {
         if (!lines.Next(line))
             return Fail(problem, lines.Number() + 1, "a molfile begins with three header lines");
+        if (header == 0 && !SetTitle(structure, line))
+            return Fail(problem, 1, "not enough memory");
     }
     if (!lines.Next(line))
         return Fail(problem, 4, "the counts line is missing");

@@ -65,14 +65,23 @@ std::int64_t NowMilliseconds()
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-// Open Babel's error text on one line: runs of blanks, line breaks and its "====" rulers become
-// single blanks.
+// Open Babel's error text on one line: runs of blanks and line breaks, and its "====" rulers,
+// become single blanks; an '=' within the text stays.
 void ShowErrorText(const std::string& text, ConversionError& error)
 {
     std::string shown;
     bool blank = true;
-    for (const char c : text) {
-        const bool separator = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::size_t run = 0;
+        while (c == '=' && i + run < text.size() && text[i + run] == '=')
+            ++run;
+        if (run >= 3) {
+            i += run - 1;
+            blank = true;
+            continue;
+        }
+        const bool separator = c == ' ' || c == '\t' || c == '\n' || c == '\r';
         if (separator) {
             blank = true;
             continue;
@@ -157,11 +166,11 @@ public:
         return true;
     }
 
-    // Reads both pipes until the program closes them, within the limits.
-    bool Collect(const ConversionLimits& limits, GrowableArray<char>& output, std::string& messages,
-        ConversionError& error)
+    // Reads both pipes until the program closes them, within the limits; reading and waiting
+    // share one deadline.
+    bool Collect(const ConversionLimits& limits, std::int64_t deadline, GrowableArray<char>& output,
+        std::string& messages, ConversionError& error)
     {
-        const std::int64_t deadline = NowMilliseconds() + limits.milliseconds;
         char buffer[65536];
         while (fds[0] >= 0 || fds[2] >= 0) {
             const std::int64_t left = deadline - NowMilliseconds();
@@ -209,25 +218,41 @@ public:
         return true;
     }
 
-    // The exit status, or -1 when it did not exit by itself.
-    int Wait(const ConversionLimits& limits)
+    // Waits for the program to end by the deadline. True when it exited with status 0; otherwise
+    // error says how it ended (its status, its signal, the time limit) or the cancel flag is set.
+    bool Wait(
+        const ConversionLimits& limits, std::int64_t deadline, bool& exitedWithError, ConversionError& error)
     {
-        const std::int64_t deadline = NowMilliseconds() + limits.milliseconds;
+        exitedWithError = false;
         int status = 0;
         for (;;) {
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
-                pid = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
+            if (done == pid)
+                break;
             if (done < 0 && errno != EINTR) {
                 pid = 0;
-                return -1;
+                return FailWith(error, "Open Babel's end could not be told");
             }
+            if (Cancelled(limits))
+                return false; // the destructor kills it
             if (NowMilliseconds() > deadline)
-                return -1; // the destructor kills it
+                return TimedOut(limits, error);
             ::usleep(1000);
         }
+        pid = 0;
+        if (WIFSIGNALED(status)) {
+            const int signal = WTERMSIG(status);
+            const char* description = sigdescr_np(signal);
+            std::snprintf(error.text, sizeof error.text, "it was killed by signal %d (%s)", signal,
+                description != nullptr ? description : "unknown signal");
+            return false;
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return true;
+        exitedWithError = true;
+        std::snprintf(error.text, sizeof error.text, "it ended with status %d",
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        return false;
     }
 
     static bool Cancelled(const ConversionLimits& limits)
@@ -238,8 +263,12 @@ public:
 private:
     bool TimedOut(const ConversionLimits& limits, ConversionError& error)
     {
-        std::snprintf(error.text, sizeof error.text, "it took longer than %d s; it was stopped",
-            (limits.milliseconds + 999) / 1000);
+        if (limits.milliseconds % 1000 == 0)
+            std::snprintf(error.text, sizeof error.text, "it took longer than %d s; it was stopped",
+                limits.milliseconds / 1000);
+        else
+            std::snprintf(error.text, sizeof error.text, "it took longer than %.1f s; it was stopped",
+                limits.milliseconds / 1000.0);
         return false;
     }
 
@@ -269,12 +298,20 @@ ConversionOutcome ConvertWithOpenBabel(
     }
     Child child;
     std::string messages;
+    const std::int64_t deadline = NowMilliseconds() + limits.milliseconds;
     if (!child.Start(program, input, error))
         return ConversionOutcome::Failed;
-    if (!child.Collect(limits, output, messages, error))
-        return Child::Cancelled(limits) ? ConversionOutcome::Cancelled : ConversionOutcome::Failed;
-    const int status = child.Wait(limits);
-    if (status != 0 || output.Empty()) {
+    bool exitedWithError = false;
+    if (!child.Collect(limits, deadline, output, messages, error)
+        || !child.Wait(limits, deadline, exitedWithError, error)) {
+        if (Child::Cancelled(limits))
+            return ConversionOutcome::Cancelled;
+        // A program that ended with an error says why on its standard error, when it says anything.
+        if (exitedWithError && messages.find_first_not_of(" \t\r\n=") != std::string::npos)
+            ShowErrorText(messages, error);
+        return ConversionOutcome::Failed;
+    }
+    if (output.Empty()) {
         ShowErrorText(messages, error);
         return ConversionOutcome::Failed;
     }

@@ -32,6 +32,18 @@ bool AddBond(Structure& structure, std::int32_t a, std::int32_t b, std::int64_t 
     return true;
 }
 
+bool SetTitle(Structure& structure, std::string_view text)
+{
+    text = Trim(text);
+    if (!structure.title.Resize(text.size()))
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        structure.title[i] = c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return true;
+}
+
 int ElementFromLabel(std::string_view label)
 {
     if (label.empty())
@@ -52,6 +64,54 @@ int ElementFromLabel(std::string_view label)
             return z;
     }
     return letters > 0 ? FindElement(label.substr(0, 1), true) : 0;
+}
+
+bool IsNoElement(std::string_view symbol)
+{
+    static constexpr std::string_view NoElements[] = { "*", "DU", "X", "XX", "R", "R#", "LP" };
+    char upper[3] = {};
+    if (symbol.empty() || symbol.size() > 2)
+        return false;
+    // Most symbols are elements: only these first letters can begin a name above.
+    switch (symbol[0]) {
+    case '*':
+    case 'D':
+    case 'd':
+    case 'X':
+    case 'x':
+    case 'R':
+    case 'r':
+    case 'L':
+    case 'l':
+        break;
+    default:
+        return false;
+    }
+    for (std::size_t i = 0; i < symbol.size(); ++i)
+        upper[i] = IsLower(symbol[i]) ? static_cast<char>(symbol[i] - 'a' + 'A') : symbol[i];
+    const std::string_view key(upper, symbol.size());
+    for (const std::string_view name : NoElements) {
+        if (key == name)
+            return true;
+    }
+    return false;
+}
+
+int AutoDockElement(std::string_view type)
+{
+    struct Row {
+        std::string_view type;
+        int element;
+    };
+    static constexpr Row Rows[]
+        = { { "A", 6 }, { "NA", 7 }, { "NS", 7 }, { "OA", 8 }, { "OS", 8 }, { "SA", 16 }, { "HD", 1 },
+              { "HS", 1 }, { "G0", 6 }, { "G1", 6 }, { "G2", 6 }, { "G3", 6 }, { "CG0", 6 }, { "CG1", 6 },
+              { "CG2", 6 }, { "CG3", 6 }, { "Z", 6 }, { "J", 6 }, { "Q", 6 }, { "W", 8 } };
+    for (const Row& row : Rows) {
+        if (type == row.type)
+            return row.element;
+    }
+    return FindElement(type, true);
 }
 
 int ElementFromPdbName(std::string_view name)

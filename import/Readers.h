@@ -11,6 +11,7 @@
 //             of each atom, CONECT records (bonds between atoms that are present; atoms they
 //             name are marked). The element comes from columns 77-78, else from the atom name
 //             (ElementFromPdbName).
+//   ReadPdbqt PDBQT (AutoDock): as PDB, with the element from the AutoDock type in columns 78-79.
 //   ReadCml   CML through libxml2: the first molecule's atomArray, in its element form (atom
 //             children) or its array form (attributes of space-separated values), and its
 //             bondArray, likewise. x3/y3/z3, else x2/y2 with z = 0. A bondArray is a bond table.
@@ -23,6 +24,7 @@
 [[nodiscard]] bool ReadXyz(std::string_view text, Structure& structure, ReadProblem& problem);
 [[nodiscard]] bool ReadMdl(std::string_view text, Structure& structure, ReadProblem& problem);
 [[nodiscard]] bool ReadPdb(std::string_view text, Structure& structure, ReadProblem& problem);
+[[nodiscard]] bool ReadPdbqt(std::string_view text, Structure& structure, ReadProblem& problem);
 [[nodiscard]] bool ReadCml(std::string_view text, Structure& structure, ReadProblem& problem);
 
 // The element of an XYZ label, 0 for none. A whole number is an atomic number. Otherwise, of the
@@ -31,11 +33,25 @@
 // the first letter, when it names one.
 int ElementFromLabel(std::string_view label);
 
+// A symbol that stands for no element: a dummy or virtual atom ("*", "Du", "X", "Xx"), an
+// R group ("R", "R#") or a lone pair ("Lp"), in any case. Readers leave such atoms out and count
+// them (Structure::leftOutAtoms).
+bool IsNoElement(std::string_view symbol);
+
+// The element of an AutoDock atom type (PDBQT columns 78-79): "A" aromatic carbon, "NA" "NS"
+// nitrogen, "OA" "OS" oxygen, "SA" sulfur, "HD" "HS" hydrogen, "G0".."G3" "CG0".."CG3" "Z" "J"
+// "Q" carbon, "W" water oxygen; otherwise the element symbol in either case ("Cl", "BR"). 0 for none.
+int AutoDockElement(std::string_view type);
+
 // The element of a PDB atom name (columns 13-16, padded with blanks to four): a blank or a digit
 // in column 13 means the one-letter element in column 14 (" CA " is carbon); two letters that
 // name an element and do not start with H are that element ("CA  " calcium, "FE  " iron);
 // otherwise the first letter. 0 when that names no element.
 int ElementFromPdbName(std::string_view name);
+
+// Sets the structure's title to text, trimmed, tabs and line breaks as blanks; false when memory
+// runs out.
+[[nodiscard]] bool SetTitle(Structure& structure, std::string_view text);
 
 // Adds an atom; false past MaxStructureAtoms or when memory runs out.
 [[nodiscard]] bool AddAtom(

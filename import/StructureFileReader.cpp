@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int MaxGzipLayers = 4;
+
 std::string_view BaseName(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
@@ -47,6 +49,8 @@ bool ReadByFormat(StructureFormat format, std::string_view text, Structure& stru
         return ReadMdl(text, structure, problem);
     case StructureFormat::Pdb:
         return ReadPdb(text, structure, problem);
+    case StructureFormat::Pdbqt:
+        return ReadPdbqt(text, structure, problem);
     case StructureFormat::Cml:
         return ReadCml(text, structure, problem);
     case StructureFormat::OwnModel:
@@ -58,12 +62,21 @@ bool ReadByFormat(StructureFormat format, std::string_view text, Structure& stru
 
 // Reads a structure and, only when all of it is good, replaces the model.
 std::int16_t ImportStructure(StructureFormat format, std::string_view text, std::string_view name,
-    MoleculeModel& model, ModelReaderHost& host, bool converted)
+    MoleculeModel& model, ModelReaderHost& host, bool converted, Structure* read)
 {
     Structure structure;
     ReadProblem problem;
     if (!ReadByFormat(format, text, structure, problem) || !BuildBallModel(structure, model, problem))
         return ShowProblem(host, name, problem, converted);
+    structure.convertedByOpenBabel = converted;
+    const std::int32_t leftOut = structure.leftOutAtoms;
+    if (read != nullptr)
+        *read = std::move(structure);
+    if (leftOut > 0)
+        host.ShowMessage(FormatMessageText(leftOut == 1 ? LeftOutAtomMessage : LeftOutAtomsMessage,
+                             { BaseName(name), static_cast<std::int64_t>(leftOut) })
+                             .text,
+            ModelMessageCaption, StructureNoteStyle);
     if (model.lineCount > 0 && model.placeCount > 0) {
         host.EnableModelCommands(ModelCommandsEnabled);
         host.ShowTip(RotateTipBit);
@@ -73,22 +86,46 @@ std::int16_t ImportStructure(StructureFormat format, std::string_view text, std:
     return 0;
 }
 
-std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char* path, MoleculeModel& model,
-    ModelReaderHost& host, const std::atomic<bool>* cancel)
+std::int16_t ReadOwnModel(std::string_view text, MoleculeModel& model, ModelReaderHost& host, Structure* read)
 {
-    GrowableArray<char> inflated;
+    const std::int16_t status = ReadModelText(text, model, host);
+    if (status == 0 && read != nullptr) {
+        Structure own;
+        own.format = StructureFormat::OwnModel;
+        *read = std::move(own);
+    }
+    return status;
+}
+
+std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char* path, MoleculeModel& model,
+    ModelReaderHost& host, const std::atomic<bool>* cancel, Structure* read)
+{
+    GrowableArray<char> inflated[2];
     std::string_view text = bytes;
-    if (IsGzip(bytes)) {
+    // A gzip file may hold another (a compressed file compressed again); a few layers are taken.
+    for (int layer = 0; IsGzip(text); ++layer) {
         ReadProblem problem;
-        if (!Gunzip(bytes, MaxStructureFileBytes, inflated, problem))
+        if (layer == MaxGzipLayers) {
+            (void)Fail(problem, 0, "compressed data: gzip within gzip more than %d times", MaxGzipLayers);
             return ShowProblem(host, name, problem, false);
-        text = std::string_view(inflated.Data(), inflated.Size());
+        }
+        GrowableArray<char>& into = inflated[layer % 2];
+        if (!Gunzip(text, MaxStructureFileBytes, into, problem))
+            return ShowProblem(host, name, problem, false);
+        text = std::string_view(into.Data(), into.Size());
     }
     const StructureFormat format = DetectFormat(text, name);
     if (format == StructureFormat::OwnModel)
-        return ReadModelText(text, model, host);
+        return ReadOwnModel(text, model, host, read);
+    // The readers' columns and line numbers begin after a byte-order mark.
+    const std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
     if (format != StructureFormat::Other)
-        return ImportStructure(format, text, name, model, host, false);
+        return ImportStructure(format, body, name, model, host, false, read);
+    if (body.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) {
+        ReadProblem problem;
+        (void)Fail(problem, 0, "the file holds no atom");
+        return ShowProblem(host, name, problem, false);
+    }
 
     if (path == nullptr) {
         ReadProblem problem;
@@ -111,14 +148,20 @@ std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char
     case ConversionOutcome::Converted:
         break;
     }
-    return ImportStructure(
-        StructureFormat::Mdl, std::string_view(converted.Data(), converted.Size()), name, model, host, true);
+    return ImportStructure(StructureFormat::Mdl, std::string_view(converted.Data(), converted.Size()), name,
+        model, host, true, read);
 }
 
 } // namespace
 
 std::int16_t ReadStructureFile(
     const char* path, MoleculeModel& model, ModelReaderHost& host, const std::atomic<bool>* cancel)
+{
+    return ReadStructureFile(path, model, host, cancel, nullptr);
+}
+
+std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host,
+    const std::atomic<bool>* cancel, Structure* structure)
 {
     host.ResetRenderStatistics();
     const char* shownPath = path != nullptr ? path : "";
@@ -151,12 +194,19 @@ std::int16_t ReadStructureFile(
         Show(host, FormatMessageText(CouldNotOpenMessage, { shownPath }));
         return 1;
     }
-    return ReadBytes(std::string_view(bytes.Data(), bytes.Size()), shownPath, shownPath, model, host, cancel);
+    return ReadBytes(
+        std::string_view(bytes.Data(), bytes.Size()), shownPath, shownPath, model, host, cancel, structure);
 }
 
 std::int16_t ReadStructureText(
     std::string_view bytes, std::string_view name, MoleculeModel& model, ModelReaderHost& host)
 {
+    return ReadStructureText(bytes, name, model, host, nullptr);
+}
+
+std::int16_t ReadStructureText(std::string_view bytes, std::string_view name, MoleculeModel& model,
+    ModelReaderHost& host, Structure* structure)
+{
     host.ResetRenderStatistics();
-    return ReadBytes(bytes, name, nullptr, model, host, nullptr);
+    return ReadBytes(bytes, name, nullptr, model, host, nullptr, structure);
 }

@@ -15,6 +15,7 @@
 // model file. Returns 0 when the file was read, 1 when not.
 #pragma once
 
+#include "import/Structure.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 
@@ -30,7 +31,17 @@ constexpr std::size_t MaxStructureFileBytes = std::size_t { 1 } << 30;
 std::int16_t ReadStructureFile(
     const char* path, MoleculeModel& model, ModelReaderHost& host, const std::atomic<bool>* cancel = nullptr);
 
+// The same, also handing on what the file said: when the read succeeds and structure is not
+// null, *structure becomes the structure the model was built from (its atoms are the model's
+// places in order, its bonds the model's lines: the file's and those made by distance, sorted).
+// After our own model file it is empty, with format OwnModel: the model holds all it said. After
+// a failed read *structure is left as it was.
+std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host,
+    const std::atomic<bool>* cancel, Structure* structure);
+
 // The same from the file's bytes in memory; name stands for the file in messages and breaks
 // ties between formats. Other formats need a file for Open Babel and are refused here.
 std::int16_t ReadStructureText(
     std::string_view bytes, std::string_view name, MoleculeModel& model, ModelReaderHost& host);
+std::int16_t ReadStructureText(std::string_view bytes, std::string_view name, MoleculeModel& model,
+    ModelReaderHost& host, Structure* structure);

@@ -1,6 +1,6 @@
 // Line-by-line reading of a structure file's text in memory, and locale-independent numbers.
 //
-// A line ends at LF; a CR before it is dropped. Line numbers start at 1. Numbers are read with
+// A line ends at LF, CR LF or a CR alone. Line numbers start at 1. Numbers are read with
 // std::from_chars (never the C locale, which the desktop may have set to a decimal comma).
 #pragma once
 
@@ -38,6 +38,11 @@ std::string_view NextWord(std::string_view text, std::size_t& position);
 [[nodiscard]] bool ParseCoordinateText(std::string_view text, double& value);
 // A decimal integer making up the whole (trimmed) text, with an optional sign.
 [[nodiscard]] bool ParseInteger(std::string_view text, std::int64_t& value);
+
+// A PDB serial or residue number of width columns in hybrid-36: decimal up to 10^width - 1, then
+// width base-36 digits that begin with an upper-case letter ("A0000" is 100000), then with a
+// lower-case one. False for anything else (a blank field, "*****").
+[[nodiscard]] bool ParseHybrid36(std::string_view field, std::size_t width, std::int64_t& value);
 
 bool StartsWith(std::string_view text, std::string_view prefix);
 

@@ -15,6 +15,9 @@ bool ReadXyz(std::string_view text, Structure& structure, ReadProblem& problem)
             static_cast<long long>(count), MaxStructureAtoms);
     if (!lines.Next(line))
         return Fail(problem, lines.Number() + 1, "the comment line is missing");
+    structure.format = StructureFormat::Xyz;
+    if (!SetTitle(structure, line))
+        return Fail(problem, lines.Number(), "not enough memory");
     if (!structure.atoms.Reserve(static_cast<std::size_t>(count)))
         return Fail(problem, 1, "not enough memory for %lld atoms", static_cast<long long>(count));
     for (std::int64_t i = 0; i < count; ++i) {
@@ -27,6 +30,13 @@ bool ReadXyz(std::string_view text, Structure& structure, ReadProblem& problem)
             = { NextWord(line, position), NextWord(line, position), NextWord(line, position) };
         if (words[2].empty())
             return Fail(problem, lines.Number(), "an atom needs a label and three coordinates");
+        std::string_view stem = label;
+        while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9')
+            stem.remove_suffix(1);
+        if (IsNoElement(stem)) {
+            ++structure.leftOutAtoms;
+            continue;
+        }
         const int element = ElementFromLabel(label);
         if (element == 0)
             return Fail(problem, lines.Number(), "\"%s\" names no element", Shown(label).text);
@@ -38,6 +48,9 @@ bool ReadXyz(std::string_view text, Structure& structure, ReadProblem& problem)
         }
         if (!AddAtom(structure, xyz[0], xyz[1], xyz[2], element, lines.Number(), problem))
             return false;
+        std::uint32_t id = 0;
+        if (!structure.names.Intern(label, id) || !structure.label.Push(id))
+            return Fail(problem, lines.Number(), "not enough memory for more atoms");
     }
     return true;
 }

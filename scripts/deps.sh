@@ -12,15 +12,23 @@ packages=(
     chemical-structures-data
     # orbitrax-render writes PNG through libpng; the viewer runs natively on Wayland
     libpng-dev qt6-wayland
+    # animated GIFs of the indexed pictures
+    libgif-dev
+    # labels and measured values drawn in DejaVu Sans (fonts-dejavu-core above), found through fontconfig
+    libfreetype-dev libfontconfig-dev
+    # picks and measurements written as JSON lines
+    nlohmann-json3-dev
     # the install test: validators, the MIME database and a reader of it, the man page checker,
     # and the standard chemical types that our MIME package associates with but does not define
     desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base chemical-mime-data
     # scripts/lint.sh
     clang-format clang-tidy shellcheck
-    # the package: dependencies computed from the libraries
-    dpkg-dev file
-    # the cursor test reads the shown cursor back from the X server
-    libx11-dev libxfixes-dev
+    # the package: dependencies computed from the libraries; the distribution's package checker
+    # and hardening-check (devscripts)
+    dpkg-dev file lintian devscripts
+    # the cursor test reads the shown cursor back from the X server; the window class test reads
+    # the window's WM_CLASS (xprop)
+    libx11-dev libxfixes-dev x11-utils
 )
 
 missing=()

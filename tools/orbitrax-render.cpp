@@ -4,12 +4,13 @@
 // shader and palette set-up, the model file, the first size message, then each action as its
 // menu command or mouse drag does it. Messages that the window would show in boxes go to standard
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
-// warnings included), 1 when the model file could not be read, the whole picture not be made
-// (out of memory) or the image not be written (the output is then left as it was), 2 for a usage
-// error.
+// warnings included), 1 when the model or the settings file could not be read, the whole picture
+// not be made (out of memory) or the image not be written (the output is then left as it was; an
+// output that is the model file is refused), 2 for a usage error.
 #include "app/ViewerStart.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
+#include "platform/win/Profile.h"
 #include "render/OutputFile.h"
 #include "render/PictureFile.h"
 #include "render/Scene.h"
@@ -131,11 +132,24 @@ ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
 
 int Render(const RenderOptions& options)
 {
+    // A picture that would overwrite its own model is no picture of it.
+    if (options.outputPath != "-" && IsSameFile(options.modelPath, options.outputPath)) {
+        PrintFailure("cannot write", options.outputPath, "it is the model file");
+        return 1;
+    }
     ViewerSettings settings;
     std::int16_t settingsLineOn = 0;
     if (!options.settingsPath.empty()) {
+        // Settings asked for by name are part of the picture: without them it would be another.
+        const std::string settingsFile = SettingsFilePath(options.settingsPath);
+        const ProfileState state = GetProfileState(settingsFile.c_str());
+        if (state != ProfileState::Readable) {
+            PrintFailure("cannot read settings", options.settingsPath,
+                state == ProfileState::Missing ? "no such file" : "it is not a readable regular file");
+            return 1;
+        }
         PrintedSettingsMessages messages;
-        LoadSettings(settings, settingsLineOn, SettingsFilePath(options.settingsPath).c_str(), messages);
+        LoadSettings(settings, settingsLineOn, settingsFile.c_str(), messages);
     }
 
     const std::unique_ptr<Scene> scene(new (std::nothrow) Scene());

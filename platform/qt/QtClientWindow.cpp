@@ -156,12 +156,28 @@ bool QtClientWindow::event(QEvent* event)
         if (QWindow* topLevel = owner->QWidget::window()->windowHandle())
             QCoreApplication::sendEvent(topLevel, event);
         return true;
+    // Drags are answered here with the widget's rules, never sent on to it: Qt hands a drag sent
+    // to the widget to the child under the point, the container of this window, which sends it
+    // back here, round and round until the stack runs out.
     case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::DragLeave:
-    case QEvent::Drop:
-        QCoreApplication::sendEvent(owner, event);
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (owner->WantsDrop(drag->mimeData()))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
         return true;
+    }
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (owner->Drop(drop->mimeData()))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
     default:
         return QWindow::event(event);
     }

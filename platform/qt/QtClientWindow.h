@@ -10,7 +10,7 @@
 // between the store's beginPaint and endPaint: each drawing is followed by a flush
 // (Host::SurfaceChanged), which marks the store painted first, so a pixel the screen read while it
 // was drawn is shown right at the next flush. Mouse input goes on to the owning surface widget as
-// if it were its own, keys to the top-level window.
+// if it were its own, keys to the top-level window; drags are answered with the widget's rules.
 #pragma once
 
 #include "platform/win/Types.h"

@@ -40,6 +40,9 @@ QIcon BuiltInIcon()
 void PrepareDesktop(const char* desktopId, const char* version)
 {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopId));
+    // The X11 window class, which the desktop entry names as its StartupWMClass, whatever name
+    // the program was started by (Qt would take that name).
+    QCoreApplication::setApplicationName(QStringLiteral("orbitrax"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(version));
     previousHandler = qInstallMessageHandler(StartUpMessages);
 }

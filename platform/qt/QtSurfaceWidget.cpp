@@ -76,21 +76,31 @@ std::vector<std::string> DroppedFiles(const QMimeData* data)
 
 } // namespace
 
+bool QtSurfaceWidget::WantsDrop(const QMimeData* dragged) const
+{
+    return HostDropTarget(window) && !DroppedFiles(dragged).empty();
+}
+
+bool QtSurfaceWidget::Drop(const QMimeData* dropped)
+{
+    return HostFilesDropped(window, DroppedFiles(dropped));
+}
+
 void QtSurfaceWidget::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (HostDropTarget(window) && !DroppedFiles(event->mimeData()).empty())
+    if (WantsDrop(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void QtSurfaceWidget::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (HostDropTarget(window) && !DroppedFiles(event->mimeData()).empty())
+    if (WantsDrop(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void QtSurfaceWidget::dropEvent(QDropEvent* event)
 {
-    if (HostFilesDropped(window, DroppedFiles(event->mimeData())))
+    if (Drop(event->mimeData()))
         event->acceptProposedAction();
 }
 

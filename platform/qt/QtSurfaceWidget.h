@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 
+class QMimeData;
 class QtClientWindow;
 
 class QtSurfaceWidget : public QWidget {
@@ -32,6 +33,10 @@ public:
     void SurfaceChanged();
     // Called before the image is drawn, for the dialog's control colours.
     std::function<void()> beforePaint;
+    // A drag over the widget or its window of its own: true when its data would be taken.
+    bool WantsDrop(const QMimeData* dragged) const;
+    // The data dropped: true when the window layer took it.
+    bool Drop(const QMimeData* dropped);
 
 protected:
     bool event(QEvent* event) override;

@@ -22,16 +22,30 @@ namespace {
 constexpr std::size_t MaxFileBytes = std::size_t { 16 } * 1024 * 1024;
 // More links than this in a row are a loop.
 constexpr int MaxLinkHops = 40;
-constexpr char TemporaryInfix[] = ".tmp.";
+// A temporary of a save is ".<name>.orbitrax-tmp-" and six letters or digits: a name no person
+// gives a backup, so the clean-up at start can tell it beyond doubt. A long name is cut so that
+// the temporary's still fits the system's 255 bytes.
+constexpr char TemporaryInfix[] = ".orbitrax-tmp-";
+constexpr std::size_t TemporaryLetters = 6;
+constexpr std::size_t MaxNameBytes = 255;
 constexpr char LockSuffix[] = ".lock";
+// How long a save waits for another program's lock (a viewer stopped in its save, a hung network
+// file system) before it leaves the file as it is.
+constexpr int LockWaitMilliseconds = 3000;
+constexpr int LockPollMilliseconds = 50;
+// A UTF-8 byte-order mark some editors put first: not part of the first line.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 long failWritesAfter = -1; // FailProfileWritesAfter
 
 struct Lines {
     std::vector<std::string> text; // each line without its '\n' (a '\r' before it stays)
     bool crlf = false; // the file ends its lines with "\r\n": new lines do the same
+    bool byteOrderMark = false; // the file starts with one: kept in front of the first line
     ProfileState state = ProfileState::Missing;
     mode_t mode = 0600; // the permission bits of the file read, kept when it is replaced
+    uid_t owner = 0; // the file's owner and group, kept when it is replaced (Readable only)
+    gid_t group = 0;
 };
 
 // Closes a descriptor when it goes out of scope.
@@ -103,7 +117,10 @@ Lines ReadLines(const std::string& path)
         return lines;
     lines.state = ProfileState::Readable;
     lines.mode = info.st_mode & 07777;
-    std::size_t start = 0;
+    lines.owner = info.st_uid;
+    lines.group = info.st_gid;
+    lines.byteOrderMark = std::string_view(all).substr(0, ByteOrderMark.size()) == ByteOrderMark;
+    std::size_t start = lines.byteOrderMark ? ByteOrderMark.size() : 0;
     while (start < all.size()) {
         std::size_t end = all.find('\n', start);
         if (end == std::string::npos)
@@ -227,18 +244,6 @@ bool Lookup(const char* section, const char* key, const char* file, std::string*
     return true;
 }
 
-// Creates each missing directory of path's parent, private to the user.
-bool MakeParentDirectories(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        std::string directory = path.substr(0, slash);
-        if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
 std::string DirectoryOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -247,15 +252,43 @@ std::string DirectoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Creates each missing directory of path's parent, private to the user. Root, saving a user's
+// settings (sudo keeps $HOME), gives each directory it makes to the owner of the one above, so that
+// the user can still save there afterwards.
+bool MakeParentDirectories(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        std::string directory = path.substr(0, slash);
+        if (::mkdir(directory.c_str(), 0700) == 0) {
+            struct stat parent { };
+            if (::geteuid() == 0 && ::stat(DirectoryOf(directory).c_str(), &parent) == 0)
+                (void)!::chown(directory.c_str(), parent.st_uid, parent.st_gid);
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The file a chain of symbolic links ends at, so that replacing it keeps the links. A link to
 // nothing ends at the name it gives (writing creates that file); a loop ends where it was found,
-// and the read there fails.
+// and the read there fails. A link in a sticky folder that everyone may write to is followed only
+// when it is the user's or the folder owner's (the kernel's fs.protected_symlinks rule, whether or
+// not that is on): another user may have planted it there to have a file of this user replaced.
+// Such a link gives an empty path, which is never written.
 std::string FollowLinks(std::string path)
 {
     for (int hop = 0; hop < MaxLinkHops; ++hop) {
         struct stat info { };
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
+        struct stat folder { };
+        if (::stat(DirectoryOf(path).c_str(), &folder) != 0)
+            return path;
+        const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+        if (shared && info.st_uid != ::geteuid() && info.st_uid != folder.st_uid)
+            return {};
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
@@ -266,6 +299,17 @@ std::string FollowLinks(std::string path)
         path = target;
     }
     return path;
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// ".<name>.orbitrax-tmp-", the name cut where the whole would be too long.
+std::string TemporaryPrefix(const std::string& name)
+{
+    constexpr std::size_t room = MaxNameBytes - 1 - (sizeof TemporaryInfix - 1) - TemporaryLetters;
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on chains of operator+ here.
+    std::string prefix(".");
+    return prefix.append(name, 0, room).append(TemporaryInfix);
 }
 
 // Writes all of text, failing like a full disk where tests ask for it.
@@ -304,16 +348,30 @@ bool SyncDirectory(const std::string& directory)
 
 // Replaces the file at path (no link) with the lines in one step: a temporary beside it, written
 // whole and flushed, is renamed over it. On failure the file is as it was and the temporary gone.
+// The replacement keeps the file's mode, its group where the user may give it, and its owner when
+// root saves; a new file that root makes belongs to the directory's owner.
 bool ReplaceFile(const std::string& path, const Lines& lines)
 {
-    std::string all;
+    std::string all(lines.byteOrderMark ? ByteOrderMark : "");
     for (const std::string& line : lines.text)
         all.append(line).push_back('\n');
-    std::string temporary = path + TemporaryInfix + "XXXXXX";
+    const std::string directory = DirectoryOf(path);
+    std::string temporary = directory;
+    temporary.append("/").append(TemporaryPrefix(NameOf(path))).append("XXXXXX");
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.Valid())
         return false;
-    bool ok = ::fchmod(file.Get(), lines.mode) == 0;
+    // The owner before the mode: a change of owner clears set-id bits.
+    bool ok = true;
+    const bool existed = lines.state == ProfileState::Readable;
+    struct stat folder { };
+    if (::geteuid() == 0 && existed)
+        ok = ::fchown(file.Get(), lines.owner, lines.group) == 0;
+    else if (::geteuid() == 0 && ::stat(directory.c_str(), &folder) == 0)
+        ok = ::fchown(file.Get(), folder.st_uid, folder.st_gid) == 0;
+    else if (existed && lines.group != ::getegid())
+        (void)!::fchown(file.Get(), static_cast<uid_t>(-1), lines.group);
+    ok = ok && ::fchmod(file.Get(), lines.mode) == 0;
     ok = ok && WriteAll(file.Get(), all);
     ok = ok && ::fsync(file.Get()) == 0;
     ok = file.Close() && ok;
@@ -321,24 +379,55 @@ bool ReplaceFile(const std::string& path, const Lines& lines)
         ::unlink(temporary.c_str());
         return false;
     }
-    return SyncDirectory(DirectoryOf(path));
+    return SyncDirectory(directory);
 }
 
-// Holds an advisory lock on "<path>.lock" while it lives. A file system without locks still lets
-// the write go ahead: one writer alone is the usual case, and its write is whole either way.
+// An advisory lock on "<path>.lock" while it lives. The lock file is opened read-only (flock needs
+// no more), so that one another user made (root's, from a run as root) still serves; a new one that
+// root makes belongs to the directory's owner. A lock file that cannot be opened or locked (a file
+// system without locks) does not stop the save: one writer alone is the usual case, and its write
+// is whole either way. Only another program holding the lock past the wait stops it.
 class WriteLock {
 public:
     explicit WriteLock(const std::string& path)
-        : file(::open((path + LockSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+        : file(Open(path + LockSuffix))
     {
         if (!file.Valid())
             return;
-        while (::flock(file.Get(), LOCK_EX) != 0 && errno == EINTR) { }
+        // Tried again after 1, 2, 4 ... ms, at most LockPollMilliseconds apart: another save
+        // usually ends within a few milliseconds.
+        int pause = 1;
+        for (int waited = 0;; waited += pause, pause = std::min(2 * pause, LockPollMilliseconds)) {
+            if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+                return;
+            if (waited >= LockWaitMilliseconds) {
+                busy = true;
+                return;
+            }
+            ::usleep(static_cast<useconds_t>(pause) * 1000);
+        }
     }
-    bool Valid() const { return file.Valid(); }
+    // Another program held the lock all the time waited.
+    bool Busy() const { return busy; }
 
 private:
+    static int Open(const std::string& lockPath)
+    {
+        constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::open(lockPath.c_str(), flags);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        fd = ::open(lockPath.c_str(), flags | O_CREAT | O_EXCL, 0600);
+        if (fd < 0)
+            return errno == EEXIST ? ::open(lockPath.c_str(), flags) : -1;
+        struct stat folder { };
+        if (::geteuid() == 0 && ::stat(DirectoryOf(lockPath).c_str(), &folder) == 0)
+            (void)!::fchown(fd, folder.st_uid, folder.st_gid);
+        return fd;
+    }
+
     Descriptor file; // closing it releases the lock
+    bool busy = false;
 };
 
 // Names and values are written on one line: a line break in them would forge other entries.
@@ -414,33 +503,19 @@ bool WritableNames(const char* section, const char* key, const char* value)
     return std::strchr(section, ']') == nullptr && (key == nullptr || std::strchr(key, '=') == nullptr);
 }
 
-// A name of a temporary left beside the file `name`: "<name>.tmp." or "<name>." and six letters
-// or digits. The older form is taken only with a digit or a capital in it, as the generated
-// names nearly always have and a person's "<name>.backup" has not.
-bool IsTemporaryName(std::string_view entry, std::string_view name)
+// A name of a temporary that a save of the file `name` left: TemporaryPrefix and six letters or
+// digits, as mkostemp makes them.
+bool IsTemporaryName(std::string_view entry, const std::string& name)
 {
-    if (entry.size() <= name.size() || entry.substr(0, name.size()) != name)
+    const std::string prefix = TemporaryPrefix(name);
+    if (entry.size() != prefix.size() + TemporaryLetters || entry.substr(0, prefix.size()) != prefix)
         return false;
-    std::string_view rest = entry.substr(name.size());
-    bool current = rest.substr(0, sizeof TemporaryInfix - 1) == TemporaryInfix;
-    rest.remove_prefix(current ? sizeof TemporaryInfix - 1 : 0);
-    if (!current) {
-        if (rest.empty() || rest.front() != '.')
+    for (const char c : entry.substr(prefix.size())) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(c >= '0' && c <= '9'))
             return false;
-        rest.remove_prefix(1);
     }
-    if (rest.size() != 6)
-        return false;
-    bool generatedLooking = current;
-    for (char c : rest) {
-        const bool lower = c >= 'a' && c <= 'z';
-        const bool upper = c >= 'A' && c <= 'Z';
-        const bool digit = c >= '0' && c <= '9';
-        if (!lower && !upper && !digit)
-            return false;
-        generatedLooking = generatedLooking || upper || digit;
-    }
-    return generatedLooking;
+    return true;
 }
 
 } // namespace
@@ -535,10 +610,10 @@ BOOL ProfileBatch::Commit(const char* file) const
         return FALSE;
     const std::string path = FollowLinks(ProfilePath(file));
     // A file that cannot be read is left alone, without so much as a lock file beside it.
-    if (ReadLines(path).state == ProfileState::Unreadable || !MakeParentDirectories(path))
+    if (path.empty() || ReadLines(path).state == ProfileState::Unreadable || !MakeParentDirectories(path))
         return FALSE;
     const WriteLock lock(path);
-    if (!lock.Valid())
+    if (lock.Busy())
         return FALSE;
     // Read under the lock: what another writer finished just now is the text this one edits.
     Lines lines = ReadLines(path);
@@ -560,8 +635,10 @@ std::size_t RemoveStaleProfileTemporaries(const char* file, long maxAgeSeconds)
     if (file == nullptr)
         return 0;
     const std::string path = FollowLinks(ProfilePath(file));
+    if (path.empty())
+        return 0;
     const std::string directory = DirectoryOf(path);
-    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string name = NameOf(path);
     DIR* listing = ::opendir(directory.c_str());
     if (listing == nullptr)
         return 0;

@@ -23,12 +23,17 @@
 //
 // Every write replaces the file whole and at once, so that a crash, a full disk or a second
 // writer never leaves a file with some keys old and some new:
-// - the new text goes to a temporary "<name>.tmp.XXXXXX" beside the file, written whole and
-//   flushed to the disk, then renamed over the file, and the directory is flushed;
-// - a symbolic link is followed and its target replaced (the link stays); the file's permission
-//   bits are kept, and a new file is private to the user (0600);
+// - the new text goes to a temporary ".<name>.orbitrax-tmp-XXXXXX" beside the file, written whole
+//   and flushed to the disk, then renamed over the file, and the directory is flushed;
+// - a symbolic link is followed and its target replaced (the link stays), except another user's
+//   link in a sticky folder that everyone may write to, which is not written through; the file's
+//   permission bits and group are kept, and its owner when root writes; a new file is private to
+//   the user (0600), and one that root makes (or a directory) belongs to the directory's owner;
 // - writers take an advisory lock (flock) on "<name>.lock" beside the file and read the file
 //   under it, so that two programs writing at once give the whole result of one, then the other.
+//   A writer waits three seconds at most for another's lock, then leaves the file as it is; a
+//   lock file that cannot be opened or locked does not stop the write.
+// A UTF-8 byte-order mark at the start of the file is no part of its first line, and stays.
 #pragma once
 
 #include "platform/win/Types.h"
@@ -87,9 +92,10 @@ public:
     ~ProfileSnapshot();
 };
 
-// Removes the temporaries of interrupted writes beside the file: regular files of this user named
-// "<name>.tmp.XXXXXX" (or "<name>.XXXXXX", the form older versions left) that were last changed
-// more than maxAgeSeconds ago; a younger one may belong to a writer at work. Returns the count.
+// Removes the temporaries of interrupted writes beside the file (beside a link's target): regular
+// files of this user named ".<name>.orbitrax-tmp-XXXXXX" that were last changed more than
+// maxAgeSeconds ago; a younger one may belong to a writer at work. Nothing else is touched, however
+// much it looks like a temporary (a person's "<name>.bak001"). Returns the count.
 std::size_t RemoveStaleProfileTemporaries(const char* file, long maxAgeSeconds = 60);
 
 // Where a settings file name resolves to (for tests and messages).

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -65,10 +68,16 @@ TEST_F(OpenBabelTest, ConvertsWithAnArgumentArrayAndAnAbsolutePath)
     // absolute path, not as an option or shell words.
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(directory);
-    const std::int16_t status = ReadStructureFile("-x; rm -rf y.mol2", m.model, m.host);
+    Structure structure;
+    const std::int16_t status = ReadStructureFile("-x; rm -rf y.mol2", m.model, m.host, nullptr, &structure);
     std::filesystem::current_path(before);
     ASSERT_EQ(status, 0) << m.host.message;
     EXPECT_EQ(m.model.placeCount, 9);
+    EXPECT_TRUE(structure.convertedByOpenBabel);
+    EXPECT_EQ(structure.format, StructureFormat::Mdl);
+    EXPECT_EQ(structure.Title(), "ethanol");
+    ASSERT_EQ(structure.bonds.Size(), 8u);
+    EXPECT_EQ(structure.bonds[0].order, 1) << "the SD file's bond order";
     std::ifstream args(directory / "args");
     std::string text((std::istreambuf_iterator<char>(args)), {});
     EXPECT_EQ(text, (directory / "-x; rm -rf y.mol2").string() + "\n-osdf\n-l\n1\n");
@@ -84,6 +93,88 @@ TEST_F(OpenBabelTest, ItsErrorTextIsShown)
         "format");
 }
 
+TEST_F(OpenBabelTest, ItsErrorTextKeepsItsEqualsSigns)
+{
+    StandIn("echo '==============================' >&2\necho 'Invalid option: -x=1 (use key=value)' "
+            ">&2\nexit 1\n");
+    EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host), 1);
+    EXPECT_EQ(
+        m.host.message, "x.weird:\nOpen Babel could not convert it: Invalid option: -x=1 (use key=value)");
+}
+
+TEST_F(OpenBabelTest, HowItEndedIsSaid)
+{
+    const struct {
+        const char* script;
+        const char* message;
+    } rows[] = {
+        { "kill -SEGV $$\n",
+            "x.weird:\nOpen Babel could not convert it: it was killed by signal 11 (Segmentation fault)" },
+        { "echo 'some output'\nkill -ABRT $$\n",
+            "x.weird:\nOpen Babel could not convert it: it was killed by signal 6 (Aborted)" },
+        { "exit 3\n", "x.weird:\nOpen Babel could not convert it: it ended with status 3" },
+    };
+    for (const auto& row : rows) {
+        StandIn(row.script);
+        EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host), 1) << row.script;
+        EXPECT_EQ(m.host.message, row.message);
+    }
+}
+
+TEST_F(OpenBabelTest, NeverRunFromARelativePathEntry)
+{
+    // obabel beside the file, reachable through "", "." and "bin" on the PATH only.
+    StandIn("cat '" + Input("out.sdf", EthanolV2000().c_str()).string() + "'\n");
+    Input("x.weird");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(directory / "bin");
+    for (const char* path : { "", ":", ".", "./", "bin", "../bin" }) {
+        ::setenv("PATH", path, 1);
+        EXPECT_EQ(ReadStructureFile((directory / "x.weird").c_str(), m.model, m.host), 1)
+            << '"' << path << '"';
+        EXPECT_EQ(m.host.message,
+            "x.weird:\nthis format needs Open Babel (Debian package openbabel), which is not installed.")
+            << '"' << path << '"';
+    }
+    std::filesystem::current_path(before);
+    ::setenv("PATH", ((directory / "bin").string() + ":" + savedPath).c_str(), 1);
+    EXPECT_EQ(ReadStructureFile((directory / "x.weird").c_str(), m.model, m.host), 0) << m.host.message;
+}
+
+TEST_F(OpenBabelTest, ReadingAndWaitingShareOneTimeLimit)
+{
+    // It closes its output and lingers: the wait for its end gets what the reading left, no
+    // fresh limit, and says the limit.
+    StructureConversionLimits().milliseconds = 2000;
+    StandIn("sleep 1.5\nexec >&- 2>&-\nexec sleep 30\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host), 1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(
+        m.host.message, "x.weird:\nOpen Babel could not convert it: it took longer than 2 s; it was stopped");
+    EXPECT_LT(seconds, 3.0) << "the limit counted twice would give 3.5 s";
+}
+
+TEST_F(OpenBabelTest, ACancelStopsItWhileItWritesAndWhileItLingers)
+{
+    for (const char* script : { "exec sleep 30\n", "exec >&- 2>&-\nexec sleep 30\n" }) {
+        StandIn(script);
+        std::atomic<bool> cancel { false };
+        std::thread canceller([&cancel] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel = true;
+        });
+        ImportedModel before;
+        ASSERT_EQ(m.Read(EthanolXyz()), 0);
+        ASSERT_EQ(before.Read(EthanolXyz()), 0);
+        m.host.events.clear();
+        EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host, &cancel), 1) << script;
+        canceller.join();
+        EXPECT_EQ(m.host.events, std::vector<std::string> { "reset" }) << "no message after a cancel";
+        ExpectSameModel(m.model, before.model, script);
+    }
+}
+
 TEST_F(OpenBabelTest, NothingConvertedIsAFailureToo)
 {
     StandIn("echo '0 molecules converted' >&2\n");
@@ -96,8 +187,8 @@ TEST_F(OpenBabelTest, TimeAndOutputLimits)
     StructureConversionLimits().milliseconds = 300;
     StandIn("exec sleep 30\n");
     EXPECT_EQ(ReadStructureFile(Input("x.weird").c_str(), m.model, m.host), 1);
-    EXPECT_EQ(
-        m.host.message, "x.weird:\nOpen Babel could not convert it: it took longer than 1 s; it was stopped");
+    EXPECT_EQ(m.host.message,
+        "x.weird:\nOpen Babel could not convert it: it took longer than 0.3 s; it was stopped");
 
     StructureConversionLimits().milliseconds = 10'000;
     StructureConversionLimits().outputBytes = 1 << 20;

@@ -7,8 +7,11 @@
 #include "import/FormatDetect.h"
 #include "import/Gzip.h"
 #include "import/Readers.h"
+#include "import/TextLines.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -103,6 +106,34 @@ TEST(Elements, PdbAtomNames)
         EXPECT_EQ(ElementFromPdbName(row.name), row.element) << '"' << row.name << '"';
 }
 
+TEST(Numbers, PlainDecimalsGiveTheVeryDoubleOfTheGeneralConversion)
+{
+    std::uint64_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 11;
+    };
+    char text[64];
+    for (int i = 0; i < 200'000; ++i) {
+        const int decimals = static_cast<int>(next() % 10);
+        const double value
+            = static_cast<double>(static_cast<std::int64_t>(next() % 2'000'000'000'000) - 1'000'000'000'000)
+            / 1e6;
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        double fast = 0;
+        double general = 0;
+        ASSERT_TRUE(ParseCoordinateText(text, fast)) << text;
+        const std::string_view view(text);
+        ASSERT_EQ(std::from_chars(view.data(), view.data() + view.size(), general).ec, std::errc()) << text;
+        ASSERT_EQ(std::memcmp(&fast, &general, sizeof fast), 0) << text;
+    }
+    double value = 1;
+    EXPECT_TRUE(ParseCoordinateText("-0.000", value));
+    EXPECT_TRUE(std::signbit(value)) << "negative zero stays negative";
+    for (const char* bad : { ".", "-", "1.2.3", "1-2", "1000000.5", "" })
+        EXPECT_FALSE(ParseCoordinateText(bad, value)) << bad;
+}
+
 TEST(Formats, RecognisedByContentNotByName)
 {
     const struct {
@@ -140,6 +171,37 @@ TEST(Formats, RecognisedByContentNotByName)
         EXPECT_EQ(DetectFormat(row.text, row.file), row.format) << row.name;
 }
 
+TEST(Formats, OthersAreNotTakenForOursOrForPdb)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* file;
+        StructureFormat format;
+    } rows[] = {
+        { "mmcif with columns like PDB's",
+            "data_1ABC\nloop_\n_atom_site.group_PDB\n_atom_site.id\n"
+            "ATOM   1    N N   . MET A 1 1   ? 27.340  24.430  2.614   1.00 9.67  ? 1   MET A N   1\n",
+            "x.pdb", StructureFormat::Other },
+        { "pdbqt by its columns",
+            "ATOM      1  C1  LIG A   1       0.000   0.000   0.000  1.00  0.00     0.012 A \n", "x",
+            StructureFormat::Pdbqt },
+        { "pdb with element columns",
+            "ATOM      1  C1  LIG A   1       0.000   0.000   0.000  1.00  0.00           C\n", "x",
+            StructureFormat::Pdb },
+        { "pdbqt by name", "REMARK nothing\n", "x.pdbqt", StructureFormat::Pdbqt },
+        { "hin", "forcefield mm+\nmol 1\natom 1 - C CT - 0 -0.1 0.0 0.0 0.0 1 2 s\nendmol 1\n", "x",
+            StructureFormat::Other },
+        { "free-format pqr", "ATOM 1 N MET 1 -0.123 1.2 3.4 -0.3 1.85\n", "x", StructureFormat::Other },
+        { "free-format pqr named .pqr", "ATOM 1 N 0 0 0 1.85\n", "x.pqr", StructureFormat::Other },
+        { "empty mol2", "", "x.mol2", StructureFormat::Other },
+        { "xyz after a byte-order mark", "\xEF\xBB\xBF" + EthanolXyz(), "x", StructureFormat::Xyz },
+        { "xyz with CR line ends", "1\rwater\rO 0 0 0\r", "x", StructureFormat::Xyz },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DetectFormat(row.text, row.file), row.format) << row.name;
+}
+
 // Reads text with the reader of its format into a structure.
 struct Parsed {
     Structure structure;
@@ -167,11 +229,11 @@ void Parse(Parsed& parsed, std::string_view text, StructureFormat format)
 
 // A PDB record: the fixed columns up to 54, then `rest` (occupancy onwards).
 std::string PdbAtom(const char* record, int serial, const char* name, char altLoc, int residue, double x,
-    double y, double z, const char* rest = "")
+    double y, double z, const char* rest = "", const char* residueName = "HOH")
 {
     char line[128];
-    std::snprintf(line, sizeof line, "%-6s%5d %-4s%cHOH A%4d    %8.3f%8.3f%8.3f%s\n", record, serial, name,
-        altLoc, residue, x, y, z, rest);
+    std::snprintf(line, sizeof line, "%-6s%5d %-4s%c%3s A%4d    %8.3f%8.3f%8.3f%s\n", record, serial, name,
+        altLoc, residueName, residue, x, y, z, rest);
     return line;
 }
 
@@ -179,7 +241,8 @@ TEST(Pdb, LinesShorterThan80ColumnsTakeTheElementFromTheName)
 {
     // 54 columns: no occupancy, no element; "CA  " with a letter in column 13 is calcium.
     Parsed p;
-    Parse(p, PdbAtom("HETATM", 1, "CA", ' ', 1, 0, 0, 0) + PdbAtom("ATOM", 2, " CA", ' ', 2, 5, 0, 0),
+    Parse(p,
+        PdbAtom("HETATM", 1, "CA", ' ', 1, 0, 0, 0, "", " CA") + PdbAtom("ATOM", 2, " CA", ' ', 2, 5, 0, 0),
         StructureFormat::Pdb);
     ASSERT_TRUE(p.ok) << p.problem.text;
     ASSERT_EQ(p.structure.atoms.Size(), 2u);
@@ -243,6 +306,164 @@ TEST(Pdb, ConectNamingMissingAtomsIsPassedOverAndTheRestJoinByDistance)
     EXPECT_EQ(m.model.lines[0].second, 1);
     EXPECT_EQ(m.model.lines[1].first, 2);
     EXPECT_EQ(m.model.lines[1].second, 3);
+}
+
+TEST(Pdb, WhereTheElementComesFrom)
+{
+    // One record each: columns 77-78 when they name an element; else in the standard residues the
+    // name's first letter after any digits (left-justified names), elsewhere the column rule.
+    const struct {
+        const char* what;
+        std::string record;
+        bool autoDock;
+        int element; // 0: left out as no element
+    } rows[] = {
+        { "old layout: ID code in columns 73-80",
+            "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  9.67      1AKE1839", false, 7 },
+        { "old layout, calcium ion",
+            "HETATM    2 CA    CA A   2      27.340  24.430   2.614  1.00  9.67      1AKE1839", false, 20 },
+        { "left-justified CA of ALA", PdbAtom("ATOM", 1, "CA", ' ', 1, 0, 0, 0, "", "ALA"), false, 6 },
+        { "left-justified CD1 of LEU", PdbAtom("ATOM", 1, "CD1", ' ', 1, 0, 0, 0, "", "LEU"), false, 6 },
+        { "left-justified HG1 of THR", PdbAtom("ATOM", 1, "HG1", ' ', 1, 0, 0, 0, "", "THR"), false, 1 },
+        { "digits first in ALA", PdbAtom("ATOM", 1, "1HB", ' ', 1, 0, 0, 0, "", "ALA"), false, 1 },
+        { "SE of MSE", PdbAtom("HETATM", 1, "SE", ' ', 1, 0, 0, 0, "", "MSE"), false, 34 },
+        { "left-justified P of DA", PdbAtom("ATOM", 1, "P", ' ', 1, 0, 0, 0, "", " DA"), false, 15 },
+        { "CL of a ligand keeps the column rule", PdbAtom("HETATM", 1, "CL1", ' ', 1, 0, 0, 0, "", "LIG"),
+            false, 17 },
+        { "element columns win", PdbAtom("ATOM", 1, "CA", ' ', 1, 0, 0, 0, "  1.00  0.00          CA", "ALA"),
+            false, 20 },
+        { "X is no element", PdbAtom("HETATM", 1, "X1", ' ', 1, 0, 0, 0, "  1.00  0.00           X", "LIG"),
+            false, 0 },
+        { "* is no element", PdbAtom("HETATM", 1, "SE", ' ', 1, 0, 0, 0, "  1.00  0.00           *", "MSE"),
+            false, 0 },
+        { "AutoDock A", PdbAtom("ATOM", 1, "C1", ' ', 1, 0, 0, 0, "  1.00  0.00     0.012 A ", "LIG"), true,
+            6 },
+        { "AutoDock Cl", PdbAtom("ATOM", 1, "CL1", ' ', 1, 0, 0, 0, "  1.00  0.00    -0.084 Cl", "LIG"), true,
+            17 },
+        { "AutoDock Br", PdbAtom("ATOM", 1, "BR1", ' ', 1, 0, 0, 0, "  1.00  0.00    -0.084 Br", "LIG"), true,
+            35 },
+        { "AutoDock OA", PdbAtom("ATOM", 1, "O", ' ', 1, 0, 0, 0, "  1.00  0.00    -0.390 OA", "LIG"), true,
+            8 },
+        { "AutoDock HD", PdbAtom("ATOM", 1, "H", ' ', 1, 0, 0, 0, "  1.00  0.00     0.210 HD", "LIG"), true,
+            1 },
+        { "AutoDock NA", PdbAtom("ATOM", 1, "N", ' ', 1, 0, 0, 0, "  1.00  0.00    -0.210 NA", "LIG"), true,
+            7 },
+    };
+    for (const auto& row : rows) {
+        Parsed p;
+        const std::string text = row.record + "\n" + PdbAtom("HETATM", 9, "O", ' ', 9, 9, 9, 9);
+        p.ok = row.autoDock ? ReadPdbqt(text, p.structure, p.problem) : ReadPdb(text, p.structure, p.problem);
+        ASSERT_TRUE(p.ok) << row.what << ": " << p.problem.text;
+        if (row.element == 0) {
+            EXPECT_EQ(p.structure.leftOutAtoms, 1) << row.what;
+            EXPECT_EQ(p.structure.atoms.Size(), 1u) << row.what;
+        } else {
+            ASSERT_EQ(p.structure.atoms.Size(), 2u) << row.what;
+            EXPECT_EQ(p.structure.atoms[0].element, row.element) << row.what;
+        }
+    }
+}
+
+TEST(Pdb, ConectAddsToTheBondsByDistanceWithoutCuttingTheNamedAtomsOff)
+{
+    // A disulfide: each sulfur is named by CONECT and must keep its bond to its own carbon. Two
+    // named atoms are bonded by CONECT alone: S2 and O5 lie 1.2 apart but no record joins them.
+    // Atom 6's serial is hybrid-36 (A0000 is 100000); a pair given twice is one bond.
+    const std::string text = PdbAtom("ATOM", 1, " CB", ' ', 1, 0, 0, 0, "", "CYS")
+        + PdbAtom("ATOM", 2, " SG", ' ', 1, 1.8, 0, 0, "", "CYS")
+        + PdbAtom("ATOM", 3, " SG", ' ', 2, 1.8, 2.0, 0, "", "CYS")
+        + PdbAtom("HETATM", 5, " O", ' ', 3, 3.0, 0, 0) + "HETATM" + "A0000"
+        + PdbAtom("", 0, " O", ' ', 4, 10, 0, 0).substr(11)
+        + "CONECT    2    3\nCONECT    3    2\nCONECT    5A0000\n";
+    ImportedModel m;
+    ASSERT_EQ(m.Read(text, "x.pdb"), 0) << m.host.message;
+    ASSERT_EQ(m.model.placeCount, 5);
+    const std::pair<int, int> expected[] = { { 0, 1 }, { 1, 2 }, { 3, 4 } };
+    ASSERT_EQ(m.model.lineCount, static_cast<std::int32_t>(std::size(expected)));
+    for (std::size_t j = 0; j < std::size(expected); ++j) {
+        EXPECT_EQ(m.model.lines[j].first, expected[j].first) << j;
+        EXPECT_EQ(m.model.lines[j].second, expected[j].second) << j;
+    }
+}
+
+TEST(Text, LineEndsByteOrderMarksAndLayersOfGzipGiveTheSameModel)
+{
+    auto crOnly = [](std::string text) {
+        for (char& c : text)
+            c = c == '\n' ? '\r' : c;
+        return text;
+    };
+    auto crLf = [](const std::string& text) {
+        std::string out;
+        for (const char c : text)
+            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string variant;
+        const char* name;
+    } rows[] = {
+        { "xyz, CR only", EthanolXyz(), crOnly(EthanolXyz()), "x.xyz" },
+        { "xyz, CR only, unnamed", EthanolXyz(), crOnly(EthanolXyz()), "x" },
+        { "pdb, CR only", EthanolPdb(true), crOnly(EthanolPdb(true)), "x" },
+        { "sd, CR only", EthanolSd(), crOnly(EthanolSd()), "x" },
+        { "v3000, CR LF", EthanolV3000(), crLf(EthanolV3000()), "x" },
+        { "xyz with a byte-order mark", EthanolXyz(), bom + EthanolXyz(), "x" },
+        { "pdb with a byte-order mark", EthanolPdb(false), bom + EthanolPdb(false), "x.pdb" },
+        { "pdb without header, byte-order mark", EthanolPdb(false).substr(EthanolPdb(false).find('\n') + 1),
+            bom + EthanolPdb(false).substr(EthanolPdb(false).find('\n') + 1), "x" },
+        { "gzip of a gzip", EthanolXyz(), Gzip(Gzip(EthanolXyz())), "x.xyz.gz" },
+    };
+    for (const auto& row : rows) {
+        ImportedModel plain, variant;
+        ASSERT_EQ(plain.Read(row.text, row.name), 0) << row.what << ": " << plain.host.message;
+        ASSERT_EQ(variant.Read(row.variant, row.name), 0) << row.what << ": " << variant.host.message;
+        ExpectSameModel(variant.model, plain.model, row.what);
+    }
+}
+
+TEST(NoElement, SuchAtomsAreLeftOutWithANote)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t places;
+        std::int32_t lines;
+        std::int32_t leftOut;
+        const char* note;
+    } rows[] = {
+        { "x.xyz", "4\n\nO 0 0 0\nX 0 0 0.5\nH 0 0 0.96\nDu1 0 0 9\n", 2, 1, 2,
+            "x.xyz:\n2 atoms name no element (dummy atoms such as * or Du) and were left out." },
+        { "x.sdf",
+            "x\n\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0\n"
+            "    1.0000    0.0000    0.0000 *   0\n    0.0000    1.5000    0.0000 C   0\n"
+            "  1  2  1  0\n  1  3  1  0\nM  END\n",
+            2, 1, 1, "x.sdf:\n1 atom names no element (a dummy atom such as * or Du) and was left out." },
+        { "x.mol",
+            "x\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 3 2 0 0 0\n"
+            "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 R# 1 0 0 0\nM  V30 3 C 0 1.5 0 0\n"
+            "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 2 1 1 3\nM  V30 END BOND\n"
+            "M  V30 END CTAB\nM  END\n",
+            2, 1, 1, "x.mol:\n1 atom names no element (a dummy atom such as * or Du) and was left out." },
+        { "x.pdb",
+            PdbAtom("HETATM", 1, " C", ' ', 1, 0, 0, 0)
+                + PdbAtom("HETATM", 2, " X", ' ', 1, 0, 0, 1, "  1.00  0.00           X"),
+            1, 0, 1, "x.pdb:\n1 atom names no element (a dummy atom such as * or Du) and was left out." },
+    };
+    for (const auto& row : rows) {
+        ImportedModel m;
+        Structure structure;
+        ASSERT_EQ(ReadStructureText(row.text, row.name, m.model, m.host, &structure), 0)
+            << row.name << ": " << m.host.message;
+        EXPECT_EQ(structure.leftOutAtoms, row.leftOut) << row.name;
+        EXPECT_EQ(m.model.placeCount, row.places) << row.name;
+        EXPECT_EQ(m.model.lineCount, row.lines) << row.name;
+        EXPECT_EQ(m.host.message, row.note);
+        EXPECT_EQ(m.host.messageStyle, 0x0040) << "a note, not an error";
+    }
 }
 
 TEST(Mdl, V3000CountsAndContinuedLines)
@@ -397,8 +618,15 @@ TEST(BrokenFiles, OneMessageNamingFileLineAndWhat)
             "x.pdb, line 1:\nthe record ends before its coordinates (columns 31-54)." },
         { "x.pdb", "ATOM      1  N   MET A   1      27.340  24.430   two.0\n",
             "x.pdb, line 1:\n\"   two.0\" in columns 47-54 is not a coordinate." },
-        { "x.pdb", "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  9.67          Qq\n",
+        { "x.pdb", "ATOM      1  QQ  MET A   1      27.340  24.430   2.614  1.00  9.67          Qq\n",
             "x.pdb, line 1:\nelement \"Qq\" (columns 77-78) is not known." },
+        { "x.mol2", "", "x.mol2:\nthe file holds no atom." },
+        { "x.cif", "\n\n", "x.cif:\nthe file holds no atom." },
+        { "x.gro", " \n", "x.gro:\nthe file holds no atom." },
+        { "x.pdbqt", "", "x.pdbqt:\nthe file holds no atom." },
+        { "x.xyz", "1\n\nDu 0 0 0\n", "x.xyz:\nthe file holds no atom of an element (1 name none)." },
+        { "x.gz", Gzip(Gzip(Gzip(Gzip(Gzip(EthanolXyz()))))),
+            "x.gz:\ncompressed data: gzip within gzip more than 4 times." },
         { "x.pdb", "ATOM      1  N   MET A   1      27.340  24.430   2.614\nCONECT    1 ab\n",
             "x.pdb, line 2:\nCONECT: \"ab\" in columns 12-16 is not a serial number." },
         { "x.sdf",
@@ -413,7 +641,7 @@ TEST(BrokenFiles, OneMessageNamingFileLineAndWhat)
             "<bondArray><bond atomRefs2=\"a1 a2\"/></bondArray></molecule>",
             "x.cml, line 3:\nbond to atom \"a2\", which the atomArray does not hold." },
         { "x.cml", "<molecule>\n<atomArray>\n</molecule>",
-            "x.cml, line 3:\nXML: Premature end of data in tag molecule line 1." },
+            "x.cml, line 3:\nXML: Opening and ending tag mismatch: atomArray line 2 and molecule." },
         { "x.gz", Gzip(EthanolXyz()).substr(0, 40), "x.gz:\ncompressed data: the stream is cut off." },
     };
     for (const auto& row : rows) {

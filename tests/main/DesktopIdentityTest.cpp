@@ -1,5 +1,6 @@
-// What the viewer tells the desktop: the entry's name (the Wayland app id), the version and an
-// icon in every installed size, also where no icon theme has it.
+// What the viewer tells the desktop: the entry's name (the Wayland app id), the window class
+// whatever the program was started as, the version and an icon in every installed size, also
+// where no icon theme has it.
 #include "platform/qt/QtDesktop.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,14 @@ namespace {
 TEST(DesktopIdentity, NameVersionAndIconInEverySize)
 {
     PrepareDesktop("io.example.Test", "9.8");
-    static char name[] = "orbitrax";
+    static char name[] = "started-by-another-name";
     int argc = 1;
     char* argv[] = { name, nullptr };
     QApplication application(argc, argv);
     ShowDesktopIdentity("io.example.NotInAnyTheme");
 
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("io.example.Test"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("orbitrax"));
     EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("9.8"));
     const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
     for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })

@@ -102,7 +102,12 @@ std::string ReadText(const std::filesystem::path& path)
 // The viewer with these words and only these environment variables.
 ViewerRun Viewer(std::vector<std::string> words, const std::vector<std::string>& environment)
 {
-    const std::filesystem::path folder = testing::TempDir();
+    // A folder of this run's own: a fixed name in the shared temporary folder would be written by
+    // every test run at once.
+    static const std::filesystem::path folder = [] {
+        std::string pattern = (std::filesystem::path(testing::TempDir()) / "viewer-XXXXXX").string();
+        return std::filesystem::path(mkdtemp(pattern.data()) != nullptr ? pattern : testing::TempDir());
+    }();
     const std::string out = (folder / "viewer-stdout").string();
     const std::string err = (folder / "viewer-stderr").string();
     words.insert(words.begin(), ORBITRAX_VIEWER);

@@ -11,13 +11,17 @@
 
 #include "platform/win/Profile.h"
 
+#include "Unprivileged.h"
+
 #include "tests/support/SavedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,10 +30,12 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -258,19 +264,156 @@ TEST_F(SettingsSave, StartDuringAnotherSaveReadsOneWholeSet)
         starts, seen[0], seen[1]);
 }
 
-// A temporary younger than a minute may be another viewer's save at work: it stays.
+// A temporary younger than a minute may be another viewer's save at work: it stays. A person's
+// backups stay at any age, also beside a linked file's target; only the saves' own temporaries go.
 TEST_F(SettingsSave, StartLeavesYoungTemporariesAndOtherFilesAlone)
 {
-    const std::string mine = std::string(SettingsFileName) + ".tmp.Ab12Cd";
-    const std::string older = std::string(SettingsFileName) + ".x7Kq2Z"; // the older versions' form
-    const std::string person = std::string(SettingsFileName) + ".backup";
-    for (const std::string& name : { mine, older, person })
-        std::ofstream(Directory() / name) << "half";
-    EXPECT_EQ(Start(), 2);
-    EXPECT_EQ(Leftovers().size(), 3u);
-    AgeLeftovers();
-    EXPECT_EQ(Start(), 2);
-    EXPECT_EQ(Leftovers(), std::vector<std::string> { person });
+    const std::string mine = "." + std::string(SettingsFileName) + ".orbitrax-tmp-Ab12Cd";
+    std::vector<std::string> persons;
+    for (const char* suffix : { ".Backup", ".bak001", ".save01", ".OLD123", ".tmp.Ab12Cd", ".x7Kq2Z" })
+        persons.push_back(SettingsFileName + std::string(suffix));
+    std::sort(persons.begin(), persons.end());
+    for (const bool linked : { false, true }) {
+        SCOPED_TRACE(linked ? "linked" : "plain");
+        fs::path folder = Directory();
+        if (linked) {
+            folder = root / "target";
+            fs::create_directories(folder);
+            fs::rename(File(), folder / SettingsFileName);
+            fs::create_symlink(folder / SettingsFileName, File());
+        }
+        for (const std::string& name : persons)
+            std::ofstream(folder / name) << "a backup";
+        std::ofstream(folder / mine) << "half";
+        EXPECT_EQ(Start(), 2);
+        EXPECT_TRUE(fs::exists(folder / mine));
+        const timespec old[2] = { { std::time(nullptr) - 120, 0 }, { std::time(nullptr) - 120, 0 } };
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+        EXPECT_EQ(Start(), 2);
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = persons;
+        expected.push_back(SettingsFileName);
+        if (!linked) // made by the fixture's saves, beside the file they wrote
+            expected.push_back(std::string(SettingsFileName) + ".lock");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+    }
+}
+
+// A run as root (sudo keeps $HOME) leaves the user's settings theirs: what it makes (the folder,
+// the file, the lock) belongs to the owner of the folder above, a file it replaces keeps its owner,
+// group and mode, and the user saves afterwards as before. A lock file the user cannot open
+// (root's own, from an earlier version) does not stop the user's save either.
+TEST_F(SettingsSave, ARunAsRootLeavesTheSettingsToTheirOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const fs::path home = root / "user";
+    fs::create_directories(home);
+    ASSERT_EQ(::chown(home.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    UseConfigHome(home);
+    const fs::path lock = Directory() / (std::string(SettingsFileName) + ".lock");
+    const auto ownedByTheUser = [&](const fs::path& path) {
+        struct stat info { };
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_uid, nobody->pw_uid) << path;
+        EXPECT_EQ(info.st_gid, nobody->pw_gid) << path;
+        return info.st_mode & 07777;
+    };
+
+    SaveSettings(Set(0), LineOnOf(0), SettingsFileName); // as root, where nothing was yet
+    EXPECT_EQ(WhichSet(), 0);
+    EXPECT_EQ(ownedByTheUser(Directory()), 0700u);
+    EXPECT_EQ(ownedByTheUser(File()), 0600u);
+    ownedByTheUser(lock);
+    {
+        OrdinaryUser user(root);
+        SaveSettings(Set(1), LineOnOf(1), SettingsFileName);
+    }
+    EXPECT_EQ(WhichSet(), 1);
+
+    SaveSettings(Set(2), LineOnOf(2), SettingsFileName); // as root, over the user's file
+    EXPECT_EQ(WhichSet(), 2);
+    EXPECT_EQ(ownedByTheUser(File()), 0600u);
+
+    fs::remove(lock);
+    const int rootsLock = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(rootsLock, 0);
+    ::close(rootsLock);
+    {
+        OrdinaryUser user(root);
+        SaveSettings(Set(0), LineOnOf(0), SettingsFileName);
+    }
+    EXPECT_EQ(WhichSet(), 0) << "root's lock file stopped the user's save";
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// A viewer stopped in the middle of its save (or a hung network file system) holds the lock for
+// good: another viewer's exit waits a few seconds for it, then leaves the file as it was.
+TEST_F(SettingsSave, ALockHeldForGoodLeavesTheFileAsItWas)
+{
+    SaveSettings(Set(0), LineOnOf(0), SettingsFileName);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const std::string lock = File().string() + ".lock";
+        const int fd = ::open(lock.c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1)
+            EndChild(1);
+        ::raise(SIGSTOP);
+        EndChild(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        ::alarm(60); // a save that waits without end dies of this
+        SaveSettings(Set(1), LineOnOf(1), SettingsFileName);
+        EndChild(0);
+    }
+    const int status = WaitFor(saver);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save waited for the lock without end";
+    EXPECT_EQ(WhichSet(), 0);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+
+    ::kill(holder, SIGKILL);
+    WaitFor(holder);
+    SaveSettings(Set(1), LineOnOf(1), SettingsFileName);
+    EXPECT_EQ(WhichSet(), 1) << "once the lock is free, saves go on";
+}
+
+// A settings file that is another user's link in a folder that everyone may write to (sticky) is
+// not written through: that user may have planted it to have a file of this one replaced.
+TEST_F(SettingsSave, AnotherUsersLinkInASharedFolderIsNotWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a link that another user owns needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    UseConfigHome(root / "shared");
+    fs::create_directories(Directory());
+    ASSERT_EQ(::chmod(Directory().c_str(), 01777), 0);
+    const fs::path victim = root / "thesis.txt";
+    std::ofstream(victim) << "the thesis";
+    fs::create_symlink(victim, File());
+    ASSERT_EQ(::lchown(File().c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
+    SaveSettings(Set(1), LineOnOf(1), SettingsFileName);
+    EXPECT_EQ(ReadAll(victim), "the thesis");
+    ASSERT_EQ(::lchown(File().c_str(), 0, static_cast<gid_t>(-1)), 0);
+    SaveSettings(Set(1), LineOnOf(1), SettingsFileName);
+    EXPECT_EQ(Start(), 1) << "this user's own link is followed";
 }
 
 TEST_F(SettingsSave, TwoViewersExitingAtOnceLeaveOneWholeSet)

@@ -89,6 +89,15 @@ std::string ViewerDriver::WriteFile(const char* name, const std::string& text) c
     return path.string();
 }
 
+std::string ViewerDriver::CopyExample(const char* name) const
+{
+    const std::filesystem::path path = directory / name;
+    std::error_code error;
+    std::filesystem::copy_file(Example(name), path, std::filesystem::copy_options::overwrite_existing, error);
+    EXPECT_FALSE(error) << "copying " << name << ": " << error.message();
+    return path.string();
+}
+
 void Tick(TMoleculeWindow& window)
 {
     SendMessage(window.HWindow, WM_TIMER, static_cast<WPARAM>(AnimationTimerId), 0);

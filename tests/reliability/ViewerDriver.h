@@ -52,6 +52,9 @@ protected:
     // A file of this test's directory with that text; its path.
     std::string WriteFile(const char* name, const std::string& text) const;
     static std::string Example(const char* name) { return std::string(ORBITRAX_EXAMPLES_DIR) + "/" + name; }
+    // A copy of an example in this test's directory, for a test that drops privileges: the
+    // checkout may lie where the unprivileged user cannot enter. Its path.
+    std::string CopyExample(const char* name) const;
 
     std::unique_ptr<RecordingHost> host;
     std::filesystem::path directory;

@@ -16,10 +16,11 @@ TEST_P(WindowSettings, ViewerStartsWithDefaults)
     const SurvivalCase& c = GetParam();
     const Place place { directory / "config" };
     ::setenv("XDG_CONFIG_HOME", place.configHome.c_str(), 1);
+    const std::string model = CopyExample("water.MOL");
     OrdinaryUser user(directory);
     c.prepare(place);
 
-    const int status = RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
+    const int status = RunViewer(model, [&](TMoleculeWindow& window) {
         const ViewerSettings& s = window.Settings();
         const ViewerSettings defaults;
         EXPECT_EQ(s.ambient, defaults.ambient);

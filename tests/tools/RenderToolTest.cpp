@@ -6,24 +6,30 @@
 // each case in GoldenCases, e.g.
 //   cd tests/tools && orbitrax-render caffeine.MOL golden/caffeine-256.bmp --size 160x120
 // and look at them before committing.
+#include "tests/reliability/Unprivileged.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <pwd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -70,10 +76,16 @@ protected:
     // are shell commands run first (ulimit, trap) in the shell that then becomes the tool.
     ToolRun Tool(const std::vector<std::string>& arguments, const std::string& limits = "") const
     {
+        return Finish(Start(arguments, limits));
+    }
+
+    // The tool started, its standard output and error going to files; 0 when it could not be.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& limits = "") const
+    {
         std::vector<std::string> all;
         if (!limits.empty())
             all = { "/bin/bash", "-c", limits + "; exec \"$0\" \"$@\"" };
-        all.emplace_back(ORBITRAX_RENDER_TOOL);
+        all.emplace_back(toolPath);
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : all)
@@ -86,21 +98,42 @@ protected:
             &files, 1, Temp("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(
             &files, 2, Temp("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ToolRun run;
         pid_t child = 0;
-        if (posix_spawn(&child, argv[0], &files, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            if (waitpid(child, &status, 0) == child && WIFEXITED(status))
-                run.status = WEXITSTATUS(status);
-        }
+        if (posix_spawn(&child, argv[0], &files, nullptr, argv.data(), environ) != 0)
+            child = 0;
         posix_spawn_file_actions_destroy(&files);
+        return child;
+    }
+
+    // Waits for the tool: its status (-1 when it ended by a signal) and what it printed.
+    ToolRun Finish(pid_t child) const
+    {
+        ToolRun run;
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
         run.out = ReadText(Temp("stdout"));
         run.err = ReadText(Temp("stderr"));
         return run;
     }
 
+    // The tool and a model copied where any user may read and run them, for runs as an ordinary
+    // user: the checkout may lie where that user cannot enter. Returns the model's copy.
+    std::string ShareCopies(const std::string& model)
+    {
+        const std::filesystem::path folder = shared.path();
+        EXPECT_EQ(chmod(folder.c_str(), 0755), 0);
+        const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+        std::filesystem::copy_file(ORBITRAX_RENDER_TOOL, folder / "orbitrax-render", overwrite);
+        std::filesystem::copy_file(model, folder / model, overwrite);
+        toolPath = (folder / "orbitrax-render").string();
+        return (folder / model).string();
+    }
+
     TempDirectory temp { "orbitrax-render-test" };
+    TempDirectory shared { "orbitrax-render-shared" };
     std::string directory;
+    std::string toolPath = ORBITRAX_RENDER_TOOL;
 };
 
 struct GoldenCase {
@@ -307,12 +340,16 @@ TEST_F(RenderTool, FailedWriteKeepsTheOldFile)
             std::ofstream old(path, std::ios::binary);
             old << "the old picture";
         }
-        // 4 KiB at most per file; the picture is larger, the captured messages are not.
-        const ToolRun run
-            = Tool({ "caffeine.MOL", path, "--size", "200x200", "--lines" }, "ulimit -f 4; trap '' XFSZ");
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("could not write " + path + ": File too large"), std::string::npos) << run.err;
-        EXPECT_EQ(ReadText(path), "the old picture");
+        // 4 KiB at most per file; the picture is larger, the captured messages are not. The limit's
+        // signal, left at its default action, would end the tool without a word: it is ignored.
+        for (const char* limits : { "ulimit -f 4; trap '' XFSZ", "ulimit -f 4" }) {
+            SCOPED_TRACE(limits);
+            const ToolRun run = Tool({ "caffeine.MOL", path, "--size", "200x200", "--lines" }, limits);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find("could not write " + path + ": File too large"), std::string::npos)
+                << run.err;
+            EXPECT_EQ(ReadText(path), "the old picture");
+        }
     }
     EXPECT_EQ(FolderNames(directory), (std::vector<std::string> { "old.bmp", "old.png" }));
 }
@@ -334,6 +371,187 @@ TEST_F(RenderTool, ReplacesAFileKeepingItsModeAndFollowsALink)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadBytes(target).size(), 14u + 40u + 1024u + 24u * 21u) << "the new picture";
     EXPECT_EQ(FolderNames(directory), (std::vector<std::string> { "link.bmp", "target.bmp" }));
+}
+
+// Settings asked for by name are part of the picture: without them it would silently be another.
+TEST_F(RenderTool, SettingsThatCannotBeReadAreAnError)
+{
+    ASSERT_EQ(mkdir(Temp("folder.INI").c_str(), 0700), 0);
+    const std::pair<std::string, const char*> cases[] = {
+        { Temp("none.INI"), "no such file" },
+        { Temp("folder.INI"), "it is not a readable regular file" },
+    };
+    for (const auto& [settings, reason] : cases) {
+        SCOPED_TRACE(settings);
+        const ToolRun run
+            = Tool({ "ethanol.MOL", Temp("out.bmp"), "--size", "20x20", "--settings", settings });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "orbitrax-render: cannot read settings " + settings + ": " + reason + "\n");
+        EXPECT_FALSE(Exists(Temp("out.bmp")));
+    }
+}
+
+// An output that is the model file itself, by its name, a link or a second hard link, would put
+// a picture where the model was.
+TEST_F(RenderTool, AnOutputThatIsTheModelFileIsRefused)
+{
+    const std::string model = Temp("ethanol.MOL");
+    std::filesystem::copy_file("ethanol.MOL", model);
+    ASSERT_EQ(symlink("ethanol.MOL", Temp("link.bmp").c_str()), 0);
+    ASSERT_EQ(link(model.c_str(), Temp("hard.bmp").c_str()), 0);
+    const Bytes before = ReadBytes(model);
+    for (const std::string& output : { model, Temp("link.bmp"), Temp("hard.bmp") }) {
+        SCOPED_TRACE(output);
+        const ToolRun run = Tool({ model, output, "--format", "bmp", "--size", "20x20" });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "orbitrax-render: cannot write " + output + ": it is the model file\n");
+        EXPECT_TRUE(ReadBytes(model) == before);
+    }
+    EXPECT_EQ(FolderNames(directory), (std::vector<std::string> { "ethanol.MOL", "hard.bmp", "link.bmp" }));
+}
+
+// As cp refuses it: a picture the user may not write stays, though the folder would let it be
+// replaced; also through a link. Permission bits do not bind root, so this runs as nobody.
+TEST_F(RenderTool, AReadOnlyPictureIsNotReplaced)
+{
+    const std::string model = ShareCopies("ethanol.MOL");
+    const std::string keep = Temp("keep.png");
+    OrdinaryUser user(directory);
+    std::ofstream(keep) << "the kept picture";
+    ASSERT_EQ(chmod(keep.c_str(), 0444), 0);
+    ASSERT_EQ(symlink("keep.png", Temp("link.png").c_str()), 0);
+    for (const std::string& output : { keep, Temp("link.png") }) {
+        SCOPED_TRACE(output);
+        const ToolRun run = Tool({ model, output, "--size", "20x20" });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "orbitrax-render: cannot write " + output + ": Permission denied\n");
+        EXPECT_EQ(ReadText(keep), "the kept picture");
+    }
+    ASSERT_EQ(chmod(keep.c_str(), 0644), 0);
+    EXPECT_EQ(Tool({ model, keep, "--size", "20x20" }).status, 0) << "once writable, it is replaced";
+    EXPECT_NE(ReadText(keep), "the kept picture");
+}
+
+// A link another user planted in a shared folder (sticky and writable by all, as /tmp) is not
+// followed: it would have the caller replace any file of theirs, root any file at all. Links of
+// the caller or of the folder's owner are, and so is any link outside such a folder, as with the
+// kernel's fs.protected_symlinks (which may be off).
+TEST_F(RenderTool, LinksInSharedFoldersAreFollowedOnlyWhenTheCallerOrTheFolderOwnerMadeThem)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a link that another user owns needs root";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t other = nobody->pw_uid;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    } const cases[] = {
+        { "another user's link in a shared folder of root's", 01777, 0, other, false },
+        { "the caller's own link there", 01777, 0, 0, true },
+        { "the folder owner's link", 01777, other, other, true },
+        { "another user's link in a folder that is not sticky", 0777, 0, other, true },
+    };
+    const std::string refused
+        = ": it is a symbolic link in a shared folder (sticky and writable by all) owned by "
+          "another user; not followed\n";
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = Temp("shared" + std::to_string(index));
+        const std::string victim = Temp("thesis" + std::to_string(index++) + ".bmp");
+        const std::string planted = folder + "/c60.bmp";
+        std::ofstream(victim) << "the thesis";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+        ASSERT_EQ(lchown(planted.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+
+        const ToolRun run = Tool({ "ethanol.MOL", planted, "--size", "20x20" });
+        if (c.followed) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(ReadBytes(victim).size(), 14u + 40u + 1024u + 24u * 21u)
+                << "the picture, through the link";
+            struct stat info { };
+            EXPECT_EQ(lstat(planted.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "orbitrax-render: cannot write " + planted + refused);
+            EXPECT_EQ(ReadText(victim), "the thesis");
+        }
+    }
+    // The caller's own link leading to the planted one: the second link is refused all the same.
+    ASSERT_EQ(symlink("shared0/c60.bmp", Temp("mine.bmp").c_str()), 0);
+    const ToolRun chained = Tool({ "ethanol.MOL", Temp("mine.bmp"), "--size", "20x20" });
+    EXPECT_EQ(chained.status, 1);
+    EXPECT_EQ(chained.err, "orbitrax-render: cannot write " + Temp("mine.bmp") + refused);
+    EXPECT_EQ(ReadText(Temp("thesis0.bmp")), "the thesis");
+}
+
+// Root replacing a user's picture gives the new one back to them, with the group and mode it had.
+TEST_F(RenderTool, RootReplacingAFileKeepsItsOwnerGroupAndMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root replaces files of other users";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string theirs = Temp("theirs.bmp");
+    std::ofstream(theirs) << "old";
+    ASSERT_EQ(chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0640), 0);
+    ASSERT_EQ(Tool({ "ethanol.MOL", theirs, "--size", "20x20" }).status, 0);
+    struct stat info { };
+    ASSERT_EQ(stat(theirs.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, nobody->pw_uid);
+    EXPECT_EQ(info.st_gid, nobody->pw_gid);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(theirs).size(), 14u + 40u + 1024u + 24u * 21u);
+}
+
+// Killed while it writes, the tool leaves nothing behind: the picture goes to a file without a
+// name until it is whole. The kills fall after the tool's unnamed file shows among its open files.
+TEST_F(RenderTool, AKilledRenderLeavesNoTemporary)
+{
+    const int probe = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "this file system has no unnamed files; a named temporary is left there";
+    close(probe);
+    const std::string unnamed = directory + "/#"; // how the kernel shows an unnamed file's path
+    int killedWhileWriting = 0;
+    for (const int delayMilliseconds : { 0, 2, 5, 10, 20 }) {
+        SCOPED_TRACE(delayMilliseconds);
+        const pid_t child = Start({ "caffeine.MOL", Temp("big.png"), "--size", "3000x3000" });
+        ASSERT_GT(child, 0);
+        const std::string descriptors = "/proc/" + std::to_string(child) + "/fd";
+        bool writing = false;
+        for (int poll = 0; poll < 30000 && !writing; ++poll) {
+            siginfo_t ended {};
+            if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0
+                && ended.si_pid == child)
+                break; // done before it was seen writing
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+                const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+                writing = writing || target.rfind(unnamed, 0) == 0;
+            }
+            if (!writing)
+                usleep(1000);
+        }
+        usleep(static_cast<useconds_t>(delayMilliseconds * 1000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (writing && WIFSIGNALED(status))
+            ++killedWhileWriting;
+        std::remove(Temp("big.png").c_str()); // had it been done before the kill
+        EXPECT_EQ(FolderNames(directory), std::vector<std::string> {});
+    }
+    EXPECT_GT(killedWhileWriting, 0) << "no kill fell into the writing";
 }
 
 // Under a low address-space limit every format reports the memory it lacks, with status 1 and

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <csignal>
 #include <spawn.h>
@@ -51,18 +52,25 @@ protected:
         EXPECT_TRUE(acted) << "the window was not there to act on";
     }
 
-    // Files dropped on the window's client area, as the desktop delivers them. true when accepted.
+    // Files dropped on the window's client area, as the desktop delivers them: to the top-level
+    // window, which finds the widget under the point. true when accepted.
     bool Drop(TMoleculeWindow& window, const QList<QUrl>& urls)
     {
         QWidget* client = qt->FrameOf(window.HWindow)->Client();
+        QWindow* topLevel = client->window()->windowHandle();
+        const QPoint at = client->mapTo(client->window(), QPoint(20, 20));
         QMimeData data;
         data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(client, &enter);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(topLevel, &enter);
         if (!enter.isAccepted())
             return false;
-        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(client, &drop);
+        QDragMoveEvent move(at + QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(topLevel, &move);
+        if (!move.isAccepted())
+            return false;
+        QDropEvent drop(at + QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(topLevel, &drop);
         Settle();
         return drop.isAccepted();
     }

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -359,23 +361,83 @@ TEST_F(ProfileTest, AWriterWaitsForTheLock)
     EXPECT_EQ(Load(), "[A]\nK=2\n");
 }
 
+// Only what a save of this file left goes, and only once it is over a minute old; a person's
+// backups stay however much they look like temporaries, also in a linked file's target folder.
 TEST_F(ProfileTest, StaleTemporariesGoYoungOnesAndOtherFilesStay)
 {
-    Store("[A]\nK=1\n");
+    const char* const kept[]
+        = { "TEST.INI.Backup", "TEST.INI.bak001", "TEST.INI.save01", "TEST.INI.OLD123", "TEST.INI.tmp.a1B2c3",
+              "TEST.INI.Xy7Zq1", ".OTHER.INI.orbitrax-tmp-a1B2c3", ".TEST.INI.orbitrax-tmp-a1B2c",
+              ".TEST.INI.orbitrax-tmp-a1B2c3.bak", ".TEST.INI.orbitrax-tmp-a1_2c3" };
+    const char* const stale = ".TEST.INI.orbitrax-tmp-a1B2c3";
+    const char* const young = ".TEST.INI.orbitrax-tmp-young1";
+    const std::string linkedTo = root + "/kept";
+    ::mkdir((root + "/orbitrax").c_str(), 0700);
+    ::mkdir(linkedTo.c_str(), 0700);
+    for (const bool linked : { false, true }) {
+        SCOPED_TRACE(linked ? "beside the link's target" : "beside the file");
+        const std::string directory = linked ? linkedTo + "/" : root + "/orbitrax/";
+        std::remove(Path().c_str());
+        if (linked) {
+            std::ofstream(linkedTo + "/TEST.INI") << "[A]\nK=1\n";
+            ASSERT_EQ(::symlink("../kept/TEST.INI", Path().c_str()), 0);
+        } else {
+            Store("[A]\nK=1\n");
+        }
+        std::vector<std::string> names(std::begin(kept), std::end(kept));
+        names.emplace_back(stale);
+        for (const std::string& name : names) {
+            std::ofstream(directory + name) << "partial";
+            const timespec old[2] = { { std::time(nullptr) - 61, 0 }, { std::time(nullptr) - 61, 0 } };
+            ASSERT_EQ(::utimensat(AT_FDCWD, (directory + name).c_str(), old, 0), 0);
+        }
+        std::ofstream(directory + young) << "partial";
+        EXPECT_EQ(RemoveStaleProfileTemporaries("TEST.INI"), 1u);
+        EXPECT_EQ(LoadFrom(directory + "TEST.INI"), "[A]\nK=1\n");
+        std::vector<std::string> left = Beside(directory, "TEST.INI");
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected(std::begin(kept), std::end(kept));
+        expected.emplace_back(young);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+    }
+}
+
+// A name as long as the system allows still gets a temporary (its name cut to fit), and the
+// clean-up knows that temporary.
+TEST_F(ProfileTest, TheLongestNamesAreWrittenAndTheirTemporariesKnown)
+{
     const std::string directory = root + "/orbitrax/";
-    const char* const names[] = { "TEST.INI.tmp.a1B2c3", "TEST.INI.Xy7Zq1", "TEST.INI.backup",
-        "OTHER.INI.tmp.a1B2c3", "TEST.INI.tmp.young1" };
-    for (const char* name : names)
-        std::ofstream(directory + name) << "partial";
+    const std::string name(255, 'L');
+    EXPECT_EQ(WritePrivateProfileString("A", "K", "1", (directory + name).c_str()), TRUE);
+    EXPECT_EQ(LoadFrom(directory + name), "[A]\nK=1\n");
+    const std::string temporary = "." + name.substr(0, 234) + ".orbitrax-tmp-Q1w2E3";
+    ASSERT_EQ(temporary.size(), 255u);
+    std::ofstream(directory + temporary) << "partial";
     const timespec old[2] = { { std::time(nullptr) - 61, 0 }, { std::time(nullptr) - 61, 0 } };
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(::utimensat(AT_FDCWD, (directory + names[i]).c_str(), old, 0), 0);
-    EXPECT_EQ(RemoveStaleProfileTemporaries("TEST.INI"), 2u);
-    EXPECT_EQ(Load(), "[A]\nK=1\n");
-    std::vector<std::string> left = Beside(directory, "TEST.INI");
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left,
-        (std::vector<std::string> { "OTHER.INI.tmp.a1B2c3", "TEST.INI.backup", "TEST.INI.tmp.young1" }));
+    ASSERT_EQ(::utimensat(AT_FDCWD, (directory + temporary).c_str(), old, 0), 0);
+    EXPECT_EQ(RemoveStaleProfileTemporaries((directory + name).c_str()), 1u);
+    EXPECT_EQ(Beside(root + "/orbitrax", name), std::vector<std::string>());
+}
+
+// Some editors put a UTF-8 byte-order mark first. It is no part of the first section's name, and a
+// write keeps it, changing the user's section instead of adding a second one that would shadow it.
+TEST_F(ProfileTest, AByteOrderMarkIsSkippedAndKept)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const char* ending : { "\n", "\r\n" }) {
+        SCOPED_TRACE(ending[0] == '\r' ? "CRLF" : "LF");
+        const std::string eol = ending;
+        Store(mark + "[SURFACE]" + eol + "AMBIENT=10" + eol);
+        EXPECT_EQ(GetProfileState("TEST.INI"), ProfileState::Readable);
+        EXPECT_EQ(GetPrivateProfileInt("SURFACE", "AMBIENT", 128, "TEST.INI"), 10u);
+        EXPECT_EQ(WritePrivateProfileString("SURFACE", "AMBIENT", "20", "TEST.INI"), TRUE);
+        EXPECT_EQ(WritePrivateProfileString("SURFACE", "REFLECT", "30", "TEST.INI"), TRUE);
+        EXPECT_EQ(Load(), mark + "[SURFACE]" + eol + "AMBIENT=20" + eol + "REFLECT=30" + eol);
+    }
+    Store(mark);
+    EXPECT_EQ(WritePrivateProfileString("A", "K", "1", "TEST.INI"), TRUE);
+    EXPECT_EQ(Load(), mark + "[A]\nK=1\n") << "a file of the mark alone";
 }
 
 TEST_F(ProfileTest, ASnapshotReadsOneVersionUntilThisProgramWrites)

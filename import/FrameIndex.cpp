@@ -1,0 +1,460 @@
+#include "import/FrameIndex.h"
+#include "import/TextLines.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first six columns of a PDB line, padded with blanks.
+bool RecordIs(std::string_view line, const char (&name)[7])
+{
+    for (std::size_t i = 0; i < 6; ++i) {
+        const char c = i < line.size() ? line[i] : ' ';
+        if (c != name[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FrameIndex::FrameIndex(FrameSource& source, FrameFormat format)
+    : source_(source)
+    , format_(format)
+{
+    // The first record of an SD file begins on its first line.
+    sdfAfterEnd_ = format == FrameFormat::Sdf;
+    sdfNextLine_ = 1;
+}
+
+FrameIndex::~FrameIndex()
+{
+    Cancel();
+    Wait();
+}
+
+void FrameIndex::SetCheck(FrameCheck check, void* context)
+{
+    check_ = check;
+    checkContext_ = context;
+}
+
+bool FrameIndex::Start()
+{
+    if (threadStarted_ || Done())
+        return false;
+    if (pthread_create(&thread_, nullptr, &FrameIndex::ThreadMain, this) != 0)
+        return false;
+    threadStarted_ = true;
+    return true;
+}
+
+void* FrameIndex::ThreadMain(void* self)
+{
+    static_cast<FrameIndex*>(self)->Run();
+    return nullptr;
+}
+
+void FrameIndex::Wait()
+{
+    if (threadStarted_) {
+        pthread_join(thread_, nullptr);
+        threadStarted_ = false;
+    }
+}
+
+void FrameIndex::Run()
+{
+    ReadProblem problem;
+    const bool read = source_.Scan(&FrameIndex::Consume, this, cancel_, scanned_, problem);
+    if (!read && !stopped_) {
+        // The frames found stay; the one being read when the file failed is cut off there.
+        Finish();
+        const std::lock_guard<std::mutex> hold(lock_);
+        problem_ = problem;
+        hasProblem_ = true;
+    } else if (!Cancelled() && !stopped_) {
+        Finish();
+    }
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        done_.store(true, std::memory_order_release);
+    }
+    changed_.notify_all();
+}
+
+double FrameIndex::Progress() const
+{
+    const std::uint64_t total = TotalBytes();
+    if (Done() || total == 0)
+        return 1.0;
+    const std::uint64_t scanned = BytesScanned();
+    return scanned >= total ? 1.0 : static_cast<double>(scanned) / static_cast<double>(total);
+}
+
+bool FrameIndex::Frame(std::size_t k, FrameRecord& record) const
+{
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (k >= records_.Size())
+        return false;
+    record = records_[k];
+    return true;
+}
+
+bool FrameIndex::WaitForFrame(std::size_t k, FrameRecord& record) const
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return k < records_.Size() || done_.load(std::memory_order_acquire); });
+    if (k >= records_.Size())
+        return false;
+    record = records_[k];
+    return true;
+}
+
+bool FrameIndex::Problem(ReadProblem& problem) const
+{
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (hasProblem_)
+        problem = problem_;
+    return hasProblem_;
+}
+
+std::size_t FrameIndex::IndexBytes() const
+{
+    const std::lock_guard<std::mutex> hold(lock_);
+    return records_.Size() * sizeof(FrameRecord);
+}
+
+bool FrameIndex::Consume(void* self, const char* data, std::size_t size)
+{
+    auto& index = *static_cast<FrameIndex*>(self);
+    index.Feed(data, size);
+    return !index.stopped_;
+}
+
+void FrameIndex::Feed(const char* data, std::size_t size)
+{
+    piece_ = data;
+    pieceStart_ = position_;
+    if (format_ == FrameFormat::Cml)
+        FeedCml(data, size);
+    else
+        FeedLines(data, size);
+    position_ = pieceStart_ + size;
+    if (frameOpen_ && !stopped_)
+        AppendFrameText(position_);
+}
+
+// ---- lines: XYZ, PDB, SDF ---------------------------------------------------------------------
+
+void FrameIndex::FeedLines(const char* data, std::size_t size)
+{
+    std::size_t i = 0;
+    while (i < size && !stopped_) {
+        const void* found = std::memchr(data + i, '\n', size - i);
+        const std::size_t stop
+            = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1 : size;
+        // Atom lines being counted are never looked at: the count alone keeps the scan fast.
+        if (skipLines_ == 0 && prefixLength_ < PrefixBytes) {
+            const std::size_t n = std::min(stop - i, PrefixBytes - prefixLength_);
+            std::memcpy(prefix_ + prefixLength_, data + i, n);
+            prefixLength_ += n;
+        }
+        i = stop;
+        if (found == nullptr)
+            break;
+        const std::uint64_t next = pieceStart_ + i;
+        if (skipLines_ > 0) {
+            if (--skipLines_ == 0)
+                OnLinesSkipped(next);
+        } else {
+            std::size_t length = prefixLength_;
+            while (length > 0 && (prefix_[length - 1] == '\n' || prefix_[length - 1] == '\r'))
+                --length;
+            OnLine({ prefix_, length }, lineStart_, next);
+        }
+        lineStart_ = next;
+        ++lineNumber_;
+        prefixLength_ = 0;
+    }
+}
+
+void FrameIndex::OnLine(std::string_view line, std::uint64_t start, std::uint64_t next)
+{
+    switch (format_) {
+    case FrameFormat::Xyz: {
+        if (Trim(line).empty())
+            return;
+        std::int64_t count = 0;
+        if (!ParseInteger(line, count) || count < 0 || count > MaxStructureAtoms) {
+            char text[96];
+            std::snprintf(text, sizeof text, "frame %zu: the first line must hold the number of atoms",
+                FramesFound() + 1);
+            Stop(lineNumber_, text);
+            return;
+        }
+        OpenFrame(start, lineNumber_);
+        skipLines_ = count + 1;
+        return;
+    }
+    case FrameFormat::Pdb:
+    case FrameFormat::Pdbqt:
+        if (RecordIs(line, "MODEL ")) {
+            if (frameOpen_)
+                CloseFrame(start);
+            OpenFrame(start, lineNumber_);
+        } else if (RecordIs(line, "ENDMDL")) {
+            if (frameOpen_)
+                CloseFrame(next);
+        } else if (RecordIs(line, "END   ")) {
+            // The reader stops here too.
+            if (frameOpen_)
+                CloseFrame(start);
+            stopped_ = true;
+        } else if ((RecordIs(line, "ATOM  ") || RecordIs(line, "HETATM")) && !everOpened_) {
+            // Atoms before any MODEL: a file of one model, from its first byte.
+            OpenFrame(0, 1);
+        }
+        return;
+    case FrameFormat::Sdf:
+        if (sdfAfterEnd_ && !Trim(line).empty()) {
+            sdfAfterEnd_ = false;
+            OpenFrame(sdfNextStart_, sdfNextLine_);
+        }
+        if (line.substr(0, 4) == "$$$$") {
+            if (frameOpen_)
+                CloseFrame(next);
+            sdfAfterEnd_ = true;
+            sdfNextStart_ = next;
+            sdfNextLine_ = lineNumber_ + 1;
+        }
+        return;
+    case FrameFormat::Cml:
+        return;
+    }
+}
+
+void FrameIndex::OnLinesSkipped(std::uint64_t next)
+{
+    if (format_ == FrameFormat::Xyz && frameOpen_)
+        CloseFrame(next);
+}
+
+// ---- CML: tags ---------------------------------------------------------------------------------
+
+void FrameIndex::FeedCml(const char* data, std::size_t size)
+{
+    for (std::size_t i = 0; i < size && !stopped_; ++i) {
+        const char c = data[i];
+        const std::uint64_t offset = pieceStart_ + i;
+        if (cmlCapturing_) {
+            if (cmlRootLength_ < sizeof cmlRoot_) {
+                cmlRoot_[cmlRootLength_++] = c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+            } else {
+                // Too long to carry along: the molecules are then read without it.
+                cmlCapturing_ = false;
+                cmlRootLength_ = 0;
+                cmlRootSeen_ = true;
+            }
+        }
+        switch (cmlState_) {
+        case CmlState::Text:
+            if (c == '<') {
+                cmlState_ = CmlState::TagOpen;
+                cmlTagStart_ = offset;
+                cmlTagLine_ = lineNumber_;
+                cmlClosing_ = false;
+                cmlSelfClosing_ = false;
+                cmlNameLength_ = 0;
+                cmlQuote_ = 0;
+            }
+            break;
+        case CmlState::TagOpen:
+            if (c == '/') {
+                cmlClosing_ = true;
+                cmlState_ = CmlState::Name;
+            } else if (c == '!') {
+                cmlState_ = CmlState::Comment;
+                cmlCommentDashes_ = 0;
+            } else if (c == '?') {
+                cmlState_ = CmlState::Skip;
+            } else {
+                if (!cmlRootSeen_) {
+                    cmlCapturing_ = true;
+                    cmlRoot_[0] = '<';
+                    cmlRoot_[1] = c;
+                    cmlRootLength_ = 2;
+                }
+                cmlState_ = CmlState::Name;
+                cmlName_[cmlNameLength_++] = c;
+            }
+            break;
+        case CmlState::Name:
+            if (IsBlank(c) || c == '/' || c == '>') {
+                cmlState_ = CmlState::Attributes;
+                --i; // the attributes' state reads this character again
+                if (cmlCapturing_)
+                    --cmlRootLength_;
+                continue;
+            }
+            if (cmlNameLength_ < sizeof cmlName_)
+                cmlName_[cmlNameLength_++] = c;
+            break;
+        case CmlState::Attributes:
+            if (cmlQuote_ != 0) {
+                if (c == cmlQuote_)
+                    cmlQuote_ = 0;
+            } else if (c == '"' || c == '\'') {
+                cmlQuote_ = c;
+            } else if (c == '>') {
+                cmlState_ = CmlState::Text;
+                OnCmlTag(offset + 1);
+            } else if (!IsBlank(c)) {
+                cmlSelfClosing_ = c == '/';
+            }
+            break;
+        case CmlState::Comment:
+            // "<!--" ... "-->"; any other "<!" (a declaration) ends at its '>'.
+            if (cmlCommentDashes_ < 2) {
+                if (c == '-')
+                    ++cmlCommentDashes_;
+                else
+                    cmlState_ = c == '>' ? CmlState::Text : CmlState::Skip;
+            } else if (c == '-') {
+                cmlCommentDashes_ = cmlCommentDashes_ < 4 ? cmlCommentDashes_ + 1 : 4;
+            } else {
+                if (c == '>' && cmlCommentDashes_ >= 4)
+                    cmlState_ = CmlState::Text;
+                cmlCommentDashes_ = 2;
+            }
+            break;
+        case CmlState::Skip:
+            if (c == '>')
+                cmlState_ = CmlState::Text;
+            break;
+        }
+        if (c == '\n')
+            ++lineNumber_;
+    }
+}
+
+void FrameIndex::OnCmlTag(std::uint64_t end)
+{
+    std::string_view name(cmlName_, cmlNameLength_);
+    const std::size_t colon = name.find(':');
+    const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    const bool molecule = local == "molecule";
+    if (cmlCapturing_) {
+        cmlCapturing_ = false;
+        cmlRootSeen_ = true;
+        if (molecule || cmlSelfClosing_) {
+            cmlRootLength_ = 0;
+        } else {
+            std::memcpy(cmlRootName_, cmlName_, cmlNameLength_);
+            cmlRootNameLength_ = cmlNameLength_;
+        }
+    }
+    if (!molecule)
+        return;
+    if (cmlClosing_) {
+        if (cmlDepth_ > 0 && --cmlDepth_ == 0 && frameOpen_)
+            CloseFrame(end);
+        return;
+    }
+    if (cmlDepth_ == 0)
+        OpenFrame(cmlTagStart_, cmlTagLine_);
+    if (cmlSelfClosing_) {
+        if (cmlDepth_ == 0)
+            CloseFrame(end);
+    } else {
+        ++cmlDepth_;
+    }
+}
+
+// ---- frames -----------------------------------------------------------------------------------
+
+void FrameIndex::Finish()
+{
+    // The scan's buffer is gone: a frame opened by the last line is checked when it is read.
+    piece_ = nullptr;
+    // A last line without its line end.
+    if (format_ != FrameFormat::Cml && lineStart_ < position_ && !stopped_) {
+        if (skipLines_ > 0) {
+            if (--skipLines_ == 0)
+                OnLinesSkipped(position_);
+        } else {
+            std::size_t length = prefixLength_;
+            while (length > 0 && prefix_[length - 1] == '\r')
+                --length;
+            OnLine({ prefix_, length }, lineStart_, position_);
+        }
+    }
+    if (frameOpen_)
+        CloseFrame(position_);
+}
+
+void FrameIndex::OpenFrame(std::uint64_t offset, std::int64_t line)
+{
+    frameOpen_ = true;
+    everOpened_ = true;
+    open_ = { offset, offset, line };
+    frameText_.Clear();
+    // A frame that began in a piece already gone (the one-model PDB file) cannot be checked
+    // from here; it is checked when it is read.
+    frameCheckable_ = check_ != nullptr && offset >= pieceStart_;
+    appendedUpTo_ = offset;
+}
+
+void FrameIndex::AppendFrameText(std::uint64_t upTo)
+{
+    if (!frameCheckable_ || upTo <= appendedUpTo_)
+        return;
+    if (piece_ == nullptr) {
+        frameCheckable_ = false;
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(upTo - appendedUpTo_);
+    const std::size_t before = frameText_.Size();
+    if (before + n > CheckedFrameBytes || !frameText_.Resize(before + n)) {
+        frameCheckable_ = false;
+        frameText_.Clear();
+        return;
+    }
+    std::memcpy(frameText_.Data() + before, piece_ + (appendedUpTo_ - pieceStart_), n);
+    appendedUpTo_ = upTo;
+}
+
+void FrameIndex::CloseFrame(std::uint64_t end)
+{
+    AppendFrameText(end);
+    frameOpen_ = false;
+    open_.end = end;
+    std::size_t frame = 0;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!records_.Push(open_)) {
+            problem_.line = open_.line;
+            std::snprintf(problem_.text, sizeof problem_.text, "not enough memory for the frames' index");
+            hasProblem_ = true;
+            stopped_ = true;
+            return;
+        }
+        frame = records_.Size() - 1;
+        found_.store(records_.Size(), std::memory_order_release);
+    }
+    changed_.notify_all();
+    if (frameCheckable_)
+        check_(checkContext_, frame, open_, { frameText_.Data(), frameText_.Size() });
+    frameText_.Clear();
+}
+
+void FrameIndex::Stop(std::int64_t line, const char* text)
+{
+    const std::lock_guard<std::mutex> hold(lock_);
+    problem_.line = line;
+    std::snprintf(problem_.text, sizeof problem_.text, "%s", text);
+    hasProblem_ = true;
+    stopped_ = true;
+}
