@@ -10,8 +10,9 @@
 // BM_Frame/<scene>/<width>/<height>/<mode>/<threads>/<lanes> times SceneRasteriser::ClearAndDraw
 // (the viewer's Clear and RenderScene) + UnlockBuffers (mode 0 Palette256, 8 bits; 1 Dither, 4 bits;
 // threads 0: as the viewer chooses; lanes: the widest set allowed, 0 SSE2, 1 AVX2, 2 AVX-512, for
-// the figures of processors without the wider ones; the label names the lanes measured, and the
-// set asked for where this processor lacks it). After the timed loop the same frame is drawn the
+// the figures of processors without the wider ones, or 3 the portable lanes, those of processors
+// other than x86; the label names the lanes measured, and the set asked for where this processor
+// lacks it). After the timed loop the same frame is drawn the
 // way it was before the scene rasteriser (a whole Clear, then DrawSphere per atom in place order)
 // and, for cluster256 up to 1920 x 1080, by the literal walk; the counters give both in
 // milliseconds and `ratio`, the scene rasteriser's time over DrawSphere's. The projection is done
@@ -137,7 +138,7 @@ std::string LanesMeasured(const SceneRasteriser& rasteriser, SceneRasteriser::La
 const bool lanesNoted = [] {
     std::string lanes;
     for (const auto set : { SceneRasteriser::LaneSet::Sse2, SceneRasteriser::LaneSet::Avx2,
-             SceneRasteriser::LaneSet::Avx512 }) {
+             SceneRasteriser::LaneSet::Avx512, SceneRasteriser::LaneSet::Portable }) {
         lanes += lanes.empty() ? "" : ", ";
         lanes += std::string(SceneRasteriser::ProcessorHas(set) ? "" : "no ")
             + SceneRasteriser::LaneSetName(set);
@@ -259,7 +260,7 @@ void BM_HugeSphere(benchmark::State& state)
 BENCHMARK(BM_Frame)
     ->ArgNames({ "scene", "width", "height", "mode", "threads", "lanes" })
     ->ArgsProduct({ { Cluster256 }, { 1024 }, { 768 }, { 0, 1 }, { 1 }, { 2 } })
-    ->ArgsProduct({ { Cluster256 }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 1, 0 } })
+    ->ArgsProduct({ { Cluster256 }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 1, 0, 3 } })
     ->ArgsProduct({ { Cluster256 }, { 3840 }, { 2160 }, { 0, 1 }, { 1, 0 }, { 2 } })
     ->ArgsProduct({ { Cluster256 }, { 7680 }, { 4320 }, { 0 }, { 1, 0 }, { 2 } })
     ->ArgsProduct({ { Water }, { 7680 }, { 4320 }, { 0, 1 }, { 1, 0 }, { 2, 1, 0 } })

@@ -77,13 +77,13 @@ protected:
 
 std::string LaneSetTestName(const ::testing::TestParamInfo<SceneRasteriser::LaneSet>& set)
 {
-    const char* const names[] = { "SSE2", "AVX2", "AVX512" };
+    const char* const names[] = { "SSE2", "AVX2", "AVX512", "Portable" };
     return names[static_cast<int>(set.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSet, SceneRasteriserLanes,
-    ::testing::Values(
-        SceneRasteriser::LaneSet::Sse2, SceneRasteriser::LaneSet::Avx2, SceneRasteriser::LaneSet::Avx512),
+    ::testing::Values(SceneRasteriser::LaneSet::Sse2, SceneRasteriser::LaneSet::Avx2,
+        SceneRasteriser::LaneSet::Avx512, SceneRasteriser::LaneSet::Portable),
     LaneSetTestName);
 
 TEST_P(SceneRasteriserLanes, EqualsTheLiteralWalkInListOrderOnRandomScenes)
