@@ -765,6 +765,13 @@ bool ReadCml(std::string_view text, Structure& structure, ReadProblem& problem)
     if (const std::int64_t line = CrowdedElementLine(text))
         return Fail(problem, line, "an element with more than %zu attributes", MaxAttributesPerElement);
     structure.format = StructureFormat::Cml;
+    // libxml2 sets itself up on first use, which two threads must not do at once; a function-local
+    // static makes it happen once, whichever thread reads first.
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
     ErrorCatcher catcher;
     const QuietErrors quiet(catcher);
     const std::unique_ptr<xmlTextReader, ReaderFree> reader(
