@@ -115,6 +115,9 @@ enum LongOnly : int {
     OptRotate,
     OptViewFile,
     OptSaveView,
+    OptScript,
+    OptOutput,
+    OptJobs,
     OptVersion
 };
 
@@ -130,6 +133,9 @@ constexpr option LongOptions[] = {
     { "rotate", required_argument, nullptr, OptRotate },
     { "view-file", required_argument, nullptr, OptViewFile },
     { "save-view", required_argument, nullptr, OptSaveView },
+    { "script", required_argument, nullptr, OptScript },
+    { "output", required_argument, nullptr, OptOutput },
+    { "jobs", required_argument, nullptr, OptJobs },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -222,6 +228,37 @@ bool TakeOption(
         }
         options.saveViewPath = value;
         return true;
+    case OptScript:
+        if (value.empty()) {
+            error = "--script needs a file name";
+            return false;
+        }
+        options.scriptPath = value;
+        return true;
+    case OptOutput: {
+        std::string problem;
+        std::size_t at = 0;
+        if (value.empty() || value == "-") {
+            error = "--output needs a file name";
+            return false;
+        }
+        if (!CheckNamePattern(value, problem, at)) {
+            error = "--output: " + problem;
+            return false;
+        }
+        if (!FormatOfName(value, options.outputFormat)) {
+            error = "--output must end in .png, .bmp or .gif";
+            return false;
+        }
+        options.outputPattern = value;
+        return true;
+    }
+    case OptJobs:
+        if (!ParseInteger(value, 1, 4096, options.jobs)) {
+            error = "--jobs takes a number from 1 to 4096";
+            return false;
+        }
+        return true;
     case OptTurn: {
         RenderAction action;
         action.kind = RenderAction::Kind::Turn;
@@ -237,6 +274,34 @@ bool TakeOption(
         error = "unknown option";
         return false;
     }
+}
+
+// The rest of a command line with --script: every name is an input.
+bool ScriptOptions(
+    RenderOptions& options, char* const* names, int count, bool formatGiven, std::string& error)
+{
+    if (!options.actions.empty() || !options.saveViewPath.empty()) {
+        error = "with --script the view goes in the script (no --view, --zoom, --turn, --rotate, "
+                "--view-file or --save-view)";
+        return false;
+    }
+    if (formatGiven) {
+        error = "with --script the format is the name's end (.png, .bmp or .gif)";
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (names[i][0] == '\0') {
+            error = "a file name is empty";
+            return false;
+        }
+        options.inputs.emplace_back(names[i]);
+    }
+    if (options.inputs.size() > 1 && !options.outputPattern.empty()
+        && !PatternNamesFile(options.outputPattern)) {
+        error = "--output needs %s for more than one input, or each would replace the last";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -285,6 +350,12 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     }
 
     const int names = count - optind;
+    if (!options.scriptPath.empty())
+        return ScriptOptions(options, words.data() + optind, names, formatGiven, error);
+    if (!options.outputPattern.empty() || options.jobs != 0) {
+        error = "--output and --jobs go with --script";
+        return false;
+    }
     if (names != 2) {
         error = names < 2 ? "a model file and an output file are needed" : "too many file names";
         return false;

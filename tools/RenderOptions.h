@@ -13,6 +13,7 @@
 #include "geometry/Camera.h"
 #include "render/PictureFile.h"
 #include "render/Scene.h"
+#include "script/Script.h"
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,13 @@ struct RenderOptions {
     bool lines = false;
     std::string saveViewPath; // empty: no view is written
     std::vector<RenderAction> actions;
+    // --script: the script ("-" standard input), the files it is applied to (none: the script
+    // loads its own), the picture after it (a name pattern, empty for none) and the jobs.
+    std::string scriptPath;
+    std::vector<std::string> inputs;
+    std::string outputPattern;
+    WriteFormat outputFormat = WriteFormat::Png;
+    int jobs = 0; // 0: one for each processor this process may use
 
     bool ToStandardOutput() const { return outputPath == "-"; }
 };
@@ -74,6 +82,13 @@ inline constexpr char RenderHelp[]
       "  --view-file FILE    apply a view file (File|Save View writes one); --size, --mode and\n"
       "                      --lines given here win over the file's\n"
       "  --save-view FILE    write the view after all actions as a view file\n"
+      "  --script FILE       run the commands of a script (- for standard input) on each INPUT in\n"
+      "                      turn, or once when none is given; --size, --mode and --lines give\n"
+      "                      the view it starts from\n"
+      "  --output PATTERN    with --script: write the picture after the script (PNG, BMP or GIF\n"
+      "                      by the name's end); %s stands for the input's name without its\n"
+      "                      folder and last extension, %% for %\n"
+      "  --jobs N            with --script: run N inputs at a time (default: one per processor)\n"
       "  -h, --help          show this text\n"
       "      --version       show the version\n"
       "\n"
@@ -83,7 +98,8 @@ inline constexpr char RenderHelp[]
       "picture's memory block exactly; a PNG, or a BMP with lines, holds what the window shows, in\n"
       "24-bit colour.\n"
       "Exit status: 0 done, 1 the model or a view file could not be read or the image not made or\n"
-      "written, 2 usage error.\n";
+      "written (with --script: some input failed, each named at the end), 2 usage error (with\n"
+      "--script also a mistake in the script: nothing is run then).\n";
 
 // False with a short reason in error when the command line is not understood.
 [[nodiscard]] bool ParseRenderOptions(
