@@ -455,7 +455,9 @@ int RunScriptBatch(RenderOptions& options)
                 JobReport& done = reports[shown];
                 std::fwrite(done.printed.data(), 1, done.printed.size(), stdout);
                 std::fwrite(done.messages.data(), 1, done.messages.size(), stderr);
-                if (!done.failure.empty())
+                if (!done.failure.empty() && options.inputs.empty())
+                    std::fprintf(stderr, "orbitrax-render: %s\n", done.failure.c_str());
+                else if (!done.failure.empty())
                     std::fprintf(
                         stderr, "orbitrax-render: %s: %s\n", nameOf(shown).c_str(), done.failure.c_str());
                 done.printed = std::string();
