@@ -50,7 +50,10 @@ all=$(echo "$(now) - $start" | bc)
 same=yes
 for file in separate/*.png; do
     name=${file##*/}
-    cmp -s "$file" "one/$name" && cmp -s "$file" "all/$name" || { same=no; echo "differs: $name"; }
+    if ! cmp -s "$file" "one/$name" || ! cmp -s "$file" "all/$name"; then
+        same=no
+        echo "differs: $name"
+    fi
 done
 [ "$(find one all -name '*.png' | wc -l)" -eq $((2 * count)) ] || same=no
 

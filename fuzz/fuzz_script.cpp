@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Script again;
     Expect(ParseScript(text, "script.txt", again, error) && again.commands.size() == script.commands.size());
     for (std::size_t i = 0; i < again.commands.size(); ++i) {
-        Expect(again.commands[i].op == script.commands[i].op && again.commands[i].text == script.commands[i].text
+        Expect(again.commands[i].op == script.commands[i].op
+            && again.commands[i].text == script.commands[i].text
             && again.commands[i].words == script.commands[i].words);
     }
     return 0;

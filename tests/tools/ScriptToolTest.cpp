@@ -124,6 +124,13 @@ TEST_F(ScriptTool, AFigureScriptRunsOnItsOwn)
     ASSERT_EQ(Tool("water.MOL plain.bmp --size 100x80").status, 0);
     EXPECT_EQ(ReadFile(At("fig.bmp")), ReadFile(At("plain.bmp")));
     EXPECT_EQ(ReadFile(At("fig.gif")).substr(0, 6), "GIF89a");
+
+    // The README's figure, run from a folder that holds the examples.
+    fs::create_directory(At("examples"));
+    fs::copy_file(fs::path(ORBITRAX_EXAMPLES_DIR) / "caffeine.pdb", At("examples/caffeine.pdb"));
+    const Outcome readme = Tool(std::string("--script ") + ORBITRAX_EXAMPLES_DIR + "/figure.txt");
+    EXPECT_EQ(readme.status, 0) << readme.err;
+    EXPECT_EQ(ReadFile(At("caffeine-figure.png")).substr(1, 3), "PNG");
 }
 
 TEST_F(ScriptTool, BrokenInputsAmongGoodOnesAreNamedAtTheEnd)
