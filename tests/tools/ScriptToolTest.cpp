@@ -105,6 +105,17 @@ TEST_F(ScriptTool, AScriptGivesTheBytesOfTheSameOptions)
             }
         }
     }
+    // The golden pictures of the command line, with settings, in both modes.
+    WriteFile(At("g.txt"), "size 160 120\nview top\nzoom out\nzoom in\nturn 25 -10\n");
+    for (const char* mode : { "256", "dither" }) {
+        const std::string settings = fs::absolute("golden/shiny.INI").string();
+        const Outcome run = Tool("--script g.txt ethanol.MOL --settings '" + settings + "' --mode " + mode
+            + " --output g-" + mode + ".bmp");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile(At(std::string("g-") + mode + ".bmp")),
+            ReadFile(std::string("golden/ethanol-") + (mode[0] == '2' ? "256" : "dither") + ".bmp"))
+            << mode;
+    }
     // The script's own writes and --output give the same file; standard input is a script too.
     WriteFile(At("s.txt"), "size 120 90\nview back\nwrite w-%s.png\n");
     ASSERT_EQ(Tool("--script - ethanol.MOL --output o-%s.png", ReadFile(At("s.txt"))).status, 0);
