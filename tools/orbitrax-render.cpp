@@ -299,6 +299,9 @@ void RunJob(const Script& script, const RenderOptions& options, const ViewerSett
         return;
     }
     scene->SetThreadCount(renderThreads);
+    // Renders leave the cursor alone, as an animation's do: there is none here, and the cursor is
+    // the one thing of the window system that all jobs would share.
+    scene->SetAnimating(true);
     if (!StartPicture(*scene, options.dither ? ColourMode::Dither : ColourMode::Palette256, settings)) {
         report.failure = "not enough memory for the palette";
         return;
