@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -49,7 +49,7 @@ struct Value {
 
 enum class LoopKind { None, AtomSite, StructConn, ChemCompBond, Other };
 
-// The items of the three categories read, each named once (lower case, as tags are matched
+// The items of the three categories read, as the dictionary spells them (tags are matched
 // without case).
 enum AtomRole {
     AtomId,
@@ -73,10 +73,10 @@ enum AtomRole {
     ModelNum,
     AtomRoleCount
 };
-constexpr std::string_view AtomItems[AtomRoleCount] = { "id", "type_symbol", "label_atom_id", "auth_atom_id",
-    "label_alt_id", "label_comp_id", "auth_comp_id", "label_asym_id", "auth_asym_id", "label_seq_id",
-    "auth_seq_id", "pdbx_pdb_ins_code", "cartn_x", "cartn_y", "cartn_z", "occupancy", "b_iso_or_equiv",
-    "pdbx_formal_charge", "pdbx_pdb_model_num" };
+constexpr std::string_view AtomItems[AtomRoleCount]
+    = { "id", "type_symbol", "label_atom_id", "auth_atom_id", "label_alt_id", "label_comp_id", "auth_comp_id",
+          "label_asym_id", "auth_asym_id", "label_seq_id", "auth_seq_id", "pdbx_PDB_ins_code", "Cartn_x",
+          "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "pdbx_formal_charge", "pdbx_PDB_model_num" };
 
 enum ConnRole {
     ConnType,
@@ -97,11 +97,11 @@ enum ConnRole {
     ValueOrder,
     ConnRoleCount
 };
-constexpr std::string_view ConnItems[ConnRoleCount] = { "conn_type_id", "ptnr1_label_asym_id",
-    "ptnr1_auth_asym_id", "ptnr1_label_seq_id", "ptnr1_auth_seq_id", "ptnr1_label_atom_id",
-    "pdbx_ptnr1_pdb_ins_code", "ptnr1_symmetry", "ptnr2_label_asym_id", "ptnr2_auth_asym_id",
-    "ptnr2_label_seq_id", "ptnr2_auth_seq_id", "ptnr2_label_atom_id", "pdbx_ptnr2_pdb_ins_code",
-    "ptnr2_symmetry", "pdbx_value_order" };
+constexpr std::string_view ConnItems[ConnRoleCount]
+    = { "conn_type_id", "ptnr1_label_asym_id", "ptnr1_auth_asym_id", "ptnr1_label_seq_id",
+          "ptnr1_auth_seq_id", "ptnr1_label_atom_id", "pdbx_ptnr1_pdb_ins_code", "ptnr1_symmetry",
+          "ptnr2_label_asym_id", "ptnr2_auth_asym_id", "ptnr2_label_seq_id", "ptnr2_auth_seq_id",
+          "ptnr2_label_atom_id", "pdbx_ptnr2_pdb_ins_code", "ptnr2_symmetry", "pdbx_value_order" };
 
 enum CompBondRole { CompId, AtomId1, AtomId2, BondOrder, CompBondRoleCount };
 constexpr std::string_view CompBondItems[CompBondRoleCount]
@@ -186,7 +186,8 @@ public:
     {
         const std::size_t dot = tag.find('.');
         const std::string_view category = tag.substr(0, dot);
-        const std::string_view item = dot == std::string_view::npos ? std::string_view() : tag.substr(dot + 1);
+        const std::string_view item
+            = dot == std::string_view::npos ? std::string_view() : tag.substr(dot + 1);
         if (roleCount_ == 0) {
             if (blocks_ != 1)
                 kind_ = LoopKind::Other;
@@ -202,6 +203,7 @@ public:
                 if (atomSiteSeen_)
                     Throw(line, "a second _atom_site loop");
                 atomSiteSeen_ = true;
+                atomSiteLine_ = loopLine_;
                 has_.fill(false);
             }
         }
@@ -258,8 +260,7 @@ public:
     {
         if (!atomSiteSeen_)
             Throw(0, "no _atom_site loop in the first data block");
-        if (!has_[CartnX] || !has_[CartnY] || !has_[CartnZ])
-            Throw(loopLine(), "the _atom_site loop has no _atom_site.Cartn_x, Cartn_y and Cartn_z");
+        CheckAtomItems();
         EndModel();
         if (framesBroken_) {
             s_.frameCount = 1;
@@ -273,7 +274,11 @@ public:
     }
 
 private:
-    std::int64_t loopLine() const { return loopLine_; }
+    void CheckAtomItems()
+    {
+        if (!has_[CartnX] || !has_[CartnY] || !has_[CartnZ])
+            Throw(atomSiteLine_, "the _atom_site loop has no _atom_site.Cartn_x, Cartn_y and Cartn_z");
+    }
 
     [[noreturn]] void Throw(std::int64_t line, const char* format, ...) __attribute__((format(printf, 3, 4)))
     {
@@ -411,14 +416,17 @@ private:
     void AtomRow()
     {
         const std::int64_t line = rowLine_;
+        if (!modelSeen_)
+            CheckAtomItems();
         const std::int64_t model = Number<std::int64_t>(ModelNum, 1);
         if (!modelSeen_) {
             modelSeen_ = true;
-            firstModel_ = model;
             currentModel_ = model;
         }
         if (model != currentModel_) {
             EndModel();
+            // Rows after the first model are coordinate sets, whatever their number says.
+            leftFirstModel_ = true;
             currentModel_ = model;
             frameAtoms_ = 0;
             if (!framesBroken_) {
@@ -427,14 +435,15 @@ private:
                     framesBroken_ = true;
             }
         }
-        const double x = Number<double>(CartnX, 0), y = Number<double>(CartnY, 0), z = Number<double>(CartnZ, 0);
+        const double x = Number<double>(CartnX, 0), y = Number<double>(CartnY, 0),
+                     z = Number<double>(CartnZ, 0);
         if (row_[CartnX].missing || row_[CartnY].missing || row_[CartnZ].missing)
             Throw(line, "the atom has no coordinates (_atom_site.Cartn_x, Cartn_y, Cartn_z)");
         const int element = Element(line);
         const char location = Code(LabelAltId);
         if (location != ' ' && !FirstLocation(location))
             return;
-        if (model != firstModel_) {
+        if (leftFirstModel_) {
             if (element < 0 || framesBroken_)
                 return;
             if (static_cast<std::size_t>(frameAtoms_) >= s_.atoms.Size()
@@ -496,7 +505,7 @@ private:
 
     void EndModel()
     {
-        if (currentModel_ != firstModel_ && static_cast<std::size_t>(frameAtoms_) != s_.atoms.Size())
+        if (leftFirstModel_ && static_cast<std::size_t>(frameAtoms_) != s_.atoms.Size())
             framesBroken_ = true;
     }
 
@@ -539,12 +548,14 @@ private:
         const int o = side == 0 ? 0 : P2LabelAsym - P1LabelAsym;
         const Value& authAsym = row.values[static_cast<std::size_t>(P1AuthAsym + o)];
         const Value& authSeq = row.values[static_cast<std::size_t>(P1AuthSeq + o)];
-        const bool byAuthor = !authAsym.missing && !authSeq.missing && s_.residueNumber.Size() == s_.atoms.Size();
+        const bool byAuthor
+            = !authAsym.missing && !authSeq.missing && s_.residueNumber.Size() == s_.atoms.Size();
         const Value& asym = byAuthor ? authAsym : row.values[static_cast<std::size_t>(P1LabelAsym + o)];
         const Value& seq = byAuthor ? authSeq : row.values[static_cast<std::size_t>(P1LabelSeq + o)];
         const Value& insertion = row.values[static_cast<std::size_t>(P1InsCode + o)];
         AtomKey key { Intern(asym), Intern(row.values[static_cast<std::size_t>(P1AtomId + o)]),
-            SequenceNumber(seq), insertion.missing || insertion.text.empty() ? ' ' : insertion.text.front(), -1 };
+            SequenceNumber(seq), insertion.missing || insertion.text.empty() ? ' ' : insertion.text.front(),
+            -1 };
         if (!byAuthor)
             key.insertion = ' ';
         const std::vector<AtomKey>& table = byAuthor ? keys : labelKeys_;
@@ -565,8 +576,8 @@ private:
         const bool insertion = byAuthor && s_.insertionCode.Size() == n;
         for (std::size_t i = 0; i < n; ++i) {
             keys[i] = { byAuthor ? s_.chain[i] : s_.labelChain[i], s_.atomName[i],
-                byAuthor ? s_.residueNumber[i] : s_.labelResidueNumber[i], insertion ? s_.insertionCode[i] : ' ',
-                static_cast<std::int32_t>(i) };
+                byAuthor ? s_.residueNumber[i] : s_.labelResidueNumber[i],
+                insertion ? s_.insertionCode[i] : ' ', static_cast<std::int32_t>(i) };
         }
         std::stable_sort(keys.begin(), keys.end(), KeyLess);
     }
@@ -674,11 +685,12 @@ private:
     std::array<bool, AtomRoleCount> has_ {};
     std::array<NameCache, AtomRoleCount> cache_ {};
     bool atomSiteSeen_ = false;
+    std::int64_t atomSiteLine_ = 0;
     std::string_view lastSymbol_;
     int lastElement_ = 0;
     std::unordered_map<std::uint64_t, char> firstLocation_;
-    bool modelSeen_ = false;
-    std::int64_t firstModel_ = 0, currentModel_ = 0;
+    bool modelSeen_ = false, leftFirstModel_ = false;
+    std::int64_t currentModel_ = 0;
     std::int32_t frameAtoms_ = 0;
     bool framesBroken_ = false;
     std::vector<ConnRow> conns_;
@@ -686,7 +698,8 @@ private:
     std::vector<AtomKey> labelKeys_;
 };
 
-template <class Rule> struct CifAction : pegtl::nothing<Rule> { };
+template <class Rule> struct CifAction : pegtl::nothing<Rule> {
+};
 
 template <> struct CifAction<rules::datablockname> {
     template <class Input> static void apply(const Input&, Reader& reader) { reader.Block(); }
@@ -695,7 +708,10 @@ template <> struct CifAction<rules::str_global> {
     template <class Input> static void apply(const Input&, Reader& reader) { reader.Block(); }
 };
 template <> struct CifAction<rules::item_tag> {
-    template <class Input> static void apply(const Input& in, Reader& reader) { reader.ItemTag(in.string_view()); }
+    template <class Input> static void apply(const Input& in, Reader& reader)
+    {
+        reader.ItemTag(in.string_view());
+    }
 };
 template <> struct CifAction<rules::item_value> {
     template <class Input> static void apply(const Input& in, Reader& reader)
