@@ -7,13 +7,24 @@
 std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::atomic<bool>* cancel)
 {
     assert(model != nullptr && "Document::Open: give the document its model first (SetModel)");
-    return ReadStructureFile(path, *model, host, cancel);
+    return ReadStructureFile(path, *model, host, cancel, &structure);
 }
 
 std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host)
 {
     assert(model != nullptr && "Document::OpenText: give the document its model first (SetModel)");
-    return ReadStructureText(bytes, name, *model, host);
+    return ReadStructureText(bytes, name, *model, host, &structure);
+}
+
+void Document::TakeFrom(Document& other)
+{
+    assert(
+        model != nullptr && other.model != nullptr && "Document::TakeFrom: both documents need their models");
+    if (&other == this)
+        return;
+    model->TakeFrom(*other.model);
+    structure = std::move(other.structure);
+    other.structure = Structure();
 }
 
 std::int64_t Document::AtomOfPlace(std::int64_t place) const
@@ -35,5 +46,10 @@ FilePoint Document::FilePosition(std::int64_t place) const
 {
     if (model == nullptr || place >= model->placeCount || !model->HasAtom(place))
         return {};
+    // The structure names the places of the model it was read with, and no other.
+    if (FromStructureFile() && structure.atoms.Size() == static_cast<std::size_t>(model->placeCount)) {
+        const StructureAtom& atom = structure.atoms[static_cast<std::size_t>(place)];
+        return { atom.x, atom.y, atom.z };
+    }
     return model->fit.ModelToFile(model->positions[place]);
 }
