@@ -5,16 +5,19 @@
 
 #include "import/Elements.h"
 #include "import/Readers.h"
+#include "import/TextLines.h"
 
 #include <gemmi/cif.hpp>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -125,6 +128,29 @@ struct AtomKey {
     std::int32_t residue;
     char insertion;
     std::int32_t atom;
+};
+
+// An atom that has alternate locations, as its rows name it.
+struct LocatedAtom {
+    std::uint32_t chain, name;
+    std::int32_t residue;
+    char insertion;
+    bool operator==(const LocatedAtom& other) const
+    {
+        return chain == other.chain && name == other.name && residue == other.residue
+            && insertion == other.insertion;
+    }
+};
+
+struct LocatedAtomHash {
+    std::size_t operator()(const LocatedAtom& a) const
+    {
+        std::uint64_t h = a.chain;
+        h = h * 0x9E3779B97F4A7C15u + a.name;
+        h = h * 0x9E3779B97F4A7C15u + static_cast<std::uint32_t>(a.residue);
+        h = h * 0x9E3779B97F4A7C15u + static_cast<unsigned char>(a.insertion);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
 };
 
 bool KeyLess(const AtomKey& a, const AtomKey& b)
@@ -351,9 +377,24 @@ private:
         if (start != end && *start == '+')
             ++start;
         const auto [stop, error] = std::from_chars(start, end, number);
-        // Coordinates may carry a standard uncertainty: "12.345(6)".
-        if (error != std::errc() || (stop != end && *stop != '('))
+        // Values may carry a standard uncertainty: "0.50(2)". No infinity, no NaN.
+        bool finite = true;
+        if constexpr (std::is_floating_point_v<T>)
+            finite = std::isfinite(number);
+        if (error != std::errc() || (stop != end && *stop != '(') || !finite)
             Throw(value.line, "_atom_site.%s \"%.*s\" is not a number", AtomItems[role].data(),
+                static_cast<int>(std::min<std::size_t>(value.text.size(), 40)), value.text.data());
+        return number;
+    }
+
+    // A coordinate as the other readers take one (finite, within their bound), with a standard
+    // uncertainty after it allowed: "12.345(6)".
+    double Coordinate(AtomRole role)
+    {
+        const Value& value = row_[role];
+        double number = 0;
+        if (!ParseCoordinateText(value.text.substr(0, value.text.find('(')), number))
+            Throw(value.line, "_atom_site.%s \"%.*s\" is not a coordinate", AtomItems[role].data(),
                 static_cast<int>(std::min<std::size_t>(value.text.size(), 40)), value.text.data());
         return number;
     }
@@ -405,11 +446,9 @@ private:
     // atom (chain, residue number, insertion code, atom name).
     bool FirstLocation(char location)
     {
-        const std::uint64_t key = static_cast<std::uint64_t>(Name(AuthAsymId, LabelAsymId)) << 40
-            ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(Number<std::int32_t>(AuthSeqId, 0))) << 8
-            ^ static_cast<std::uint64_t>(Name(AuthAtomId, LabelAtomId)) << 20
-            ^ static_cast<std::uint64_t>(static_cast<unsigned char>(Code(InsCode)));
-        const auto [where, added] = firstLocation_.try_emplace(key, location);
+        const LocatedAtom atom { Name(AuthAsymId, LabelAsymId), Name(AuthAtomId, LabelAtomId),
+            Number<std::int32_t>(has_[AuthSeqId] ? AuthSeqId : LabelSeqId, 0), Code(InsCode) };
+        const auto [where, added] = firstLocation_.try_emplace(atom, location);
         return added || where->second == location;
     }
 
@@ -435,10 +474,9 @@ private:
                     framesBroken_ = true;
             }
         }
-        const double x = Number<double>(CartnX, 0), y = Number<double>(CartnY, 0),
-                     z = Number<double>(CartnZ, 0);
         if (row_[CartnX].missing || row_[CartnY].missing || row_[CartnZ].missing)
             Throw(line, "the atom has no coordinates (_atom_site.Cartn_x, Cartn_y, Cartn_z)");
+        const double x = Coordinate(CartnX), y = Coordinate(CartnY), z = Coordinate(CartnZ);
         const int element = Element(line);
         const char location = Code(LabelAltId);
         if (location != ' ' && !FirstLocation(location))
@@ -688,7 +726,7 @@ private:
     std::int64_t atomSiteLine_ = 0;
     std::string_view lastSymbol_;
     int lastElement_ = 0;
-    std::unordered_map<std::uint64_t, char> firstLocation_;
+    std::unordered_map<LocatedAtom, char, LocatedAtomHash> firstLocation_;
     bool modelSeen_ = false, leftFirstModel_ = false;
     std::int64_t currentModel_ = 0;
     std::int32_t frameAtoms_ = 0;

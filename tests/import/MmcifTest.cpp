@@ -297,7 +297,15 @@ TEST(Mmcif, BrokenFilesNameTheLineOrTheItem)
         { "no atom_site", "data_x\n_struct.title t\n", 0, "no _atom_site loop" },
         { "no coordinates", "data_x\nloop_\n_atom_site.id\n_atom_site.type_symbol\n1 C\n", 2, "Cartn_x" },
         { "a coordinate that is no number", head + "C 1 2 3\nC 1 y 3\n", 8,
-            "_atom_site.Cartn_y \"y\" is not a number" },
+            "_atom_site.Cartn_y \"y\" is not a coordinate" },
+        { "a coordinate out of bounds", head + "C 1 2 1e29\n", 7,
+            "_atom_site.Cartn_z \"1e29\" is not a coordinate" },
+        { "an infinite coordinate", head + "C inf 2 3\n", 7, "\"inf\" is not a coordinate" },
+        { "an occupancy that is no number",
+            "data_x\nloop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_"
+            "z\n"
+            "_atom_site.occupancy\nC 1 2 3 nan\n",
+            8, "_atom_site.occupancy \"nan\" is not a number" },
         { "no coordinate", head + "C 1 ? 3\n", 7, "has no coordinates" },
         { "an unknown element", head + "Qq 1 2 3\n", 7, "_atom_site.type_symbol \"Qq\" is not an element" },
         { "a row cut short", head + "C 1 2 3\nC 1 2\n", 9, "ends within a row: 3 of its 4" },
