@@ -5,7 +5,6 @@
 // WM_SIZE; palette messages; Copy.
 #include "app/TMoleculeWindow.h"
 
-#include "app/ViewerStart.h"
 #include "imaging/BufferLocks.h"
 #include "platform/owl/TApplication.h"
 #include "platform/win/Gdi.h"
@@ -13,6 +12,7 @@
 #include "platform/win/Shell.h"
 #include "platform/win/UserClipboard.h"
 #include "platform/win/UserMenu.h"
+#include "render/ViewerStart.h"
 #include "resources/ResourceIds.h"
 
 #include <cstring>
@@ -46,9 +46,11 @@ TMoleculeWindow::TMoleculeWindow(TWindow* parent, const char* title)
     : TWindow(parent, title)
 {
     AssignMenu(IDM_MOLECULE);
-    LoadSettings(settings, scene.lineOn, SettingsFileName, MessageBoxSettingsMessages());
+    std::int16_t lineOn = 0;
+    LoadSettings(settings, lineOn, SettingsFileName, MessageBoxSettingsMessages());
+    scene.SetLineOn(lineOn == 1);
     linePen.reset(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
-    scene.noPicture = 1;
+    // The scene starts without a picture (NoPicture 1) until the first size message.
 }
 
 void TMoleculeWindow::GetWindowClass(WNDCLASS& windowClass)
@@ -68,7 +70,7 @@ void TMoleculeWindow::SetupWindow()
     detachedMenu.reset(stopMenu);
     EnableModelCommands(mainMenu, ModelCommandsGrayed);
 
-    CheckMenuItem(mainMenu, MenuCommand::DrawLines, scene.lineOn == 1 ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::DrawLines, scene.LineOn() ? MF_CHECKED : MF_UNCHECKED);
     {
         const WindowDC dc(HWindow);
         deviceColours = DisplayColours(GetDeviceCaps(dc.dc(), PLANES), GetDeviceCaps(dc.dc(), BITSPIXEL));
@@ -98,11 +100,35 @@ void TMoleculeWindow::SetupWindow()
         return;
     }
     model.emplace(block);
+    document.SetModel(&*model);
 
     DragAcceptFiles(HWindow, TRUE);
     const TApplication* application = GetApplicationObject();
     const char* commandLine = application ? application->GetCommandLine() : "";
-    (void)OpenStartModel(scene, *model, commandLine[0] != '\0' ? commandLine : nullptr, *this);
+    (void)OpenStartModel(scene, document, nullptr, *this);
+    if (commandLine[0] == '\0')
+        return;
+    startRead = std::make_unique<BackgroundRead>();
+    if (!startRead->Start(commandLine)) {
+        startRead.reset();
+        NoteModelFile(commandLine, document.Open(commandLine, *this));
+    } else if (startRead->WaitFor(BackgroundJob::QuietMilliseconds)) {
+        NoteModelFile(commandLine, startRead->Finish(HWindow, document, *this));
+        startRead.reset();
+    } else {
+        PostMessage(HWindow, FinishStartReadMessage, 0, 0);
+    }
+}
+
+void TMoleculeWindow::WMFinishStartRead(TMessage&)
+{
+    if (!startRead)
+        return;
+    const std::unique_ptr<BackgroundRead> reading = std::move(startRead);
+    const TApplication* application = GetApplicationObject();
+    NoteModelFile(
+        application ? application->GetCommandLine() : "", reading->Finish(HWindow, document, *this));
+    ShowOpenedFile();
 }
 
 bool TMoleculeWindow::CanClose() { return true; }
@@ -111,13 +137,14 @@ bool TMoleculeWindow::CanClose() { return true; }
 
 void TMoleculeWindow::WMDestroy(TMessage& message)
 {
-    SaveSettings(settings, scene.lineOn, SettingsFileName);
+    SaveSettings(settings, LineOn(), SettingsFileName);
     WinHelp(HWindow, HelpFileName, HELP_QUIT, 0);
     DefWndProc(message);
 }
 
 TMoleculeWindow::~TMoleculeWindow()
 {
+    startRead.reset(); // cancelled and waited for before the model goes
     FreeModelBlock();
     // The window destroyed the bar attached to it; detachedMenu destroys the other, then the pen
     // goes, the scene deletes the palette and the canvas gives back its bitmap and depth buffer.
@@ -126,8 +153,8 @@ TMoleculeWindow::~TMoleculeWindow()
 void TMoleculeWindow::FreeModelBlock()
 {
     if (model) {
-        if (scene.model == &*model)
-            scene.model = nullptr;
+        scene.SetDocument(nullptr);
+        document.SetModel(nullptr);
         model.reset();
     }
     modelLock.reset();
@@ -143,6 +170,8 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
         {
             OnCommand<&TMoleculeWindow::CMOpen>(Open),
             OnCommand<&TMoleculeWindow::CMSavePicture>(SavePicture),
+            OnCommand<&TMoleculeWindow::CMSaveView>(SaveView),
+            OnCommand<&TMoleculeWindow::CMApplyView>(ApplyView),
             OnCommand<&TMoleculeWindow::CMExit>(Exit),
             OnCommand<&TMoleculeWindow::CMAbout>(About),
             OnCommand<&TMoleculeWindow::CMCopy>(Copy),
@@ -174,6 +203,7 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnMessage<&TMoleculeWindow::WMLButtonUp>(WM_LBUTTONUP),
             OnMessage<&TMoleculeWindow::WMDestroy>(WM_DESTROY),
             OnMessage<&TMoleculeWindow::WMDropFiles>(WM_DROPFILES),
+            OnMessage<&TMoleculeWindow::WMFinishStartRead>(FinishStartReadMessage),
         });
     return table;
 }
@@ -182,11 +212,7 @@ void TMoleculeWindow::Paint(HDC dc, PAINTSTRUCT&) { scene.Paint(dc); }
 
 // ---- The model reader's host ----
 
-void TMoleculeWindow::ResetRenderStatistics()
-{
-    scene.renderTimeTotal = 0;
-    scene.renderCount = 0;
-}
+void TMoleculeWindow::ResetRenderStatistics() { scene.ResetRenderStatistics(); }
 
 void TMoleculeWindow::ShowMessage(const char* text, const char* caption, std::uint16_t style)
 {
@@ -207,10 +233,11 @@ void TMoleculeWindow::EnableModelCommands(HMENU menu, UINT flag)
 
 // ---- WM_SIZE ----
 
-void TMoleculeWindow::WMSize(TMessage& message)
+void TMoleculeWindow::WMSize(TMessage& message) { ResizePicture(message.Lo(), message.Hi()); }
+
+void TMoleculeWindow::ResizePicture(int clientWidth, int clientHeight)
 {
-    const SizeOutcome outcome
-        = scene.SetSize(message.Lo(), message.Hi(), settings.background, settings.solid);
+    const SizeOutcome outcome = scene.SetSize(clientWidth, clientHeight, settings.background, settings.solid);
     if (outcome == SizeOutcome::OutOfMemory)
         MessageBox(HWindow, NoPictureMemoryMessage, PictureTitle, MB_ICONEXCLAMATION);
 }
@@ -220,7 +247,7 @@ void TMoleculeWindow::WMSize(TMessage& message)
 bool TMoleculeWindow::RealizeWindowPalette()
 {
     const WindowDC dc(HWindow);
-    SelectPalette(dc.dc(), scene.palette.get(), FALSE);
+    SelectPalette(dc.dc(), scene.Palette(), FALSE);
     const bool changed = RealizePalette(dc.dc()) != 0;
     if (changed)
         InvalidateRect(HWindow, nullptr, FALSE);
@@ -229,14 +256,14 @@ bool TMoleculeWindow::RealizeWindowPalette()
 
 void TMoleculeWindow::WMQueryNewPalette(TMessage& message)
 {
-    if (scene.colourMode == ColourMode::Palette256)
+    if (scene.Mode() == ColourMode::Palette256)
         message.Result = RealizeWindowPalette() ? 1 : 0;
 }
 
 void TMoleculeWindow::WMPaletteChanged(TMessage& message)
 {
     // Realising again after our own realisation would start an endless exchange of messages.
-    if (scene.colourMode == ColourMode::Palette256 && HWND(message.WParam) != HWindow)
+    if (scene.Mode() == ColourMode::Palette256 && HWND(message.WParam) != HWindow)
         (void)RealizeWindowPalette();
 }
 
@@ -244,7 +271,7 @@ void TMoleculeWindow::WMPaletteChanged(TMessage& message)
 
 void TMoleculeWindow::CMCopy(TMessage&)
 {
-    SphereCanvas& canvas = scene.canvas;
+    SphereCanvas& canvas = scene.Canvas();
     GlobalBuffer& picture = canvas.DibBitmap::Memory();
     const DWORD size = GlobalSize(picture.Handle());
     if (size == 0)
@@ -264,16 +291,16 @@ void TMoleculeWindow::CMCopy(TMessage&)
     {
         const WindowDC windowDC(HWindow);
         const UniqueMemoryDC memoryDC(CreateCompatibleDC(windowDC.dc()));
-        UniqueBitmap bitmap(
-            CreateCompatibleBitmap(windowDC.dc(), scene.camera.pictureWidth, scene.camera.pictureHeight));
+        UniqueBitmap bitmap(CreateCompatibleBitmap(
+            windowDC.dc(), scene.GetCamera().pictureWidth, scene.GetCamera().pictureHeight));
         if (!bitmap) {
             MessageBox(HWND(), ClipboardBitmapMessage, PictureTitle, MB_ICONEXCLAMATION);
             return;
         }
         const ObjectSelection selection(memoryDC.get(), bitmap.get());
         // The conversion matches the picture's colours against the window's palette.
-        if (scene.colourMode == ColourMode::Palette256)
-            SelectPalette(memoryDC.get(), scene.palette.get(), FALSE);
+        if (scene.Mode() == ColourMode::Palette256)
+            SelectPalette(memoryDC.get(), scene.Palette(), FALSE);
         (void)canvas.Draw(memoryDC.get(), 0, 0, bitmap.get());
         // The clipboard owns what it took; a bitmap it refused is deleted here.
         if (SetClipboardData(CF_BITMAP, bitmap.get()))
@@ -290,7 +317,7 @@ void TMoleculeWindow::CMCopy(TMessage&)
     SetClipboardData(CF_DIB, copy.Handle());
     copy.Free(true);
 
-    if (scene.colourMode == ColourMode::Palette256) {
+    if (scene.Mode() == ColourMode::Palette256) {
         HPALETTE made;
         if (!CreatePaletteFromColourTable(canvas.ColourTable(), made)) {
             MessageBox(HWindow, ClipboardMemoryMessage, MemoryTitle, MB_ICONHAND);

@@ -8,10 +8,14 @@
 // Life: the constructor reads "ORBITRAX.INI" (its warnings have no owner: no window exists yet);
 // SetupWindow, before the window is shown, loads the menus, grays the model commands, sets up the
 // shader, chooses the colour mode from the display (Palette256 from 256 colours on, else Dither),
-// builds the palette, makes the model block and reads the model the command line names. The first
-// WM_SIZE makes and renders the picture. WM_DESTROY writes the settings and closes the help
-// window; the destructor frees the block, the menu that is not attached, the palette and the pen.
-// When set-up runs out of memory the window says so and destroys itself; the settings are written
+// builds the palette, makes the model block and starts reading the model the command line names
+// (off the window's thread, BackgroundRead.h). The first WM_SIZE makes and renders the picture.
+// A read that ends within BackgroundJob::QuietMilliseconds is applied in set-up, so its message
+// or tip comes before the window shows; a longer one (a conversion) goes on once the window is on
+// the screen, with the busy pointer and the progress window, and is then shown as Open shows a
+// file. Open and dropped files are read off the window's thread the same way. WM_DESTROY writes the settings
+// and closes the help window; the destructor frees the block, the menu that is not attached, the palette and
+// the pen. When set-up runs out of memory the window says so and destroys itself; the settings are written
 // all the same.
 //
 // Display colours: 1 << (planes x bits per pixel), computed in 64 bits and saturated to INT32_MAX,
@@ -23,22 +27,33 @@
 // TMoleculeWindowMouse.cpp.
 #pragma once
 
+#include "app/BackgroundRead.h"
+#include "document/Document.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 #include "platform/owl/TWindow.h"
 #include "platform/win/Commdlg.h"
 #include "render/Scene.h"
+#include "resources/ResourceIds.h"
 #include "settings/ViewerSettings.h"
 #include "wo/Owners.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 // The commands that need a molecule, in the order EnableModelCommands walks them, ended by 0.
 inline constexpr UINT ModelCommandIds[]
-    = { 504, 601, 307, 401, 402, 205, 301, 302, 303, 304, 305, 306, 311, 312, 313, 309, 0 };
+    = { MenuCommand::Background, MenuCommand::Copy, MenuCommand::Animate, MenuCommand::Dither,
+          MenuCommand::Colour256, MenuCommand::Surface, MenuCommand::ViewRight, MenuCommand::ViewLeft,
+          MenuCommand::ViewTop, MenuCommand::ViewBottom, MenuCommand::ViewFront, MenuCommand::ViewBack,
+          MenuCommand::ZoomOut, MenuCommand::ZoomIn, MenuCommand::ZoomNormal, MenuCommand::DrawLines, 0 };
 
 inline constexpr UINT AnimationTimerId = 1;
+// Posted by set-up when the file the command line names takes long to read: the window shows
+// first, and the read goes on with its progress window once it is on the screen.
+inline constexpr UINT FinishStartReadMessage = WM_USER + 1;
 inline constexpr UINT AnimationPeriod = 100; // milliseconds
 
 // Message texts of the main window; the titles spell the program's name in two ways.
@@ -79,7 +94,22 @@ inline constexpr DWORD SavePictureFlags
     = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK;
 inline constexpr char SavePictureFailedFormat[] = "The picture could not be written to %s:\n%s.";
 inline constexpr char SavePictureFailedTitle[] = "OrbiTrax";
+
+// The name Save Picture offers for the model read from modelPath: its file name without the
+// folder, without ".gz" and without its own extension, with "png" or "bmp" (extension) added;
+// empty without a model file, or when the name has nothing left.
+std::string SuggestedPictureName(const std::string& modelPath, const char* extension);
 inline constexpr char SaveDialogErrorFormat[] = "GetSaveFileName returned Error #%lx";
+
+// Save View and Apply View: view files (document/ViewFile.h) through the dialog of Save Picture.
+inline constexpr char SaveViewTitle[] = "Save View";
+inline constexpr char ApplyViewTitle[] = "Apply View";
+inline constexpr char ViewFilter[] = "OrbiTrax view (*.txt)\0*.txt\0All files (*)\0*\0";
+inline constexpr char ViewDefaultExtension[] = "txt";
+inline constexpr DWORD ApplyViewFlags
+    = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLEHOOK;
+inline constexpr char SaveViewFailedFormat[] = "The view could not be written to %s:\n%s.";
+inline constexpr char ViewFileTitle[] = "OrbiTrax";
 
 class TMoleculeWindow : public TWindow, public ModelReaderHost {
 public:
@@ -99,6 +129,13 @@ public:
     void CMExit(TMessage& message);
     // Writes what the window shows to a PNG or BMP file, as orbitrax-render writes it.
     void CMSavePicture(TMessage& message);
+    // Writes the view (orientation, zoom, client size, lighting, colour mode, lines) to a view file.
+    void CMSaveView(TMessage& message);
+    // Reads a view file and shows the molecule in that view at the window's own size; a file with
+    // a mistake says so (file, line, what) and changes nothing.
+    void CMApplyView(TMessage& message);
+    // What Apply View does with the name the dialog gave.
+    void ApplyViewFile(const char* path);
     void CMAbout(TMessage& message);
     void CMCopy(TMessage& message);
     void CMBackground(TMessage& message);
@@ -132,6 +169,8 @@ public:
     void WMDestroy(TMessage& message);
     // Files dropped on the window: the first is opened as Open opens it.
     void WMDropFiles(TMessage& message);
+    // The read of the command line's file, when it outlasted set-up.
+    void WMFinishStartRead(TMessage& message);
 
     // Turns the rotation by the spin step about the screen axes (the mouse and the timer).
     void TurnBySpin() { scene.TurnBySpin(); }
@@ -151,17 +190,19 @@ public:
     ViewerSettings& Settings() { return settings; }
     // Null until set-up has made the model block.
     MoleculeModel* Model() { return model ? &*model : nullptr; }
-    ColourMode Mode() const { return scene.colourMode; }
-    std::int16_t NoPicture() const { return scene.noPicture; }
-    std::int16_t LineOn() const { return scene.lineOn; }
-    std::int16_t Animating() const { return scene.animating; }
+    const Document& GetDocument() const { return document; }
+    ColourMode Mode() const { return scene.Mode(); }
+    // The window's flags, 16-bit as they always were.
+    std::int16_t NoPicture() const { return scene.NoPicture() ? 1 : 0; }
+    std::int16_t LineOn() const { return scene.LineOn() ? 1 : 0; }
+    std::int16_t Animating() const { return scene.Animating() ? 1 : 0; }
     std::int16_t DragState() const { return dragState; }
-    float SpinX() const { return scene.spinX; }
-    float SpinY() const { return scene.spinY; }
+    float SpinX() const { return scene.SpinX(); }
+    float SpinY() const { return scene.SpinY(); }
     std::int32_t DeviceColours() const { return deviceColours; }
     HMENU MainMenu() const { return mainMenu; }
     HMENU StopMenu() const { return stopMenu; }
-    HPALETTE Palette() const { return scene.palette.get(); }
+    HPALETTE Palette() const { return scene.Palette(); }
 
 private:
     // Clears the picture to the background index, renders and repaints with erasing: the end of
@@ -170,9 +211,17 @@ private:
     // A render that could not draw the whole picture has set noPicture: the repaint shows the
     // red screen, and the user is told as when the picture's memory fails for a new size.
     void ReportNoPictureMemory();
+    // After a file was read: refit the zoom, render, repaint.
+    void ShowOpenedFile();
+    // Keeps the name of the file the model came from for Save Picture (a read that failed and
+    // left the model empty forgets it; one that left the model as it was keeps the old name).
+    void NoteModelFile(const char* path, std::int16_t status);
     void ViewFrom(ViewSide side);
     void Zoom(ZoomStep step);
-    void SwitchColourMode(TMessage& message);
+    // The picture rebuilt for this client size in the current mode and rendered: the size
+    // response, and the colour commands at the size the picture has.
+    void ResizePicture(int clientWidth, int clientHeight);
+    void SwitchColourMode();
     // Runs the open or the save dialog for the record, owned by this window and hooked for the
     // dialog look; true when a file was chosen. A failure of the dialog itself is reported in a
     // message box with its error code.
@@ -183,8 +232,9 @@ private:
     void FreeModelBlock();
     // After a SetMenu: the bar just taken off the window is the one to destroy at the end.
     void SwapDetachedMenu(HMENU nowDetached);
-    // The filter Save Picture showed last (1 PNG, 2 BMP).
+    // The filter of the format Save Picture wrote last (1 PNG, 2 BMP), shown next.
     DWORD savePictureFilter = 1;
+    std::string modelFile; // the file the model was read from, empty for none
 
     Scene scene;
     ViewerSettings settings;
@@ -201,4 +251,7 @@ private:
     UniqueGlobal modelBlock;
     GlobalLockOwner modelLock;
     std::optional<MoleculeModel> model;
+    Document document; // the file shown: the model above, its structure and their fit
+    // The read of the command line's file, from set-up until it is applied.
+    std::unique_ptr<BackgroundRead> startRead;
 };

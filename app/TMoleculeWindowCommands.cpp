@@ -10,7 +10,6 @@
 #include "dialogs/DialogLook.h"
 #include "dialogs/SurfaceCommand.h"
 
-#include "import/StructureFileReader.h"
 #include "platform/owl/TApplication.h"
 #include "platform/owl/TDialog.h"
 #include "platform/win/Commdlg.h"
@@ -67,8 +66,22 @@ void TMoleculeWindow::CMOpen(TMessage&)
 
 void TMoleculeWindow::OpenFile(const char* path)
 {
-    (void)ReadStructureFile(path, *model, *this);
-    scene.camera.FitView();
+    NoteModelFile(path, ReadOffThread(HWindow, path, document, *this));
+    ShowOpenedFile();
+}
+
+void TMoleculeWindow::NoteModelFile(const char* path, std::int16_t status)
+{
+    if (status == 0)
+        modelFile = path;
+    else if (model->placeCount == 0)
+        modelFile.clear();
+}
+
+void TMoleculeWindow::ShowOpenedFile()
+{
+    // Refits for the current zoom step; the rotation is kept.
+    scene.SetZoomStep(scene.GetCamera().zoomLevel);
     const bool drawn = scene.Redraw(settings.solid);
     InvalidateRect(HWindow, nullptr, TRUE);
     if (!drawn)
@@ -106,7 +119,7 @@ void TMoleculeWindow::Zoom(ZoomStep step)
     if (!scene.Zoom(step, settings.solid))
         return;
     InvalidateRect(HWindow, nullptr, TRUE);
-    if (scene.noPicture != 0)
+    if (scene.NoPicture())
         ReportNoPictureMemory();
 }
 
@@ -119,47 +132,66 @@ void TMoleculeWindow::CMZoomNormal(TMessage&) { Zoom(ZoomStep::Normal); }
 // The lines are drawn over the picture when it is painted: no render.
 void TMoleculeWindow::CMDrawLines(TMessage&)
 {
-    if (scene.lineOn == 1) {
+    if (scene.LineOn()) {
         CheckMenuItem(mainMenu, MenuCommand::DrawLines, MF_UNCHECKED);
-        scene.lineOn = 0;
+        scene.SetLineOn(false);
     } else {
         CheckMenuItem(mainMenu, MenuCommand::DrawLines, MF_CHECKED);
-        scene.lineOn = 1;
+        scene.SetLineOn(true);
     }
     InvalidateRect(HWindow, nullptr, TRUE);
 }
 
-void TMoleculeWindow::CMDither(TMessage& message)
+void TMoleculeWindow::CMDither(TMessage&)
 {
     CheckMenuItem(mainMenu, MenuCommand::Dither, MF_CHECKED);
     CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_UNCHECKED);
-    scene.colourMode = ColourMode::Dither;
-    SwitchColourMode(message);
+    scene.SetColourMode(ColourMode::Dither);
+    SwitchColourMode();
 }
 
-void TMoleculeWindow::CM256Colour(TMessage& message)
+void TMoleculeWindow::CM256Colour(TMessage&)
 {
     CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_CHECKED);
     CheckMenuItem(mainMenu, MenuCommand::Dither, MF_UNCHECKED);
-    scene.colourMode = ColourMode::Palette256;
-    SwitchColourMode(message);
+    scene.SetColourMode(ColourMode::Palette256);
+    SwitchColourMode();
 }
 
-// The size response rebuilds the picture in the new mode at the size it has: it adds 1 to each
-// size word, so the words carry the client size.
-void TMoleculeWindow::SwitchColourMode(TMessage& message)
+// The picture is rebuilt in the new mode at the client size it has, as the size response
+// rebuilds it.
+void TMoleculeWindow::SwitchColourMode()
 {
-    message.SetLo(static_cast<WORD>(scene.camera.pictureWidth - 1));
-    message.SetHi(static_cast<WORD>(scene.camera.pictureHeight - 1));
-    (void)CallResponse(WM_SIZE, message);
+    ResizePicture(scene.GetCamera().pictureWidth - 1, scene.GetCamera().pictureHeight - 1);
     InvalidateRect(HWindow, nullptr, TRUE);
 }
 
 // ---- The lighting and colour dialogs ----
 
-void TMoleculeWindow::CMSurface(TMessage&) { (void)RunSurfaceCommand(*this, settings, scene); }
+// OK relights and renders once, also without a change.
+void TMoleculeWindow::CMSurface(TMessage&)
+{
+    const std::optional<Lighting> lighting = RunSurfaceCommand(*this, settings, scene.Mode(), settings.fyi);
+    if (!lighting)
+        return;
+    static_cast<Lighting&>(settings) = *lighting;
+    const bool drawn = scene.Relight(settings, settings.solid);
+    InvalidateRect(HWindow, nullptr, TRUE);
+    if (!drawn)
+        ReportNoPictureMemory();
+}
 
-void TMoleculeWindow::CMBackground(TMessage&) { (void)ChooseBackground(HWindow, settings, scene); }
+void TMoleculeWindow::CMBackground(TMessage&)
+{
+    const std::optional<COLORREF> colour = ChooseBackground(HWindow, settings.background);
+    if (!colour)
+        return;
+    settings.background = *colour;
+    const bool drawn = scene.SetBackground(settings.background, settings.solid);
+    InvalidateRect(HWindow, nullptr, TRUE);
+    if (!drawn)
+        ReportNoPictureMemory();
+}
 
 // The system's dialogs that the window owns get the grey look too.
 void TMoleculeWindow::WMCtlColor(TMessage& message) { MainWindowCtlColor(message); }

@@ -40,12 +40,11 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
     const std::int16_t y = MouseY(message);
     // Taken exactly: a 16-bit difference would wrap for points far apart on the two sides of the
     // window (possible while the mouse is captured) and turn the model the wrong way.
-    scene.spinX = static_cast<float>(x - lastMouseX);
-    scene.spinY = static_cast<float>(y - lastMouseY);
+    scene.SetSpin(static_cast<float>(x - lastMouseX), static_cast<float>(y - lastMouseY));
     if (x == lastMouseX && y == lastMouseY)
         return;
     // The timer applies the spin; the press point stays the joystick's centre.
-    if (scene.animating == 1)
+    if (scene.Animating())
         return;
     TurnBySpin();
     lastMouseX = x;
@@ -68,7 +67,7 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
     // The old preview is erased before its positions are overwritten with the new ones, so the
     // preview array itself serves as the scratch array, whatever the size of the model.
     for (std::int32_t i = 0; i < model->placeCount; ++i)
-        preview[i] = Transform(model->positions[i], scene.camera.viewMatrix);
+        preview[i] = Transform(model->positions[i], scene.GetCamera().viewMatrix);
     for (std::int32_t j = 0; j < model->lineCount; ++j)
         scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
 }
@@ -90,7 +89,7 @@ void TMoleculeWindow::WMLButtonUp(TMessage&)
 void TMoleculeWindow::CMAnimate(TMessage&)
 {
     // Unsigned division, as the statistics are kept: the average render in milliseconds.
-    if (scene.renderCount != 0 && scene.renderTimeTotal / scene.renderCount > 1000) {
+    if (scene.RenderCount() != 0 && scene.RenderTimeTotal() / scene.RenderCount() > 1000) {
         if (MessageBox(HWindow, SlowAnimationMessage, SlowAnimationTitle, MB_OKCANCEL | MB_ICONHAND)
             == IDCANCEL)
             return;
@@ -106,11 +105,10 @@ void TMoleculeWindow::CMAnimate(TMessage&)
     animationTimer = std::move(timer);
     SetMenu(HWindow, stopMenu);
     SwapDetachedMenu(mainMenu);
-    scene.animating = 1;
+    scene.SetAnimating(true);
     // A whole number of pixels: the width's twentieth, rounded down.
-    const int startStep = scene.camera.pictureWidth / 20;
-    scene.spinX = static_cast<float>(startStep);
-    scene.spinY = 0.0f;
+    const int startStep = scene.GetCamera().pictureWidth / 20;
+    scene.SetSpin(static_cast<float>(startStep), 0.0f);
 }
 
 void TMoleculeWindow::SwapDetachedMenu(HMENU nowDetached)
@@ -122,15 +120,20 @@ void TMoleculeWindow::SwapDetachedMenu(HMENU nowDetached)
 // The last frame stays on the screen.
 void TMoleculeWindow::CMStop(TMessage&)
 {
-    scene.animating = 0;
+    scene.SetAnimating(false);
     animationTimer.reset();
     SetMenu(HWindow, mainMenu);
     SwapDetachedMenu(stopMenu);
 }
 
-void TMoleculeWindow::WMTimer(TMessage&)
+void TMoleculeWindow::WMTimer(TMessage& message)
 {
-    if (scene.noPicture != 0)
+    // Only the animation's timer steps the animation; another's tick is passed on.
+    if (message.WParam != AnimationTimerId) {
+        DefWndProc(message);
+        return;
+    }
+    if (scene.NoPicture())
         return;
     // Minimised, the client area is 0 x 0: a tick would scale the spin down to that size and the
     // molecule would barely turn after the restore, so the ticks wait for a picture to show.
@@ -138,12 +141,12 @@ void TMoleculeWindow::WMTimer(TMessage&)
     GetClientRect(HWindow, &client);
     if (client.right <= 0 || client.bottom <= 0)
         return;
-    const int width = scene.camera.pictureWidth;
-    const int height = scene.camera.pictureHeight;
+    const int width = scene.GetCamera().pictureWidth;
+    const int height = scene.GetCamera().pictureHeight;
     const int limitX = width / 20;
     const int limitY = height / 20;
-    float& spinX = scene.spinX;
-    float& spinY = scene.spinY;
+    float spinX = scene.SpinX();
+    float spinY = scene.SpinY();
     if (std::fabs(spinX) > static_cast<float>(limitX) || std::fabs(spinY) > static_cast<float>(limitY)) {
         // L > 0 here: one of the two exceeds a limit that is at least 0.
         const auto length
@@ -151,6 +154,7 @@ void TMoleculeWindow::WMTimer(TMessage&)
                 + static_cast<double>(spinY) * static_cast<double>(spinY)));
         spinX = static_cast<float>(static_cast<double>(static_cast<float>(width) * (spinX / length)) / 20.0);
         spinY = static_cast<float>(static_cast<double>(static_cast<float>(height) * (spinY / length)) / 20.0);
+        scene.SetSpin(spinX, spinY);
     }
     TurnBySpin();
     if (!scene.Redraw(settings.solid)) {
@@ -161,11 +165,11 @@ void TMoleculeWindow::WMTimer(TMessage&)
     }
 
     // The tick paints the picture itself: no erase, no lines, no texts.
-    const CanvasBuffersUnlock unlockPicture(scene.canvas);
+    const CanvasBuffersUnlock unlockPicture(scene.Canvas());
     const WindowDC dc(HWindow);
-    if (scene.colourMode == ColourMode::Palette256) {
-        SelectPalette(dc.dc(), scene.palette.get(), FALSE);
+    if (scene.Mode() == ColourMode::Palette256) {
+        SelectPalette(dc.dc(), scene.Palette(), FALSE);
         RealizePalette(dc.dc());
     }
-    (void)scene.canvas.Draw(dc.dc(), 0, 0, HBITMAP());
+    (void)scene.Canvas().Draw(dc.dc(), 0, 0, HBITMAP());
 }

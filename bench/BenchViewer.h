@@ -5,9 +5,9 @@
 
 #include "app/TMoleculeApp.h"
 #include "app/TMoleculeWindow.h"
-#include "platform/qt/ScriptedHost.h"
 #include "platform/win/User.h"
 #include "resources/ResourceIds.h"
+#include "tests/support/ScriptedHost.h"
 
 #include <benchmark/benchmark.h>
 

@@ -36,7 +36,7 @@ void StartUpToFirstPicture(benchmark::State& state)
         // The loop's action runs after the queued size, erase and paint messages were handled.
         RunViewer([&](TMoleculeWindow& window) {
             painted = std::chrono::steady_clock::now();
-            if (GetUpdateRect(window.HWindow, nullptr) || window.GetScene().renderCount != 1)
+            if (GetUpdateRect(window.HWindow, nullptr) || window.GetScene().RenderCount() != 1)
                 state.SkipWithError("the first picture was not painted");
         });
         state.SetIterationTime(std::chrono::duration<double>(painted - start).count());

@@ -99,7 +99,9 @@ void Frame10000(benchmark::State& state)
         return;
     }
     auto scene = std::make_unique<Scene>();
-    scene->model = &model;
+    Document document;
+    document.SetModel(&model);
+    scene->SetDocument(&document);
     scene->SetUpCanvas(Lighting {});
     if (!scene->CreateScenePalette())
         state.SkipWithError("no palette");

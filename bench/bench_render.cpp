@@ -59,18 +59,19 @@ struct BenchScene {
     BenchScene()
     {
         WriteModel();
-        scene->model = &model;
+        document.SetModel(&model);
+        scene->SetDocument(&document);
         scene->SetUpCanvas(Lighting {});
         if (!scene->CreateScenePalette() || ReadModelFile(ModelPath, model, host) != 0)
             return;
         std::int16_t solid = 0;
         ready = scene->SetSize(1024, 768, RGB(0, 0, 0), solid) == SizeOutcome::Rendered;
-        scene->spinX = 40.0f;
-        scene->spinY = 25.0f;
+        scene->SetSpin(40.0f, 25.0f);
         scene->TurnBySpin();
     }
     alignas(float) unsigned char block[ModelBlockSize] = {};
     MoleculeModel model { block };
+    Document document;
     SilentHost host;
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
     bool ready = false;
@@ -125,7 +126,7 @@ void Paint(benchmark::State& state)
         state.SkipWithError("no scene");
         return;
     }
-    bench.scene->lineOn = 1;
+    bench.scene->SetLineOn(true);
     for (auto _ : state)
         bench.scene->Paint(dc);
     DeleteSurfaceDC(dc);

@@ -1,12 +1,9 @@
-// The Background command's work. See BackgroundCommand.h for the contract.
+// The Background command's colour chooser. See BackgroundCommand.h for the contract.
 #include "dialogs/BackgroundCommand.h"
 
 #include "dialogs/DialogLook.h"
-#include "imaging/ColourMode.h"
 #include "platform/owl/TApplication.h"
 #include "platform/win/Commdlg.h"
-#include "platform/win/User.h"
-#include "render/Scene.h"
 #include "wo/Owners.h"
 
 namespace {
@@ -23,7 +20,7 @@ HINSTANCE ProgramInstance()
 
 } // namespace
 
-bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
+std::optional<COLORREF> ChooseBackground(HWND mainWindow, COLORREF current)
 {
     // Made afresh every time: custom colours are neither kept nor stored.
     COLORREF customColours[CustomColourCount] = {};
@@ -32,7 +29,7 @@ bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
     CHOOSECOLOR record;
     record.hwndOwner = mainWindow;
     record.hInstance = HINSTANCE();
-    record.rgbResult = settings.background;
+    record.rgbResult = current;
     record.lpCustColors = customColours;
     record.Flags = ChooserFlags;
     record.lCustData = 0;
@@ -40,22 +37,6 @@ bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene)
     record.lpTemplateName = nullptr;
 
     if (ChooseColor(&record) != TRUE)
-        return false;
-
-    settings.background = record.rgbResult & 0x00FFFFFF;
-    // The light direction is set again unchanged; only the shade tables differ.
-    scene.ApplyLighting(settings);
-    bool drawn = true;
-    if (scene.colourMode == ColourMode::Palette256) {
-        // Entries 1 to 255 come out of the tables as before; only entry 0 changes colour.
-        settings.solid = 0;
-        scene.RefreshPalette();
-    } else {
-        settings.solid = SolidColourIndex(settings.background);
-        drawn = scene.Redraw(settings.solid);
-    }
-    InvalidateRect(mainWindow, nullptr, TRUE);
-    if (!drawn)
-        MessageBox(mainWindow, NoPictureMemoryMessage, PictureTitle, MB_ICONEXCLAMATION);
-    return true;
+        return std::nullopt;
+    return record.rgbResult & 0x00FFFFFF;
 }

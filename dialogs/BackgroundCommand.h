@@ -1,22 +1,15 @@
-// The Background command's work: the colour chooser, then the new background in the picture.
+// The Background command's colour chooser.
 //
 // ChooseBackground makes 16 black custom colours afresh, fills the chooser record (owner the main
 // window, initial colour the current background, flags CC_RGBINIT | CC_PREVENTFULLOPEN |
 // CC_ENABLEHOOK, hook CMDLGHOOK through a callback instance that is made before the chooser
-// runs and freed after it on every path) and runs ChooseColor. Anything but OK changes nothing.
-//
-// On OK the colour (its high byte cleared) becomes settings.background, the main canvas's shade
-// tables are rebuilt with it, and then by colour mode:
-//   Palette256  solid = 0; UpdatePalette recolours colour-table entry 0 in the bitmap and the
-//               palette. Nothing is rendered: the background pixels already hold index 0.
-//   Dither      solid = SolidColourIndex(background); the picture is cleared to it and rendered.
-// Last the whole main window is invalidated with erasing.
+// runs and freed after it on every path) and runs ChooseColor. On OK it returns the colour with
+// its high byte cleared; anything else returns nothing. The picture is not touched: the caller
+// gives the colour to Scene::SetBackground and repaints.
 #pragma once
 
 #include "platform/win/Types.h"
-#include "settings/ViewerSettings.h"
 
-struct Scene;
+#include <optional>
 
-// True when a colour was chosen and applied.
-bool ChooseBackground(HWND mainWindow, ViewerSettings& settings, Scene& scene);
+std::optional<COLORREF> ChooseBackground(HWND mainWindow, COLORREF current);

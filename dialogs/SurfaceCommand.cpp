@@ -1,18 +1,18 @@
-// The Surface command's work. See SurfaceCommand.h for the contract.
+// The Surface command's dialog. See SurfaceCommand.h for the contract.
 #include "dialogs/SurfaceCommand.h"
 
 #include "dialogs/TSurfaceDialog.h"
 #include "platform/owl/TApplication.h"
 #include "platform/win/User.h"
-#include "render/Scene.h"
 #include "resources/ResourceIds.h"
+#include "settings/ViewerSettings.h"
 
-int RunSurfaceCommand(TWindow& mainWindow, ViewerSettings& settings, Scene& scene)
+std::optional<Lighting> RunSurfaceCommand(
+    TWindow& mainWindow, const Lighting& lighting, ColourMode mode, std::uint16_t& fyi)
 {
-    ShowTip(TipLight, settings.fyi);
-    settings.colourMode = scene.colourMode;
-
-    auto* dialog = new TSurfaceDialog(&mainWindow, SurfaceDialogId, settings);
+    ShowTip(TipLight, fyi);
+    Lighting edited = lighting;
+    auto* dialog = new TSurfaceDialog(&mainWindow, SurfaceDialogId, edited, mode);
     int code;
     if (TApplication* application = GetApplicationObject()) {
         code = application->ExecDialog(dialog);
@@ -21,13 +21,6 @@ int RunSurfaceCommand(TWindow& mainWindow, ViewerSettings& settings, Scene& scen
         delete dialog;
     }
     if (code != IDOK)
-        return code;
-
-    scene.ApplyLighting(settings);
-    const bool drawn = scene.Redraw(settings.solid);
-    scene.RefreshPalette();
-    InvalidateRect(mainWindow.HWindow, nullptr, TRUE);
-    if (!drawn)
-        MessageBox(mainWindow.HWindow, NoPictureMemoryMessage, PictureTitle, MB_ICONEXCLAMATION);
-    return code;
+        return std::nullopt;
+    return edited;
 }

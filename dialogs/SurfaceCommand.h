@@ -1,18 +1,19 @@
-// The Surface command's work: tip 4, the Atom Surface dialog, and on OK the relit picture.
+// The Surface command's dialog: tip 4, then the Atom Surface dialog on a copy of the lighting.
 //
-// In this order: the tip about the preview sphere (unless switched off; before the dialog), the
-// main window's colour mode copied into settings.colourMode, the dialog run modally. Any result
-// but IDOK (Cancel, or -1 when the dialog cannot be made) ends the command with nothing changed.
-// On IDOK, also when nothing was changed in the dialog: the main canvas gets the light direction
-// and shade tables from the settings, the picture is cleared to settings.solid and rendered, in
-// Palette256 the palette is refilled from the colour table, and the whole main window is
-// invalidated with erasing.
+// In this order: the tip about the preview sphere (unless switched off in fyi; before the
+// dialog), the dialog built for the main window's colour mode and run modally on a copy of
+// lighting. On IDOK (also when nothing was changed in the dialog) the copy as the dialog left it
+// is returned; any other result (Cancel, or -1 when the dialog cannot be made) returns nothing.
+// The main picture is not touched: the caller relights it (Scene::Relight) and repaints.
 #pragma once
 
-#include "settings/ViewerSettings.h"
+#include "imaging/ColourMode.h"
+#include "imaging/Lighting.h"
+
+#include <cstdint>
+#include <optional>
 
 class TWindow;
-struct Scene;
 
-// Returns the dialog's close code: 1 (IDOK), 2 (IDCANCEL), or -1 when it could not be made.
-int RunSurfaceCommand(TWindow& mainWindow, ViewerSettings& settings, Scene& scene);
+std::optional<Lighting> RunSurfaceCommand(
+    TWindow& mainWindow, const Lighting& lighting, ColourMode mode, std::uint16_t& fyi);

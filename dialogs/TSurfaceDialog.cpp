@@ -30,11 +30,11 @@ constexpr ValueControls Controls[TSurfaceDialog::ValueCount] = {
 
 } // namespace
 
-TSurfaceDialog::TSurfaceDialog(TWindow* parent, ResourceId resource, ViewerSettings& viewerSettings)
+TSurfaceDialog::TSurfaceDialog(TWindow* parent, ResourceId resource, Lighting& edited, ColourMode mode)
     : TDialog(parent, resource)
-    , settings(viewerSettings)
+    , settings(edited)
 {
-    preview = new TSphere(this, SurfaceControl::Sphere, viewerSettings.colourMode);
+    preview = new TSphere(this, SurfaceControl::Sphere, mode);
     for (int v = 0; v < ValueCount; ++v) {
         bars[v] = new TScrollBar(this, Controls[v].bar);
         texts[v] = new TStatic(this, Controls[v].text, ValueTextLength);

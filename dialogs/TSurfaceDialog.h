@@ -4,8 +4,8 @@
 // Controls: scroll bars for ambient (15003, 0..255), reflected (15006, 0..255), specular (15008,
 // 0..255) and highlight (15009, 1..16), each with the window library's steps (line 1, page 10),
 // and a value text beside each (15002, 15004, 15007, 15010); the TSphere preview (15001), built
-// for settings.colourMode. The dialog reads ambient, reflect, specular, highlight, the light
-// vector and background from the settings at set-up; nothing reaches the settings before Ok.
+// for the main window's colour mode. The dialog reads ambient, reflect, specular, highlight, the
+// light vector and background from the lighting it edits at set-up; nothing reaches it before Ok.
 //
 // Set-up: the working values and the preview's light come from the settings, the preview gets
 // SetSurface, each bar its range (no redraw) and the working value as its thumb (clamped by the
@@ -16,16 +16,17 @@
 // preview is re-shaded once when anything changed. Last, each text shows its thumb's position, so
 // a dragged number follows the mouse while the preview catches up on release.
 //
-// Ok stores the working values and the preview's light vector in the settings and closes with
+// Ok stores the working values and the preview's light vector in the lighting and closes with
 // IDOK; Cancel (the library's) closes with IDCANCEL and stores nothing. Control colours: kinds 1,
 // 2, 4 and 6 get CMDLGHOOK's rule and reply; buttons and scroll bars are left with the library's
 // preset result 1, which names no brush, so they keep their default colours.
 #pragma once
 
+#include "imaging/ColourMode.h"
+#include "imaging/Lighting.h"
 #include "platform/owl/TDialog.h"
 #include "platform/owl/TScrollBar.h"
 #include "platform/owl/TStatic.h"
-#include "settings/ViewerSettings.h"
 
 #include <cstdint>
 
@@ -36,7 +37,7 @@ public:
     // Which value: the order in which the dialog walks them.
     enum Value { Ambient, Reflected, Specular, Highlight, ValueCount };
 
-    TSurfaceDialog(TWindow* parent, ResourceId resource, ViewerSettings& settings);
+    TSurfaceDialog(TWindow* parent, ResourceId resource, Lighting& edited, ColourMode mode);
 
     void SetupWindow() override;
     void Ok(TMessage& message) override;
@@ -60,5 +61,5 @@ private:
     TStatic* texts[ValueCount] = {};
     TSphere* preview = nullptr;
     std::int16_t working[ValueCount] = {};
-    ViewerSettings& settings;
+    Lighting& settings; // what the dialog edits (the Surface command's copy)
 };

@@ -35,10 +35,10 @@ inline void FuzzStructureReader(StructureReader read, const std::uint8_t* data, 
             && static_cast<std::size_t>(bond.second) < structure.atoms.Size() && bond.order <= 4);
     // Every column is absent or one entry per atom; every name id is the pool's.
     const std::size_t n = structure.atoms.Size();
-    for (const std::size_t size : { structure.atomName.Size(), structure.residueName.Size(), structure.chain.Size(),
-             structure.label.Size(), structure.alternateLocation.Size(), structure.insertionCode.Size(),
-             structure.residueNumber.Size(), structure.serial.Size(), structure.occupancy.Size(),
-             structure.bFactor.Size(), structure.formalCharge.Size() })
+    for (const std::size_t size : { structure.atomName.Size(), structure.residueName.Size(),
+             structure.chain.Size(), structure.label.Size(), structure.alternateLocation.Size(),
+             structure.insertionCode.Size(), structure.residueNumber.Size(), structure.serial.Size(),
+             structure.occupancy.Size(), structure.bFactor.Size(), structure.formalCharge.Size() })
         Expect(size == 0 || size == n);
     for (const GrowableArray<std::uint32_t>* ids :
         { &structure.atomName, &structure.residueName, &structure.chain, &structure.label }) {

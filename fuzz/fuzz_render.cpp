@@ -7,11 +7,12 @@
 //
 // Besides the sanitizers' reports, a broken promise aborts: a picture not made at a small size, an
 // image not composed, or an image whose length or signature is not what its format says.
-#include "app/ViewerStart.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "render/PictureFile.h"
 #include "render/Scene.h"
+#include "render/ViewerStart.h"
+#include "settings/ViewerSettings.h"
 #include "tools/RenderOptions.h"
 
 #include <sys/mman.h>
@@ -99,12 +100,12 @@ std::string ComposeImage(Scene& scene, const RenderOptions& options)
     std::string reason;
     ImageWrite written = ImageWrite::Failed;
     if (options.format == ImageFormat::Bmp && !options.lines) {
-        GlobalBuffer& memory = scene.canvas.DibBitmap::Memory();
+        GlobalBuffer& memory = scene.Canvas().DibBitmap::Memory();
         const DWORD blockBytes = GlobalSize(memory.Handle());
         const auto* block = static_cast<const std::uint8_t*>(memory.Lock());
         Expect(block != nullptr && blockBytes != 0);
         written = WritePackedDibBmp(stream, block, blockBytes, reason);
-        scene.canvas.UnlockBuffers();
+        scene.Canvas().UnlockBuffers();
         Expect(std::fflush(stream) == 0 && length == 14 + static_cast<std::size_t>(blockBytes));
     } else {
         Surface client;
@@ -159,6 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ParseRenderOptions(static_cast<int>(words.size()), argv.data(), options, error) || options.help
         || options.version || options.modelPath != words[1] || options.ToStandardOutput())
         return 0;
+    // View files are read from the disk and may name any size; their reader has its own target.
+    for (const RenderAction& action : options.actions) {
+        if (action.kind == RenderAction::Kind::ViewFile)
+            return 0;
+    }
     options.clientWidth = FoldSide(options.clientWidth);
     options.clientHeight = FoldSide(options.clientHeight);
     StoreModel(model);
@@ -172,15 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     alignas(float) static unsigned char modelBlock[ModelBlockSize];
     std::memset(modelBlock, 0, sizeof modelBlock);
     MoleculeModel molecule(modelBlock);
+    Document document;
+    document.SetModel(&molecule);
     QuietHost host;
-    if (OpenStartModel(scene, molecule, options.modelPath.c_str(), host) != 0)
+    if (OpenStartModel(scene, document, options.modelPath.c_str(), host) != 0)
         return 0;
+    scene.SetLineOn(options.lines);
     Expect(scene.SetSize(options.clientWidth, options.clientHeight, settings.background, solid)
             == SizeOutcome::Rendered
-        && scene.noPicture == 0);
+        && !scene.NoPicture());
     for (const RenderAction& action : options.actions)
-        RunRenderAction(scene, action, solid);
-    scene.lineOn = options.lines ? 1 : 0;
+        RunRenderAction(scene, options, action, solid);
     CheckImage(ComposeImage(scene, options), options);
     return 0;
 }

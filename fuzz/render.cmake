@@ -4,5 +4,5 @@
 # fuzz build.
 find_package(PNG REQUIRED)
 orbitrax_fuzzer(render
-    SOURCES fuzz_render.cpp ${PROJECT_SOURCE_DIR}/app/ViewerStart.cpp ${PROJECT_SOURCE_DIR}/tools/RenderOptions.cpp
-    DEPS orbitrax_render orbitrax_settings orbitrax_import orbitrax_model PNG::PNG)
+    SOURCES fuzz_render.cpp ${PROJECT_SOURCE_DIR}/tools/RenderOptions.cpp
+    DEPS orbitrax_render orbitrax_document orbitrax_settings orbitrax_import orbitrax_model PNG::PNG)

@@ -349,7 +349,8 @@ void SphereShader::DrawDirect(const Frame& frame, SphereScratch& scratch, bool d
 {
     const std::int8_t* columnQuotient = scratch.columnQuotient;
     const std::int8_t* heightQuotient = scratch.heightQuotient;
-    BYTE* bits = pixelMemory + 40 + (4 << Bits);
+    // The packed bitmap: its header, a colour table of 2^Bits entries, then the rows.
+    BYTE* bits = pixelMemory + sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * (std::size_t { 1 } << Bits);
     const BYTE* indexOf = levelIndex[colourIndex] + LevelBias;
     const auto stride = static_cast<std::size_t>(surfaceStride);
     const auto width = static_cast<std::size_t>(surfaceWidth);

@@ -216,8 +216,6 @@ struct TextRasteriser::Font {
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows != 0)
             return nullptr;
-        if (glyphs.size() >= MaxCachedGlyphs)
-            glyphs.clear();
         Glyph glyph;
         glyph.left = slot->bitmap_left;
         glyph.top = slot->bitmap_top;
@@ -296,6 +294,10 @@ const TextMask* TextRasteriser::Mask(std::string_view utf8, int pixelSize)
     if (const auto found = font->masks.find(key); found != font->masks.end())
         return &found->second;
 
+    // The glyph cache starts again before a text, never while one is laid out: the glyphs placed
+    // so far must stay where they are.
+    if (font->glyphs.size() + MaxCharacters > MaxCachedGlyphs)
+        font->glyphs.clear();
     // Lay the glyphs out: each at the pen rounded to a whole pixel.
     struct Placed {
         const Glyph* glyph;
@@ -338,6 +340,8 @@ const TextMask* TextRasteriser::Mask(std::string_view utf8, int pixelSize)
     mask.coverage.assign(pixels, 0);
     for (const Placed& p : placed) {
         const Glyph& g = *p.glyph;
+        if (g.width == 0 || g.rows == 0)
+            continue;
         const int x0 = p.x + g.left - low + 1;
         const int y0 = mask.baseline - g.top;
         for (int y = 0; y < g.rows; ++y) {
@@ -389,6 +393,21 @@ TextInk InkFor(std::uint32_t backgroundPixel)
     const std::uint32_t blue = backgroundPixel & 0xFF;
     const bool dark = 299 * red + 587 * green + 114 * blue < 1000 * 128;
     return dark ? TextInk { 0xFFFFFFFFu, 0xFF000000u } : TextInk { 0xFF000000u, 0xFFFFFFFFu };
+}
+
+IndexedPixels PixelsOf(DibBitmap& picture)
+{
+    IndexedPixels pixels;
+    BYTE* bits = picture.Bits();
+    if (bits == nullptr || (picture.BitsPerPixel() != 4 && picture.BitsPerPixel() != 8))
+        return pixels;
+    const auto stride = static_cast<std::ptrdiff_t>(picture.Stride());
+    pixels.topRow = bits + (picture.Height() - 1) * stride; // attention, rows are stored bottom-up
+    pixels.rowStep = -stride;
+    pixels.width = picture.Width();
+    pixels.height = picture.Height();
+    pixels.bitsPerPixel = picture.BitsPerPixel();
+    return pixels;
 }
 
 IndexedInk IndexedInkFor(const RGBQUAD* colours, int count, int backgroundIndex)

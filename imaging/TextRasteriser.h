@@ -20,6 +20,7 @@
 // threads at once.
 #pragma once
 
+#include "imaging/DibBitmap.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Surface.h"
 
@@ -59,6 +60,10 @@ struct IndexedPixels {
     int height = 0;
     int bitsPerPixel = 8;
 };
+
+// The pixels of a 4- or 8-bit DibBitmap, top row first (its block locked, as Bits leaves it);
+// no pixels (a null topRow) for another depth or without memory.
+IndexedPixels PixelsOf(DibBitmap& picture);
 
 struct IndexedInk {
     std::uint8_t text = 15;

@@ -10,7 +10,7 @@
 
 #include "import/Elements.h"
 #include "import/Readers.h"
-#include "model/ModelFileReader.h"
+#include "model/ModelFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,6 +235,7 @@ bool BuildBallModel(Structure& structure, MoleculeModel& model, ReadProblem& pro
     for (std::size_t j = 0; j < structure.bonds.Size(); ++j)
         modelLines[j] = { structure.bonds[j].second, structure.bonds[j].first };
     model.Adopt(std::move(storage));
-    NormaliseModel(model);
+    // The mean was taken off above: the fit records it, so that model and file coordinates convert.
+    NormaliseModel(model, { mean[0], mean[1], mean[2] });
     return true;
 }

@@ -1,6 +1,7 @@
 #include "model/ModelFileReader.h"
 
 #include "geometry/Numeric.h"
+#include "model/ModelFit.h"
 #include "model/ModelMessages.h"
 #include "model/ModelTokens.h"
 
@@ -16,73 +17,8 @@
 
 namespace {
 
-constexpr double ModelReach = 1.8; // the radius of the sphere every model is scaled into
 constexpr int AtomTokenCount = 7;
 constexpr int LineTokenCount = 3;
-
-double SumOfSquares(Vector3 v)
-{
-    const double x = static_cast<double>(v.x);
-    const double y = static_cast<double>(v.y);
-    const double z = static_cast<double>(v.z);
-    return x * x + y * y + z * z;
-}
-
-// |position| + radius with the length rounded to float and the sum rounded to float, so that a model
-// scales to the same floats, and so the same picture, on every build. Where a float would overflow
-// (numbers near FLT_MAX) the value is kept in double instead.
-double AtomExtent(Vector3 position, float radius)
-{
-    double length = std::sqrt(SumOfSquares(position));
-    if (FitsFloat(length))
-        length = static_cast<double>(static_cast<float>(length));
-    const double extent = length + static_cast<double>(radius);
-    return FitsFloat(extent) ? static_cast<double>(static_cast<float>(extent)) : extent;
-}
-
-// p / reach * 1.8 and radius / reach * 1.8, in double, rounded once.
-void ScaleInDouble(MoleculeModel& model, double reach)
-{
-    for (int i = 0; i < model.placeCount; ++i) {
-        if (!model.HasAtom(i))
-            continue;
-        const Vector3 p = model.positions[i];
-        model.positions[i] = { ToFiniteFloat(static_cast<double>(p.x) / reach * ModelReach),
-            ToFiniteFloat(static_cast<double>(p.y) / reach * ModelReach),
-            ToFiniteFloat(static_cast<double>(p.z) / reach * ModelReach) };
-        model.radii[i] = ToFiniteFloat(static_cast<double>(model.radii[i]) / reach * ModelReach);
-    }
-}
-
-void Normalise(MoleculeModel& model, double largestExtent)
-{
-    if (largestExtent > 0) {
-        const double scale = ModelReach / largestExtent;
-        if (!FitsFloat(largestExtent) || !FitsFloat(scale)) {
-            ScaleInDouble(model, largestExtent);
-            return;
-        }
-        // The position scale is a float and the radius is divided by E: these roundings fix the
-        // picture's pixels, so they stay as they are.
-        const float positionScale = static_cast<float>(scale);
-        for (int i = 0; i < model.placeCount; ++i) {
-            if (!model.HasAtom(i))
-                continue;
-            model.positions[i] = model.positions[i] * positionScale;
-            model.radii[i] = ToFiniteFloat(static_cast<double>(model.radii[i]) / largestExtent * ModelReach);
-        }
-        return;
-    }
-    // E <= 0: 1.8 / E is undefined. Scale by the largest distance from the origin instead, so that
-    // the lines stay within the bound; with every atom at the origin there is nothing to scale.
-    double farthest = 0;
-    for (int i = 0; i < model.placeCount; ++i) {
-        if (model.HasAtom(i))
-            farthest = std::max(farthest, std::sqrt(SumOfSquares(model.positions[i])));
-    }
-    if (farthest > 0)
-        ScaleInDouble(model, farthest);
-}
 
 // A chain through the defined places in ascending order: n atoms give n - 1 lines.
 void AddAutomaticLines(MoleculeModel& model)
@@ -129,7 +65,7 @@ public:
             if (!good)
                 return 1;
         }
-        Normalise(model_, largestExtent_);
+        NormaliseModel(model_);
         if (model_.lineCount == 0)
             AddAutomaticLines(model_);
         if (model_.lineCount > 0 && model_.placeCount > 0) {
@@ -160,7 +96,6 @@ private:
         model_.positions[index] = { ParseCoordinate(lines_.Token(2)), ParseCoordinate(lines_.Token(3)),
             ParseCoordinate(lines_.Token(4)) };
         model_.radii[index] = ParseCoordinate(lines_.Token(5));
-        largestExtent_ = std::max(largestExtent_, AtomExtent(model_.positions[index], model_.radii[index]));
         return true;
     }
 
@@ -197,7 +132,6 @@ private:
     MoleculeModel& model_;
     ModelReaderHost& host_;
     std::int64_t lineNumber_ = 0;
-    double largestExtent_ = 0; // E: starts at 0, so it is never negative
 };
 
 } // namespace
@@ -217,18 +151,6 @@ FileHandle OpenRegularFile(const char* path)
         ::close(descriptor);
     return file;
 }
-
-void NormaliseModel(MoleculeModel& model)
-{
-    double largestExtent = 0;
-    for (std::int32_t i = 0; i < model.placeCount; ++i) {
-        if (model.HasAtom(i))
-            largestExtent = std::max(largestExtent, AtomExtent(model.positions[i], model.radii[i]));
-    }
-    Normalise(model, largestExtent);
-}
-
-float VectorLength(Vector3 v) { return ToFiniteFloat(std::sqrt(SumOfSquares(v))); }
 
 std::int16_t ReadModelFile(const char* path, MoleculeModel& model, ModelReaderHost& host)
 {

@@ -16,14 +16,7 @@
 // commands are enabled (with lines and atoms present; the rotate tip follows) or grayed, and the
 // read returns 0, also for a file without atoms.
 //
-// Scaling never hands on a non-finite value. With E the largest extent |position| + radius:
-// - E > 0: positions are multiplied by float(1.8 / E) and radii become radius / E * 1.8; where
-//   1.8 / E or E is beyond the float range (E below about 5e-39, or numbers near FLT_MAX) the
-//   scaling is done in double, p / E * 1.8, and rounded to float;
-// - E <= 0 (only atoms with |position| + radius <= 0, such as one atom at the origin of radius 0):
-//   positions and radii are scaled by 1.8 / (the largest |position|) when that is above 0, and are
-//   otherwise left as read. No sphere is drawn for such atoms (their radii stay <= 0).
-// Every stored value saturates to the float range.
+// The scaling and the fit it records: ModelFit.h.
 #pragma once
 
 #include "model/ModelReaderHost.h"
@@ -51,11 +44,3 @@ std::int16_t ReadModelFile(const char* path, MoleculeModel& model, ModelReaderHo
 
 // The same read from the file's text in memory (the text is the file's bytes, without any decoding).
 std::int16_t ReadModelText(std::string_view text, MoleculeModel& model, ModelReaderHost& host);
-
-// Scales the atoms of places 0 .. placeCount - 1 into the sphere of radius 1.8 about the origin,
-// exactly as a model file's atoms are at its end (the rules above).
-void NormaliseModel(MoleculeModel& model);
-
-// The length of v: the square root of x^2 + y^2 + z^2 taken in double, rounded to float
-// (saturating to FLT_MAX for the longest vectors).
-float VectorLength(Vector3 v);

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "geometry/Vector3.h"
+#include "model/ModelFit.h"
 #include "model/ModelStorage.h"
 
 #include <bit>
@@ -89,7 +90,7 @@ public:
     MoleculeModel(const MoleculeModel&) = delete;
     MoleculeModel& operator=(const MoleculeModel&) = delete;
 
-    // Every place empty, the line list zeroed, both counts 0.
+    // Every place empty, the line list zeroed, both counts 0, the fit the identity.
     void Clear();
 
     // Points the arrays back at the fixed block and frees adopted storage. The block's bytes are
@@ -100,7 +101,17 @@ public:
     // its full size (the caller has filled every place and line). Frees storage adopted before.
     void Adopt(ModelStorage&& storage);
 
+    // True once Clear, UseFixedBlock or Adopt has run: a reader has begun to change the model.
+    bool Changed() const { return changed; }
+    // Makes this model what other is, for a model read elsewhere (another thread, another block):
+    // other's adopted storage moves here, or other's fixed arrays (places, lines, radii, colours)
+    // are copied into this model's fixed block; the fit comes along. The preview positions on the
+    // fixed block are left alone. other is left empty on its fixed block.
+    void TakeFrom(MoleculeModel& other);
+
     std::int32_t PlaceCapacity() const { return placeCapacity; }
+    // True while the arrays are adopted storage (an imported structure), false on the fixed block.
+    bool HoldsStructure() const { return !adopted.Empty(); }
     std::int32_t LineCapacity() const { return lineCapacity; }
 
     bool HasAtom(std::int64_t index) const
@@ -115,10 +126,12 @@ public:
     std::int16_t* colours;
     std::int32_t placeCount = 0; // highest place number defined; 0: empty
     std::int32_t lineCount = 0; // lines in use, 0 .. LineCapacity()
+    ModelFit fit; // how the positions were made from the file's coordinates (NormaliseModel)
 
 private:
     void* fixedBlock;
     ModelStorage adopted;
+    bool changed = false;
     std::int32_t placeCapacity = MaxPlaces;
     std::int32_t lineCapacity = MaxLines;
 };

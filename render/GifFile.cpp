@@ -61,6 +61,24 @@ struct MapOwner {
 
 } // namespace
 
+IndexedFrame FrameOf(DibBitmap& picture)
+{
+    IndexedFrame frame;
+    const BYTE* bits = picture.Bits();
+    const RGBQUAD* colours = picture.ColourEntry(0);
+    if (bits == nullptr || colours == nullptr || (picture.BitsPerPixel() != 4 && picture.BitsPerPixel() != 8))
+        return frame;
+    const auto stride = static_cast<std::ptrdiff_t>(picture.Stride());
+    frame.width = picture.Width();
+    frame.height = picture.Height();
+    frame.bitsPerPixel = picture.BitsPerPixel();
+    frame.topRow = bits + (picture.Height() - 1) * stride; // attention, rows are stored bottom-up
+    frame.rowStep = -stride;
+    frame.colours = colours;
+    frame.colourCount = static_cast<int>(picture.ColourTableBytes() / 4);
+    return frame;
+}
+
 GifFile::~GifFile()
 {
     if (gif != nullptr) {

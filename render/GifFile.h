@@ -14,6 +14,7 @@
 // later calls fail too, and the stream holds an unfinished GIF that must not be kept.
 #pragma once
 
+#include "imaging/DibBitmap.h"
 #include "platform/win/Gdi.h"
 #include "render/PictureFile.h"
 
@@ -38,6 +39,11 @@ struct IndexedFrame {
     const RGBQUAD* colours = nullptr;
     int colourCount = 0;
 };
+
+// A 4- or 8-bit DibBitmap as a frame, with its whole colour table (16 or 256 entries), its block
+// locked as Bits leaves it; a frame without pixels, which AddFrame refuses, for another depth or
+// without memory.
+IndexedFrame FrameOf(DibBitmap& picture);
 
 class GifFile {
 public:

@@ -13,7 +13,7 @@
 
 #include "platform/win/Surface.h"
 
-struct Scene;
+class Scene;
 
 #include <cstddef>
 #include <cstdint>

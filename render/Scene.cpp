@@ -80,18 +80,79 @@ private:
 
 } // namespace
 
-void Scene::SetUpCanvas(const Lighting& lighting)
+void Scene::SetUpCanvas(const Lighting& startLighting)
 {
     canvas.DepthBuffer::Enabled(1);
     canvas.DibBitmap::Enabled(1);
-    ApplyLighting(lighting);
+    ApplyLighting(startLighting);
 }
 
-void Scene::ApplyLighting(const Lighting& lighting)
+void Scene::ApplyLighting(const Lighting& newLighting)
 {
+    lighting = newLighting;
     canvas.SetLightDirection(lighting.lightX, lighting.lightY, lighting.lightZ);
     canvas.BuildShadeTables(
         lighting.ambient, lighting.reflect, lighting.specular, lighting.highlight, lighting.background);
+}
+
+bool Scene::Relight(const Lighting& newLighting, std::int16_t solid)
+{
+    ApplyLighting(newLighting);
+    const bool drawn = Redraw(solid);
+    RefreshPalette();
+    return drawn;
+}
+
+bool Scene::SetBackground(COLORREF colour, std::int16_t& solid)
+{
+    Lighting withColour = lighting;
+    withColour.background = colour;
+    // The light direction is set again unchanged; only the shade tables differ.
+    ApplyLighting(withColour);
+    if (colourMode == ColourMode::Palette256) {
+        // Entries 1 to 255 come out of the tables as before; only entry 0 changes colour.
+        solid = 0;
+        RefreshPalette();
+        return true;
+    }
+    solid = SolidColourIndex(colour);
+    return Redraw(solid);
+}
+
+ViewState Scene::View() const
+{
+    ViewState view;
+    view.orientation = camera.rotation;
+    view.zoomStep = camera.zoomLevel;
+    // Before the first size, and minimised, the client area is 0 wide or high: a view names 1.
+    view.width = std::clamp(camera.pictureWidth - 1, 1, ViewState::LargestSide);
+    view.height = std::clamp(camera.pictureHeight - 1, 1, ViewState::LargestSide);
+    view.lighting = lighting;
+    view.colourMode = colourMode;
+    view.lines = lineOn;
+    return view;
+}
+
+void Scene::SetZoomStep(std::int16_t step)
+{
+    camera.zoomLevel = std::clamp(step, Camera::MinZoomLevel, Camera::MaxZoomLevel);
+    camera.FitView();
+}
+
+SizeOutcome Scene::ApplyView(const ViewState& view, std::int16_t& solid)
+{
+    colourMode = view.colourMode;
+    ApplyLighting(view.lighting);
+    lineOn = view.lines;
+    camera.zoomLevel = std::clamp(view.zoomStep, Camera::MinZoomLevel, Camera::MaxZoomLevel);
+    camera.SetRotation(view.orientation);
+    // A picture started in Dither has no palette yet.
+    if (colourMode == ColourMode::Palette256 && !palette && !CreateScenePalette()) {
+        noPicture = true;
+        return SizeOutcome::OutOfMemory;
+    }
+    // The size refits the zoom scale for the step, refills the palette and renders.
+    return SetSize(view.width, view.height, view.lighting.background, solid);
 }
 
 void Scene::RefreshPalette()
@@ -115,9 +176,10 @@ bool Scene::RenderScene() { return Render(nullptr); }
 
 bool Scene::Render(const std::int16_t* clearTo)
 {
-    const WaitCursor wait(animating == 0);
+    const WaitCursor wait(!animating);
     const CanvasBuffersUnlock unlockPicture(canvas);
     const DWORD start = GetTickCount();
+    const MoleculeModel* model = Model();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
@@ -143,7 +205,7 @@ bool Scene::Render(const std::int16_t* clearTo)
     renderTimeTotal += GetTickCount() - start;
     ++renderCount;
     if (!drawn)
-        noPicture = 1;
+        noPicture = true;
     return drawn;
 }
 
@@ -161,8 +223,9 @@ void Scene::Paint(HDC dc, const RECT* update)
             DrawPicturePart(dc, *update);
     }
 
+    const MoleculeModel* model = Model();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
-    if (lineOn != 0 && model != nullptr) {
+    if (lineOn && model != nullptr) {
         // Both ends are transformed per line rather than once per place into a scratch array:
         // the same points, and no array sized to a structure of any size.
         SelectObject(dc, GetStockObject(WHITE_PEN));
@@ -172,7 +235,7 @@ void Scene::Paint(HDC dc, const RECT* update)
     }
 
     RECT box { 0, 0, camera.pictureWidth, camera.pictureHeight };
-    if (noPicture != 0) {
+    if (noPicture) {
         const UniqueBrush red(CreateSolidBrush(RGB(255, 0, 0)));
         FillRect(dc, &box, red.get());
         DrawText(dc, NoPictureText, -1, &box, PaintTextFormat);
@@ -218,13 +281,13 @@ SizeOutcome Scene::SetSize(int clientWidth, int clientHeight, COLORREF backgroun
     renderTimeTotal = 0;
     renderCount = 0;
     camera.SetPictureSize(clientWidth, clientHeight);
-    noPicture = 0;
+    noPicture = false;
     const ColourModeSetUp setUp = SetUpColourMode(
         canvas, colourMode, camera.pictureWidth, camera.pictureHeight, palette.get(), background);
     SizeOutcome outcome = SizeOutcome::Rendered;
     if (setUp.failures != 0) {
         if (camera.pictureWidth > 1 && camera.pictureHeight > 1) {
-            noPicture = 1;
+            noPicture = true;
             outcome = SizeOutcome::OutOfMemory;
         } else {
             outcome = SizeOutcome::NoArea;
@@ -249,7 +312,7 @@ bool Scene::ViewFrom(ViewSide side, std::int16_t solid)
 
 bool Scene::Zoom(ZoomStep step, std::int16_t solid)
 {
-    if (noPicture != 0)
+    if (noPicture)
         return false;
     std::int16_t changed = 0;
     switch (step) {

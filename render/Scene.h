@@ -1,9 +1,10 @@
 // Scene: what the picture of the molecule is made from, and the code that makes and paints it.
 //
 // The main window owns one Scene (the command-line renderer owns one too, so both run the same
-// code): the model it shows, the camera, the off-screen SphereCanvas, the window flags the
+// code): the document it shows, the camera, the off-screen SphereCanvas, the window flags the
 // renderer reads (lineOn, noPicture, animating), the colour mode and palette, the spin step of the
-// mouse rotation and the render statistics.
+// mouse rotation and the render statistics. Its state is private: callers change it through the
+// functions below (a view as a whole through ApplyView), so that the picture always follows.
 //
 // A frame is two stages. RenderScene draws every atom as a shaded sphere into the canvas; hidden
 // surfaces go by the canvas's depth buffer and on equal depths the lower place keeps the pixel,
@@ -25,6 +26,8 @@
 // on screen row Y: spheres sit one row above their lines, as they always have.
 #pragma once
 
+#include "document/Document.h"
+#include "document/ViewState.h"
 #include "geometry/Camera.h"
 #include "imaging/ColourMode.h"
 #include "imaging/Lighting.h"
@@ -54,36 +57,113 @@ enum class SizeOutcome {
 
 enum class ZoomStep { In, Out, Normal };
 
-struct Scene {
+class Scene {
+public:
     Scene() = default;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    MoleculeModel* model = nullptr; // the owner's model; none draws as an empty model
-    Camera camera;
-    SphereCanvas canvas;
-    SceneRasteriser rasteriser; // RenderScene's sphere list, tiles and threads, kept between frames
-    std::int16_t lineOn = 0; // Draw Lines
-    std::int16_t noPicture = 1; // no picture could be made for the current size
-    std::int16_t animating = 0; // the animation timer runs: the cursor is left alone
-    ColourMode colourMode = ColourMode::Palette256;
-    UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
-    float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal
-    float spinY = 0.0f; // and vertical
-    DWORD renderTimeTotal = 0; // milliseconds in RenderScene since the last reset
-    DWORD renderCount = 0; // RenderScene calls since the last reset
+    // ---- What is drawn ----
+
+    // The document shown, kept by the owner; null (or one without a model) draws as an empty model.
+    void SetDocument(const Document* shown) { document = shown; }
+    const Document* GetDocument() const { return document; }
+    // The document's model, or null.
+    MoleculeModel* Model() const { return document != nullptr ? document->Model() : nullptr; }
+
+    // ---- The view ----
+
+    // The view as a value: orientation, zoom step, client size, lighting, colour mode, lines.
+    ViewState View() const;
+
+    // Takes every part of view and rebuilds the picture at its size, as a size message does (the
+    // render statistics restart); solid becomes the background index of the mode. In Palette256
+    // the palette is made first when there is none yet.
+    [[nodiscard]] SizeOutcome ApplyView(const ViewState& view, std::int16_t& solid);
+
+    const Camera& GetCamera() const { return camera; }
+    // Replaces the orientation and rebuilds the view matrix; nothing is rendered.
+    void SetOrientation(const Matrix4& rotation) { camera.SetRotation(rotation); }
+    // The fixed view from that side as the orientation; nothing is rendered.
+    void SetViewSide(ViewSide side) { camera.ViewFrom(side); }
+    // Sets the zoom step (clamped to the camera's range) and refits; nothing is rendered.
+    void SetZoomStep(std::int16_t step);
+
+    bool LineOn() const { return lineOn; }
+    // Draw Lines: only the next paint shows the change.
+    void SetLineOn(bool on) { lineOn = on; }
+
+    ColourMode Mode() const { return colourMode; }
+    // The colour mode the next SetSize builds the picture in.
+    void SetColourMode(ColourMode mode) { colourMode = mode; }
+    HPALETTE Palette() const { return palette.get(); }
+
+    // The lighting last given to ApplyLighting.
+    const Lighting& GetLighting() const { return lighting; }
+
+    // ---- The picture ----
+
+    // The off-screen picture, for the owners that copy it (paint, clipboard, picture files).
+    SphereCanvas& Canvas() { return canvas; }
+    const SphereCanvas& Canvas() const { return canvas; }
+
+    // True while no picture could be made for the current size.
+    bool NoPicture() const { return noPicture; }
+    // For an owner that knows the picture is gone (and tests that stage it); the next SetSize
+    // decides again.
+    void SetNoPicture(bool none) { noPicture = none; }
+
+    // How many threads share a large frame (SceneRasteriser::SetThreadCount).
+    void SetThreadCount(int threads) { rasteriser.SetThreadCount(threads); }
+
+    // True while the animation timer runs: the renders leave the cursor alone.
+    bool Animating() const { return animating; }
+    void SetAnimating(bool on) { animating = on; }
+
+    // The spin step: the turn in pixels of mouse movement, horizontal and vertical.
+    float SpinX() const { return spinX; }
+    float SpinY() const { return spinY; }
+    void SetSpin(float x, float y)
+    {
+        spinX = x;
+        spinY = y;
+    }
+
+    // Milliseconds in RenderScene and RenderScene calls since the last reset.
+    DWORD RenderTimeTotal() const { return renderTimeTotal; }
+    DWORD RenderCount() const { return renderCount; }
+    void ResetRenderStatistics() { SetRenderStatistics(0, 0); }
+    // For owners that carry the statistics over (and tests that stage them).
+    void SetRenderStatistics(DWORD timeTotal, DWORD count)
+    {
+        renderTimeTotal = timeTotal;
+        renderCount = count;
+    }
+
+    // ---- Making and painting the picture ----
 
     // Switches the depth test and the bitmap on, then ApplyLighting: the start of a picture.
-    void SetUpCanvas(const Lighting& lighting);
+    void SetUpCanvas(const Lighting& startLighting);
 
     // Every relighting goes through here: the shader gets the light direction and rebuilds its
     // shade and colour tables from the surface and background. The picture is neither rendered nor
     // recoloured; see RefreshPalette.
-    void ApplyLighting(const Lighting& lighting);
+    void ApplyLighting(const Lighting& newLighting);
 
     // In Palette256 the picture's colour table and the palette are refilled from the shader's
     // colour table (entry flags 0) and the buffers are left unlocked; in Dither nothing happens.
     void RefreshPalette();
+
+    // The Surface command's OK: relights with lighting, clears to solid and renders, and in
+    // Palette256 refills the palette. RenderScene's status.
+    [[nodiscard]] bool Relight(const Lighting& newLighting, std::int16_t solid);
+
+    // The Background command's colour, in the lighting, then by colour mode:
+    //   Palette256  solid = 0; RefreshPalette recolours colour-table entry 0 in the bitmap and the
+    //               palette. Nothing is rendered: the background pixels already hold index 0.
+    //   Dither      solid = SolidColourIndex(colour); the picture is cleared to it and rendered.
+    // False when that render could not draw the whole picture.
+    [[nodiscard]] bool SetBackground(COLORREF colour, std::int16_t& solid);
 
     // Makes `palette` from the shader's colour table, each component OR 3. False when the
     // temporary record or the palette cannot be had (`palette` is then 0).
@@ -132,4 +212,19 @@ private:
     bool Render(const std::int16_t* clearTo);
 
     void DrawPicturePart(HDC dc, const RECT& update);
+
+    const Document* document = nullptr;
+    Camera camera;
+    SphereCanvas canvas;
+    SceneRasteriser rasteriser; // RenderScene's sphere list, tiles and threads, kept between frames
+    Lighting lighting; // as last applied
+    bool lineOn = false; // Draw Lines
+    bool noPicture = true; // no picture could be made for the current size
+    bool animating = false; // the animation timer runs: the cursor is left alone
+    ColourMode colourMode = ColourMode::Palette256;
+    UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
+    float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal
+    float spinY = 0.0f; // and vertical
+    DWORD renderTimeTotal = 0; // milliseconds in RenderScene since the last reset
+    DWORD renderCount = 0; // RenderScene calls since the last reset
 };

@@ -22,7 +22,8 @@ MenuResource MoleculeMenuResource()
     using namespace MenuCommand;
     MenuTemplate bar { {
         Popup("&File",
-            { Command("&Open...", Open), Command("&Save Picture...\tCtrl+S", SavePicture), Separator(),
+            { Command("&Open...", Open), Command("&Save Picture...\tCtrl+S", SavePicture),
+                Command("Save &View...", SaveView), Command("Apply Vie&w...", ApplyView), Separator(),
                 Command("E&xit", Exit), Separator(), Command("&About", About) }),
         Popup("&Edit",
             { Command("&Copy", Copy), Separator(), Command("&Surface", Surface),

@@ -14,6 +14,8 @@ inline constexpr ResourceId IDI_MOLECULE { "IDI_MOLECULE" }; // the program's ic
 
 inline constexpr WORD AboutDialogId = 103;
 inline constexpr WORD SurfaceDialogId = 15000;
+inline constexpr WORD ProgressDialogId = 104; // a slow job's progress window, with Cancel
+inline constexpr int ProgressTextId = 10401; // its text: what the job does
 inline constexpr WORD LightBulbCursorId = 201; // over the preview sphere
 inline constexpr WORD HandCursorId = 202; // over the main window
 
@@ -21,6 +23,8 @@ namespace MenuCommand {
 inline constexpr UINT Open = 102;
 inline constexpr UINT SavePicture = 103; // beyond the classic menus, with the desktop's Ctrl+S
 inline constexpr UINT Exit = 105;
+inline constexpr UINT SaveView = 110; // beyond the classic menus: the view as a view file
+inline constexpr UINT ApplyView = 111;
 inline constexpr UINT About = 107;
 inline constexpr UINT Surface = 205;
 inline constexpr UINT ViewRight = 301;

@@ -19,7 +19,7 @@ sources() { git ls-files -- '*.h' '*.cpp'; }
 
 check_format() { sources | xargs clang-format --dry-run --Werror; }
 
-tidy_folders='app|dialogs|geometry|import|imaging|model|platform|render|resources|settings|tools|wo'
+tidy_folders='app|dialogs|document|geometry|import|imaging|model|platform|render|resources|selection|settings|tools|wo'
 
 # The C++ sources clang-tidy reads: with ORBITRAX_TIDY_ALL=1 (the test script) every source of the
 # program; otherwise those changed in the working tree, or all of them once a header has changed,

@@ -509,14 +509,14 @@ public:
         }
         reachLow = { low.x - distance, low.y - distance, low.z - distance };
         reachHigh = { high.x + distance, high.y + distance, high.z + distance };
-        // Two kinds of grid. Where the sources are dense (at least one a cell on average), cells a
-        // little narrower than the distance over the square root of 3: an atom in the same cell as a source
-        // is within the distance of it without a comparison, and the other atoms search the 125 cells around
-        // theirs. Otherwise cells at least the distance wide, whose 27 around an atom hold every source
-        // within reach, wider still where the sources are sparse. The margins of 1e-5 angstrom
-        // exceed the rounding of any cell's bounds (below 1e-6 angstrom while coordinates stay
-        // within MaxCoordinate), so no source within the distance is missed and no atom beyond
-        // it is taken.
+        // Two kinds of grid. Where the sources are dense (at least one a cell on average), cells
+        // a little narrower than the distance over the square root of 3: an atom in the same cell
+        // as a source is within the distance of it without a comparison, and the other atoms
+        // search the 125 cells around theirs. Otherwise cells at least the distance wide, whose
+        // 27 around an atom hold every source within reach, wider still where the sources are
+        // sparse. The margins of 1e-5 angstrom exceed the rounding of any cell's bounds (below
+        // 1e-6 angstrom while coordinates stay within MaxCoordinate), so no source within the
+        // distance is missed and no atom beyond it is taken.
         const double sources = static_cast<double>(members.size());
         if (distance >= 1e-3) {
             cell = (distance - 1e-5) / std::sqrt(3.0);
@@ -556,7 +556,7 @@ public:
         if (sorted.empty())
             return; // no usable source: nothing is reached, not even the sources
         std::vector<std::size_t> candidates;
-        std::vector<std::uint32_t> cellOf;
+        std::vector<std::size_t> cellOf;
         candidates.reserve(positions.size());
         cellOf.reserve(positions.size());
         for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -577,11 +577,11 @@ public:
                 continue;
             }
             candidates.push_back(i);
-            cellOf.push_back(static_cast<std::uint32_t>(c));
+            cellOf.push_back(c);
         }
         const std::size_t cells = start.size() - 1;
         std::vector<std::size_t> first(cells + 1, 0);
-        for (const std::uint32_t c : cellOf)
+        for (const std::size_t c : cellOf)
             ++first[c + 1];
         for (std::size_t c = 0; c < cells; ++c)
             first[c + 1] += first[c];

@@ -176,9 +176,7 @@ void LoadSettings(
     if (GetProfileState(file) == ProfileState::Unreadable) {
         // The user's values are in there: say so once, run on the defaults, and keep the file.
         messages.Warn(UnreadableFileWarning);
-        const ColourMode mode = settings.colourMode;
         settings = ViewerSettings();
-        settings.colourMode = mode;
         settings.leaveFileAlone = true;
         lineOn = LineOn.defaultValue;
         return;

@@ -26,7 +26,6 @@
 // command-line renderer prints them.
 #pragma once
 
-#include "imaging/ColourMode.h"
 #include "imaging/Lighting.h"
 #include "platform/win/Types.h"
 
@@ -35,8 +34,6 @@
 // The lighting fields (the SURFACE and LIGHT sections and RGB) come from Lighting, so that the
 // settings can be handed to Scene::ApplyLighting as they are.
 struct ViewerSettings : Lighting {
-    ColourMode colourMode
-        = ColourMode::Palette256; // not stored: a copy of the window's mode for the Surface dialog
     std::int16_t solid = 0; // the index the picture is cleared to
     std::uint16_t fyi = 0; // bits of the tips switched off
     // Not stored: the file could not be read at start, and this run must not replace it.
@@ -86,7 +83,7 @@ inline constexpr std::uint16_t TipLight = 4; // when the Surface dialog opens
 // Rows of {bit, text}, ended by a row with bit 0.
 extern const FyiTip FyiTips[4];
 
-// Fills every field of settings but colourMode, and lineOn, from the file.
+// Fills every field of settings, and lineOn, from the file.
 void LoadSettings(
     ViewerSettings& settings, std::int16_t& lineOn, const char* file, SettingsMessages& messages);
 // Writes every stored field in one replacement of the file, unless settings.leaveFileAlone;

@@ -1,7 +1,10 @@
 #include "tools/RenderOptions.h"
 
+#include "document/ViewFile.h"
+
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -45,11 +48,12 @@ bool ParsePair(std::string_view text, char separator, long lowest, long highest,
         && ParseInteger(text.substr(at + 1), lowest, highest, second);
 }
 
-struct SideName {
+template <class Value> struct Named {
     const char* name;
-    ViewSide side;
+    Value value;
 };
-constexpr SideName SideNames[] = {
+
+constexpr Named<ViewSide> SideNames[] = {
     { "right", ViewSide::Right },
     { "left", ViewSide::Left },
     { "top", ViewSide::Top },
@@ -58,15 +62,46 @@ constexpr SideName SideNames[] = {
     { "back", ViewSide::Back },
 };
 
-struct StepName {
-    const char* name;
-    ZoomStep step;
-};
-constexpr StepName StepNames[] = {
+constexpr Named<ZoomStep> StepNames[] = {
     { "in", ZoomStep::In },
     { "out", ZoomStep::Out },
     { "normal", ZoomStep::Normal },
 };
+
+// The value of the row named text, as value; false when no row has that name.
+template <class Value, std::size_t N>
+bool FindNamed(const Named<Value> (&table)[N], std::string_view text, Value& value)
+{
+    for (const Named<Value>& row : table) {
+        if (text == row.name) {
+            value = row.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "X,Y,Z" of finite numbers, each within +-1e6 degrees.
+bool ParseDegrees(std::string_view text, double (&degrees)[3])
+{
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t comma = text.find(',');
+        if ((k < 2) != (comma != std::string_view::npos))
+            return false;
+        const std::string word(text.substr(0, comma));
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        if (word.empty() || std::isspace(static_cast<unsigned char>(word[0])))
+            return false;
+        errno = 0;
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (errno != 0 || end != word.c_str() + word.size() || !std::isfinite(value)
+            || std::fabs(value) > 1e6)
+            return false;
+        degrees[k] = value;
+    }
+    return true;
+}
 
 enum LongOnly : int {
     OptSize = 256,
@@ -77,6 +112,9 @@ enum LongOnly : int {
     OptView,
     OptZoom,
     OptTurn,
+    OptRotate,
+    OptViewFile,
+    OptSaveView,
     OptVersion
 };
 
@@ -89,6 +127,9 @@ constexpr option LongOptions[] = {
     { "view", required_argument, nullptr, OptView },
     { "zoom", required_argument, nullptr, OptZoom },
     { "turn", required_argument, nullptr, OptTurn },
+    { "rotate", required_argument, nullptr, OptRotate },
+    { "view-file", required_argument, nullptr, OptViewFile },
+    { "save-view", required_argument, nullptr, OptSaveView },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -105,6 +146,7 @@ bool TakeOption(
             error = "--size takes WxH, each 1 to 32766";
             return false;
         }
+        options.sizeGiven = true;
         return true;
     case OptMode:
         if (value != "256" && value != "dither") {
@@ -112,6 +154,7 @@ bool TakeOption(
             return false;
         }
         options.dither = value == "dither";
+        options.modeGiven = true;
         return true;
     case OptSettings:
         if (value.empty()) {
@@ -134,29 +177,51 @@ bool TakeOption(
     case OptView: {
         RenderAction action;
         action.kind = RenderAction::Kind::View;
-        for (const SideName& side : SideNames) {
-            if (value == side.name) {
-                action.side = side.side;
-                options.actions.push_back(action);
-                return true;
-            }
+        if (!FindNamed(SideNames, value, action.side)) {
+            error = "--view takes right, left, top, bottom, front or back";
+            return false;
         }
-        error = "--view takes right, left, top, bottom, front or back";
-        return false;
+        options.actions.push_back(action);
+        return true;
     }
     case OptZoom: {
         RenderAction action;
         action.kind = RenderAction::Kind::Zoom;
-        for (const StepName& step : StepNames) {
-            if (value == step.name) {
-                action.step = step.step;
-                options.actions.push_back(action);
-                return true;
-            }
+        if (!FindNamed(StepNames, value, action.step)) {
+            error = "--zoom takes in, out or normal";
+            return false;
         }
-        error = "--zoom takes in, out or normal";
-        return false;
+        options.actions.push_back(action);
+        return true;
     }
+    case OptRotate: {
+        RenderAction action;
+        action.kind = RenderAction::Kind::Rotate;
+        if (!ParseDegrees(value, action.degrees)) {
+            error = "--rotate takes X,Y,Z in degrees, each -1000000 to 1000000";
+            return false;
+        }
+        options.actions.push_back(action);
+        return true;
+    }
+    case OptViewFile: {
+        if (value.empty()) {
+            error = "--view-file needs a file name";
+            return false;
+        }
+        RenderAction action;
+        action.kind = RenderAction::Kind::ViewFile;
+        action.viewFile = value;
+        options.actions.push_back(action);
+        return true;
+    }
+    case OptSaveView:
+        if (value.empty()) {
+            error = "--save-view needs a file name";
+            return false;
+        }
+        options.saveViewPath = value;
+        return true;
     case OptTurn: {
         RenderAction action;
         action.kind = RenderAction::Kind::Turn;
@@ -230,6 +295,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         error = "a file name is empty";
         return false;
     }
+    if (options.saveViewPath == "-" && options.ToStandardOutput()) {
+        error = "the image and the view cannot both go to standard output";
+        return false;
+    }
     if (formatGiven)
         return true;
     if (options.ToStandardOutput()) {
@@ -248,7 +317,51 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     return true;
 }
 
-void RunRenderAction(Scene& scene, const RenderAction& action, std::int16_t solid)
+bool ReadViewFiles(RenderOptions& options, std::string& error)
+{
+    for (RenderAction& action : options.actions) {
+        if (action.kind != RenderAction::Kind::ViewFile)
+            continue;
+        std::string text;
+        if (!ReadViewFileText(action.viewFile.c_str(), text, error))
+            return false;
+        // Checked on a view of its own: a mistake is found whatever view the file meets later.
+        ViewState check;
+        ViewRead read;
+        if (!ReadViewText(text, action.viewFile, check, read, error))
+            return false;
+        action.viewText = std::move(text);
+    }
+    return true;
+}
+
+namespace {
+
+void ApplyViewFile(
+    Scene& scene, const RenderOptions& options, const RenderAction& action, std::int16_t& solid)
+{
+    const ViewState before = scene.View();
+    ViewState view = before;
+    ViewRead read;
+    std::string error;
+    if (!ReadViewText(action.viewText, action.viewFile, view, read, error))
+        return; // checked by ReadViewFiles before anything was drawn
+    // What the command line says wins: the same view drawn at another size is the point.
+    if (options.sizeGiven || !read.sizeGiven) {
+        view.width = before.width;
+        view.height = before.height;
+    }
+    if (options.modeGiven)
+        view.colourMode = before.colourMode;
+    if (options.lines)
+        view.lines = true;
+    (void)scene.ApplyView(view, solid); // a failure has set noPicture
+}
+
+} // namespace
+
+void RunRenderAction(
+    Scene& scene, const RenderOptions& options, const RenderAction& action, std::int16_t& solid)
 {
     switch (action.kind) {
     case RenderAction::Kind::View:
@@ -260,12 +373,22 @@ void RunRenderAction(Scene& scene, const RenderAction& action, std::int16_t soli
     case RenderAction::Kind::Turn:
         // One mouse move of the drag: the spin step is the 16-bit difference; a move of nothing
         // turns nothing, and the button-up then renders nothing.
-        scene.spinX = static_cast<float>(action.dx);
-        scene.spinY = static_cast<float>(action.dy);
+        scene.SetSpin(static_cast<float>(action.dx), static_cast<float>(action.dy));
         if (action.dx == 0 && action.dy == 0)
             return;
         scene.TurnBySpin();
         (void)scene.Redraw(solid);
+        return;
+    case RenderAction::Kind::Rotate: {
+        Matrix4 rotation = scene.GetCamera().rotation;
+        for (int axis = 0; axis < 3; ++axis)
+            rotation = TurnedAboutScreen(rotation, axis, action.degrees[axis]);
+        scene.SetOrientation(rotation);
+        (void)scene.Redraw(solid);
+        return;
+    }
+    case RenderAction::Kind::ViewFile:
+        ApplyViewFile(scene, options, action, solid);
         return;
     }
 }

@@ -3,8 +3,9 @@
 //   orbitrax-render [OPTION]... MODEL OUTPUT
 //
 // Options may stand before, between or after the two file names, as "--size 640x480" or
-// "--size=640x480"; "--" ends the options. --view, --zoom and --turn are actions, kept in the
-// order given; the other options may be given once each (the last one counts). OUTPUT "-" is
+// "--size=640x480"; "--" ends the options. --view, --zoom, --turn, --rotate and --view-file are
+// actions, kept in the order given; the other options may be given once each (the last one
+// counts). --size, --mode and --lines given on the command line win over a view file's. OUTPUT "-" is
 // standard output and needs --format; otherwise the format is --format or else the output name's
 // extension, .bmp or .png in any case.
 #pragma once
@@ -18,12 +19,15 @@
 #include <vector>
 
 struct RenderAction {
-    enum class Kind { View, Zoom, Turn };
+    enum class Kind { View, Zoom, Turn, Rotate, ViewFile };
     Kind kind = Kind::View;
     ViewSide side = ViewSide::Front;
     ZoomStep step = ZoomStep::Normal;
     int dx = 0; // --turn: the mouse movement in pixels, -32768 .. 32767 each
     int dy = 0;
+    double degrees[3] = {}; // --rotate: about the screen's x, then y, then z
+    std::string viewFile; // --view-file
+    std::string viewText; // its text, read before anything is drawn
 };
 
 struct RenderOptions {
@@ -36,9 +40,12 @@ struct RenderOptions {
     ImageFormat format = ImageFormat::Png;
     int clientWidth = 400;
     int clientHeight = 300;
+    bool sizeGiven = false;
     bool dither = false;
+    bool modeGiven = false;
     std::string settingsPath; // empty: the built-in defaults
     bool lines = false;
+    std::string saveViewPath; // empty: no view is written
     std::vector<RenderAction> actions;
 
     bool ToStandardOutput() const { return outputPath == "-"; }
@@ -46,7 +53,9 @@ struct RenderOptions {
 
 inline constexpr char RenderUsage[]
     = "usage: orbitrax-render [--size WxH] [--mode 256|dither] [--settings FILE] [--lines]\n"
-      "                       [--format png|bmp] [--view SIDE | --zoom STEP | --turn DX,DY]...\n"
+      "                       [--format png|bmp] [--save-view FILE]\n"
+      "                       [--view SIDE | --zoom STEP | --turn DX,DY | --rotate X,Y,Z |\n"
+      "                        --view-file FILE]...\n"
       "                       MODEL OUTPUT\n";
 
 inline constexpr char RenderHelp[]
@@ -61,20 +70,31 @@ inline constexpr char RenderHelp[]
       "  --view SIDE         look from right, left, top, bottom, front or back, as View|From does\n"
       "  --zoom STEP         zoom in, out or back to normal, as View|Zoom does\n"
       "  --turn DX,DY        turn as one mouse drag of DX, DY pixels does\n"
+      "  --rotate X,Y,Z      turn X degrees about the screen's x axis, then Y about y, then Z about z\n"
+      "  --view-file FILE    apply a view file (File|Save View writes one); --size, --mode and\n"
+      "                      --lines given here win over the file's\n"
+      "  --save-view FILE    write the view after all actions as a view file\n"
       "  -h, --help          show this text\n"
       "      --version       show the version\n"
       "\n"
       "OUTPUT - writes the image to standard output (give --format then). Any other OUTPUT is\n"
       "replaced only once the whole image is written; a failed run leaves it as it was.\n"
-      "The actions run in the order given. A BMP without --lines holds the picture's memory block\n"
-      "exactly; a PNG, or a BMP with --lines, holds what the window shows, in 24-bit colour.\n"
-      "Exit status: 0 done, 1 the model could not be read or the image not made or written,\n"
-      "2 usage error.\n";
+      "The actions run in the order given. A BMP without lines (--lines or a view file's) holds the\n"
+      "picture's memory block exactly; a PNG, or a BMP with lines, holds what the window shows, in\n"
+      "24-bit colour.\n"
+      "Exit status: 0 done, 1 the model or a view file could not be read or the image not made or\n"
+      "written, 2 usage error.\n";
 
 // False with a short reason in error when the command line is not understood.
 [[nodiscard]] bool ParseRenderOptions(
     int argc, const char* const* argv, RenderOptions& options, std::string& error);
 
+// Reads the text of every --view-file into its action and checks it; false with the message
+// ("FILE:LINE: what") in error, before anything is drawn.
+[[nodiscard]] bool ReadViewFiles(RenderOptions& options, std::string& error);
+
 // One action on the scene, as the viewer's command or mouse drag does it. A render that fails
-// for want of memory sets the scene's noPicture, which the caller checks before writing.
-void RunRenderAction(Scene& scene, const RenderAction& action, std::int16_t solid);
+// for want of memory sets the scene's noPicture, which the caller checks before writing. solid is
+// the background index, which a view file may change.
+void RunRenderAction(
+    Scene& scene, const RenderOptions& options, const RenderAction& action, std::int16_t& solid);

@@ -4,16 +4,18 @@
 // shader and palette set-up, the model file, the first size message, then each action as its
 // menu command or mouse drag does it. Messages that the window would show in boxes go to standard
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
-// warnings included), 1 when the model or the settings file could not be read, the whole picture
-// not be made (out of memory) or the image not be written (the output is then left as it was; an
-// output that is the model file is refused), 2 for a usage error.
-#include "app/ViewerStart.h"
+// warnings included), 1 when the model, a view file or the settings file could not be read, the
+// whole picture not be made (out of memory) or the image not be written (the output is then left
+// as it was; an output that is the model file is refused), 2 for a usage error.
+#include "document/Document.h"
+#include "document/ViewFile.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "platform/win/Profile.h"
 #include "render/OutputFile.h"
 #include "render/PictureFile.h"
 #include "render/Scene.h"
+#include "render/ViewerStart.h"
 #include "settings/ViewerSettings.h"
 #include "tools/RenderOptions.h"
 
@@ -55,11 +57,7 @@ public:
         : scene(target)
     {
     }
-    void ResetRenderStatistics() override
-    {
-        scene.renderTimeTotal = 0;
-        scene.renderCount = 0;
-    }
+    void ResetRenderStatistics() override { scene.ResetRenderStatistics(); }
     void ShowMessage(const char* text, const char*, std::uint16_t) override { PrintMessage(text); }
     void EnableModelCommands(std::uint16_t) override { }
     void ShowTip(std::uint16_t) override { }
@@ -118,7 +116,7 @@ void PrintNoMemory(const RenderOptions& options)
 // The picture's memory block behind a BMP file header.
 ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
 {
-    GlobalBuffer& memory = scene.canvas.DibBitmap::Memory();
+    GlobalBuffer& memory = scene.Canvas().DibBitmap::Memory();
     const DWORD blockBytes = GlobalSize(memory.Handle());
     const auto* block = static_cast<const std::uint8_t*>(memory.Lock());
     ImageWrite written = ImageWrite::Failed;
@@ -126,16 +124,51 @@ ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
         written = WritePackedDibBmp(file, block, blockBytes, reason);
     else
         reason = "no picture";
-    scene.canvas.UnlockBuffers();
+    scene.Canvas().UnlockBuffers();
     return written;
 }
 
-int Render(const RenderOptions& options)
+// The view as a view file, replaced whole or not at all.
+int SaveView(const std::string& path, const ViewState& view)
+{
+    OutputFile output;
+    std::string reason;
+    if (!output.Open(path, reason)) {
+        PrintFailure("cannot write", path, reason);
+        return 1;
+    }
+    const std::string text = WriteViewText(view);
+    if (std::fwrite(text.data(), 1, text.size(), output.Stream()) != text.size() || !output.Commit(reason)) {
+        PrintFailure("could not write", path, reason.empty() ? "the write failed" : reason);
+        return 1;
+    }
+    return 0;
+}
+
+int Render(RenderOptions& options)
 {
     // A picture that would overwrite its own model is no picture of it.
     if (options.outputPath != "-" && IsSameFile(options.modelPath, options.outputPath)) {
         PrintFailure("cannot write", options.outputPath, "it is the model file");
         return 1;
+    }
+    // The view written last must not replace the picture or the model just drawn from.
+    if (!options.saveViewPath.empty() && options.saveViewPath != "-") {
+        const bool image = options.saveViewPath == options.outputPath
+            || (options.outputPath != "-" && IsSameFile(options.saveViewPath, options.outputPath));
+        if (image || IsSameFile(options.saveViewPath, options.modelPath)) {
+            PrintFailure("cannot write", options.saveViewPath,
+                image ? "it is the image file" : "it is the model file");
+            return 1;
+        }
+    }
+    // Every view file is read and checked first: a mistake in one draws and writes nothing.
+    {
+        std::string error;
+        if (!ReadViewFiles(options, error)) {
+            std::fprintf(stderr, "orbitrax-render: %s\n", error.c_str());
+            return 1;
+        }
     }
     ViewerSettings settings;
     std::int16_t settingsLineOn = 0;
@@ -165,28 +198,32 @@ int Render(const RenderOptions& options)
     // Zero-filled, so that the places the reader leaves alone hold zeros, not stale bytes.
     alignas(float) static unsigned char modelBlock[ModelBlockSize] = {};
     MoleculeModel model(modelBlock);
+    Document document;
+    document.SetModel(&model);
     ReaderHost host(*scene);
-    if (OpenStartModel(*scene, model, options.modelPath.c_str(), host) != 0)
+    if (OpenStartModel(*scene, document, options.modelPath.c_str(), host) != 0)
         return 1;
+    scene->SetLineOn(options.lines);
 
     // Without the whole picture there is nothing true to write: a part of one would be taken for
     // the model's picture.
     if (scene->SetSize(options.clientWidth, options.clientHeight, settings.background, settings.solid)
             != SizeOutcome::Rendered
-        || scene->noPicture != 0) {
+        || scene->NoPicture()) {
         PrintNoMemory(options);
         return 1;
     }
     for (const RenderAction& action : options.actions)
-        RunRenderAction(*scene, action, settings.solid);
+        RunRenderAction(*scene, options, action, settings.solid);
     // A render that failed for want of memory has set noPicture.
-    if (scene->noPicture != 0) {
+    if (scene->NoPicture()) {
         PrintNoMemory(options);
         return 1;
     }
-    scene->lineOn = options.lines ? 1 : 0;
+    // A view file may have changed the size and the lines.
+    const ViewState view = scene->View();
     // The picture is final; its depths would only add to the memory the image is written with.
-    scene->canvas.ReleaseDepths();
+    scene->Canvas().ReleaseDepths();
 
     OutputFile output;
     std::string reason;
@@ -195,10 +232,10 @@ int Render(const RenderOptions& options)
         return 1;
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
-    const bool rawPicture = options.format == ImageFormat::Bmp && !options.lines;
-    const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), *scene, reason)
-                                          : WriteClientPicture(output.Stream(), *scene, options.clientWidth,
-                                              options.clientHeight, options.format, reason);
+    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines;
+    const ImageWrite written = rawPicture
+        ? WritePictureBlock(output.Stream(), *scene, reason)
+        : WriteClientPicture(output.Stream(), *scene, view.width, view.height, options.format, reason);
     if (written == ImageWrite::NoMemory) {
         PrintNoMemory(options);
         return 1;
@@ -209,7 +246,7 @@ int Render(const RenderOptions& options)
         PrintFailure("could not write", options.outputPath, reason);
         return 1;
     }
-    return 0;
+    return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view);
 }
 
 } // namespace

@@ -12,7 +12,19 @@
 
 namespace {
 
-class BackgroundCommandTest : public DialogsTest { };
+class BackgroundCommandTest : public DialogsTest {
+protected:
+    // The chooser, and a chosen colour given to the picture as the main window gives it.
+    bool Choose()
+    {
+        const std::optional<COLORREF> colour = ChooseBackground(mainWindow->HWindow, settings.background);
+        if (!colour)
+            return false;
+        settings.background = *colour;
+        EXPECT_TRUE(scene->SetBackground(settings.background, settings.solid));
+        return true;
+    }
+};
 
 // Every run hands the chooser the current background, sixteen fresh black custom colours, flags
 // 0x15 and the hook through a live callback instance; cancelling changes nothing at all.
@@ -22,20 +34,20 @@ TEST_F(BackgroundCommandTest, ChooserRecordAndCancel)
     MakeMainWindow(ColourMode::Dither);
     const std::vector<BYTE> picture = Picture();
     const std::int16_t solid = settings.solid;
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
 
     host->CancelColourChooser();
-    EXPECT_FALSE(ChooseBackground(mainWindow->HWindow, settings, *scene));
+    EXPECT_FALSE(Choose());
     EXPECT_EQ(settings.background, RGB(10, 20, 30));
     EXPECT_EQ(settings.solid, solid);
-    EXPECT_EQ(scene->renderCount, renders);
+    EXPECT_EQ(scene->RenderCount(), renders);
     EXPECT_EQ(Picture(), picture);
     EXPECT_FALSE(MainInvalidated());
 
     host->ChooseColour(RGB(255, 255, 255));
-    EXPECT_TRUE(ChooseBackground(mainWindow->HWindow, settings, *scene));
+    EXPECT_TRUE(Choose());
     host->CancelColourChooser();
-    EXPECT_FALSE(ChooseBackground(mainWindow->HWindow, settings, *scene));
+    EXPECT_FALSE(Choose());
 
     const COLORREF initial[] = { RGB(10, 20, 30), RGB(10, 20, 30), RGB(255, 255, 255) };
     ASSERT_EQ(host->records.size(), std::size(initial));
@@ -56,20 +68,20 @@ TEST_F(BackgroundCommandTest, ChooserRecordAndCancel)
 }
 
 // Palette256: the new colour reaches colour-table entry 0 of the bitmap and the palette, solid
-// stays 0, and nothing is rendered; the window is repainted with erasing.
+// stays 0, and nothing is rendered.
 TEST_F(BackgroundCommandTest, Palette256RecoloursWithoutRendering)
 {
     MakeMainWindow(ColourMode::Palette256);
     const std::vector<BYTE> before = Picture();
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
     host->ChooseColour(RGB(255, 0, 0));
-    ASSERT_TRUE(ChooseBackground(mainWindow->HWindow, settings, *scene));
+    ASSERT_TRUE(Choose());
 
     EXPECT_EQ(settings.background, RGB(255, 0, 0));
     EXPECT_EQ(settings.solid, 0);
-    EXPECT_EQ(scene->renderCount, renders);
+    EXPECT_EQ(scene->RenderCount(), renders);
     PALETTEENTRY entry {};
-    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), 0, 1, &entry), 1u);
+    ASSERT_EQ(GetPaletteEntries(scene->Palette(), 0, 1, &entry), 1u);
     EXPECT_EQ(entry.peRed, 251);
     EXPECT_EQ(entry.peGreen, 3);
     EXPECT_EQ(entry.peBlue, 3);
@@ -78,8 +90,7 @@ TEST_F(BackgroundCommandTest, Palette256RecoloursWithoutRendering)
     EXPECT_EQ(after[2], 251) << "bitmap entry 0, red byte";
     EXPECT_TRUE(std::equal(after.begin() + 4, after.end(), before.begin() + 4))
         << "only entry 0 changed: the other entries and every pixel are as they were";
-    EXPECT_TRUE(MainInvalidated());
-    EXPECT_TRUE(GetUpdateErase(mainWindow->HWindow));
+    EXPECT_FALSE(MainInvalidated()) << "the chooser leaves the main window to its owner";
 }
 
 // Dither: the solid index of the chosen colour, then a render on it.
@@ -99,17 +110,15 @@ TEST_F(BackgroundCommandTest, DitherTakesTheSolidIndexAndRenders)
     for (const Case& c : cases) {
         SCOPED_TRACE("solid " + std::to_string(c.solid));
         Settle();
-        const DWORD renders = scene->renderCount;
+        const DWORD renders = scene->RenderCount();
         host->ChooseColour(c.colour);
-        ASSERT_TRUE(ChooseBackground(mainWindow->HWindow, settings, *scene));
+        ASSERT_TRUE(Choose());
         EXPECT_EQ(settings.background, c.colour);
         EXPECT_EQ(settings.solid, c.solid);
-        EXPECT_EQ(scene->renderCount, renders + 1);
-        const BYTE corner = scene->canvas.Bits()[0];
-        scene->canvas.UnlockBuffers();
+        EXPECT_EQ(scene->RenderCount(), renders + 1);
+        const BYTE corner = scene->Canvas().Bits()[0];
+        scene->Canvas().UnlockBuffers();
         EXPECT_EQ(corner, (c.solid << 4) | c.solid) << "the bottom-left pixels are background";
-        EXPECT_TRUE(MainInvalidated());
-        EXPECT_TRUE(GetUpdateErase(mainWindow->HWindow));
     }
 }
 

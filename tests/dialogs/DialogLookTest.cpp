@@ -85,7 +85,7 @@ TEST_F(DialogLookTest, RepliesTextBackgroundsAndFramesByKind)
         { 7, 0, false, false, 0, 1 },
     };
     ASSERT_GT(grey, 1u) << "a brush reply is neither 0 nor 1";
-    TSurfaceDialog surface(nullptr, SurfaceDialogId, settings);
+    TSurfaceDialog surface(nullptr, SurfaceDialogId, settings, ColourMode::Palette256);
     for (const Case& c : cases) {
         SCOPED_TRACE("kind " + std::to_string(c.kind));
         TakeTextBackground();

@@ -66,8 +66,9 @@ void DialogsTest::MakeMainWindow(ColourMode mode)
     model.colours[0] = 1; // red
     model.placeCount = 1;
     scene = std::make_unique<Scene>();
-    scene->model = &model;
-    scene->colourMode = mode;
+    document.SetModel(&model);
+    scene->SetDocument(&document);
+    scene->SetColourMode(mode);
     scene->SetUpCanvas(settings);
     ASSERT_TRUE(scene->CreateScenePalette());
     ASSERT_EQ(scene->SetSize(80, 60, settings.background, settings.solid), SizeOutcome::Rendered);
@@ -76,7 +77,7 @@ void DialogsTest::MakeMainWindow(ColourMode mode)
 
 std::vector<BYTE> DialogsTest::Picture()
 {
-    SphereCanvas& canvas = scene->canvas;
+    SphereCanvas& canvas = scene->Canvas();
     const BYTE* table = reinterpret_cast<const BYTE*>(canvas.ColourEntry(0));
     const BYTE* bits = canvas.Bits();
     std::vector<BYTE> picture(table, table + canvas.ColourTableBytes());

@@ -5,9 +5,9 @@
 
 #include "platform/owl/TApplication.h"
 #include "platform/owl/TWindow.h"
-#include "platform/qt/ScriptedHost.h"
 #include "render/Scene.h"
 #include "settings/ViewerSettings.h"
+#include "tests/support/ScriptedHost.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +53,7 @@ protected:
 
     alignas(float) unsigned char modelBlock[ModelBlockSize] = {};
     MoleculeModel model { modelBlock };
+    Document document;
 };
 
 // The WM_CTLCOLOR long parameter.

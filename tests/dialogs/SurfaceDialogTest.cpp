@@ -24,14 +24,25 @@ constexpr const char* TipStart = "Check on the preview sphere in the Surface dia
 
 class SurfaceDialogTest : public DialogsTest {
 protected:
-    // Runs the command; the person acts in the dialog.
-    int Run(std::function<void(HWND dialog, TSurfaceDialog& surface)> person)
+    // Runs the command; the person acts in the dialog. On OK the lighting goes into the settings
+    // and relights the picture, as the main window does; true then.
+    bool Run(std::function<void(HWND dialog, TSurfaceDialog& surface)> person)
     {
         host->DriveDialog([this, person](HWND dialog) {
             tipsBeforeDialog = host->MessageBoxes().size();
             person(dialog, *static_cast<TSurfaceDialog*>(WindowObject(dialog)));
         });
-        return RunSurfaceCommand(*mainWindow, settings, *scene);
+        return Command();
+    }
+    bool Command()
+    {
+        const std::optional<Lighting> lighting
+            = RunSurfaceCommand(*mainWindow, settings, scene->Mode(), settings.fyi);
+        if (!lighting)
+            return false;
+        static_cast<Lighting&>(settings) = *lighting;
+        EXPECT_TRUE(scene->Relight(settings, settings.solid));
+        return true;
     }
     static std::string Text(HWND dialog, int id) { return GetWindowTextString(GetDlgItem(dialog, id)); }
     static int Thumb(HWND dialog, int id) { return GetScrollPos(GetDlgItem(dialog, id), SB_CTL); }
@@ -62,8 +73,8 @@ TEST_F(SurfaceDialogTest, CancelAfterChangingEverythingChangesNothing)
     MakeMainWindow(ColourMode::Palette256);
     const ViewerSettings before = settings;
     const std::vector<BYTE> picture = Picture();
-    const DWORD renders = scene->renderCount;
-    const int code = Run([](HWND dialog, TSurfaceDialog&) {
+    const DWORD renders = scene->RenderCount();
+    const bool ok = Run([](HWND dialog, TSurfaceDialog&) {
         for (int bar : { AmbientBar, ReflectBar, SpecularBar, HighlightBar }) {
             ScriptedHost::Scroll(dialog, bar, SB_PAGELEFT);
             ScriptedHost::Scroll(dialog, bar, SB_LINELEFT);
@@ -74,7 +85,7 @@ TEST_F(SurfaceDialogTest, CancelAfterChangingEverythingChangesNothing)
         HostDispatchAll();
         ScriptedHost::PressButton(dialog, IDCANCEL);
     });
-    EXPECT_EQ(code, IDCANCEL);
+    EXPECT_FALSE(ok);
     ASSERT_EQ(host->MessageBoxes().size(), 1u);
     EXPECT_EQ(host->MessageBoxes()[0].text.rfind(TipStart, 0), 0u) << host->MessageBoxes()[0].text;
     EXPECT_EQ(host->MessageBoxes()[0].title, "For Your Interest");
@@ -83,32 +94,31 @@ TEST_F(SurfaceDialogTest, CancelAfterChangingEverythingChangesNothing)
     EXPECT_EQ(host->Dialogs()[0].caption, "Atom Surface");
     EXPECT_FALSE(host->Dialogs()[0].leftOpen);
     EXPECT_TRUE(SameSettings(settings, before));
-    EXPECT_EQ(scene->renderCount, renders);
+    EXPECT_EQ(scene->RenderCount(), renders);
     EXPECT_EQ(Picture(), picture);
     EXPECT_FALSE(MainInvalidated());
 }
 
-// OK without a change still relights and renders once, refills the palette and repaints the
-// window with erasing. Answering the tip with Cancel switches it off for the next time.
+// OK without a change still gives the lighting, which relights and renders once. Answering the
+// tip with Cancel switches it off for the next time.
 TEST_F(SurfaceDialogTest, OkWithoutChangeRendersOnce)
 {
     MakeMainWindow(ColourMode::Palette256);
     const ViewerSettings before = settings;
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
     host->AnswerMessageBox(IDCANCEL);
-    EXPECT_EQ(Run([](HWND dialog, TSurfaceDialog&) { ScriptedHost::PressButton(dialog, IDOK); }), IDOK);
-    EXPECT_EQ(scene->renderCount, renders + 1);
-    EXPECT_TRUE(MainInvalidated());
-    EXPECT_TRUE(GetUpdateErase(mainWindow->HWindow));
+    EXPECT_TRUE(Run([](HWND dialog, TSurfaceDialog&) { ScriptedHost::PressButton(dialog, IDOK); }));
+    EXPECT_EQ(scene->RenderCount(), renders + 1);
+    EXPECT_FALSE(MainInvalidated()) << "the dialog leaves the main window to its owner";
     EXPECT_EQ(settings.fyi, TipLight);
     ViewerSettings expected = before;
     expected.fyi = TipLight;
     EXPECT_TRUE(SameSettings(settings, expected));
 
     Settle();
-    EXPECT_EQ(Run([](HWND dialog, TSurfaceDialog&) { ScriptedHost::PressButton(dialog, IDOK); }), IDOK);
+    EXPECT_TRUE(Run([](HWND dialog, TSurfaceDialog&) { ScriptedHost::PressButton(dialog, IDOK); }));
     EXPECT_EQ(host->MessageBoxes().size(), 1u) << "the tip is switched off";
-    EXPECT_EQ(scene->renderCount, renders + 2);
+    EXPECT_EQ(scene->RenderCount(), renders + 2);
 }
 
 // OK stores the bars' values and the light of the last click, and the main picture takes them:
@@ -116,7 +126,7 @@ TEST_F(SurfaceDialogTest, OkWithoutChangeRendersOnce)
 TEST_F(SurfaceDialogTest, OkStoresValuesAndLight)
 {
     MakeMainWindow(ColourMode::Palette256);
-    EXPECT_EQ(Run([](HWND dialog, TSurfaceDialog& surface) {
+    EXPECT_TRUE(Run([](HWND dialog, TSurfaceDialog& surface) {
         ScriptedHost::Scroll(dialog, SpecularBar, SB_PAGERIGHT);
         ScriptedHost::Scroll(dialog, AmbientBar, SB_TOP);
         ScriptedHost::Scroll(dialog, ReflectBar, SB_LINELEFT);
@@ -125,8 +135,7 @@ TEST_F(SurfaceDialogTest, OkStoresValuesAndLight)
             preview.SphereCentreY(), MK_LBUTTON);
         HostDispatchAll();
         ScriptedHost::PressButton(dialog, IDOK);
-    }),
-        IDOK);
+    }));
     EXPECT_EQ(settings.ambient, 0);
     EXPECT_EQ(settings.reflect, 254);
     EXPECT_EQ(settings.specular, 10);
@@ -134,11 +143,11 @@ TEST_F(SurfaceDialogTest, OkStoresValuesAndLight)
     EXPECT_EQ(settings.lightX, 0);
     EXPECT_EQ(settings.lightY, 0);
     EXPECT_GT(settings.lightZ, 0);
-    EXPECT_EQ(scene->canvas.LightZ(), 127);
+    EXPECT_EQ(scene->Canvas().LightZ(), 127);
     PALETTEENTRY entry {};
-    const WORD brightest = scene->canvas.ShadeIndex(1, 127);
-    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), brightest, 1, &entry), 1u);
-    EXPECT_EQ(entry.peRed, scene->canvas.ColourTable()[brightest].rgbRed);
+    const WORD brightest = scene->Canvas().ShadeIndex(1, 127);
+    ASSERT_EQ(GetPaletteEntries(scene->Palette(), brightest, 1, &entry), 1u);
+    EXPECT_EQ(entry.peRed, scene->Canvas().ColourTable()[brightest].rgbRed);
     EXPECT_GT(entry.peGreen, 3) << "the specular highlight whitens RED's brightest shade";
 }
 
@@ -246,20 +255,20 @@ TEST_F(SurfaceDialogTest, HighlightZeroFromTheSettings)
     EXPECT_EQ(settings.ambient, 129);
 }
 
-// Without its template the dialog cannot be made: -1, and nothing changes.
+// Without its template the dialog cannot be made: nothing is returned, and nothing changes.
 TEST_F(SurfaceDialogTest, DialogThatCannotBeMade)
 {
     MakeMainWindow(ColourMode::Palette256);
     const ViewerSettings before = settings;
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
     ResourceTable withoutDialogs = OrbiTraxResourceTable();
     withoutDialogs.dialogs.clear();
     SetResourceTable(&withoutDialogs);
-    const int code = RunSurfaceCommand(*mainWindow, settings, *scene);
+    const bool ok = Command();
     RegisterOrbiTraxResources();
-    EXPECT_EQ(code, -1);
+    EXPECT_FALSE(ok);
     EXPECT_TRUE(SameSettings(settings, before));
-    EXPECT_EQ(scene->renderCount, renders);
+    EXPECT_EQ(scene->RenderCount(), renders);
     EXPECT_FALSE(MainInvalidated());
 }
 
@@ -272,7 +281,7 @@ TEST_F(SurfaceDialogTest, ManyOpeningsLeaveNothingBehind)
     const std::size_t blocks = LiveGlobalBlocks();
     for (int i = 0; i < 12; ++i) {
         host->DriveDialog([i](HWND dialog) { ScriptedHost::PressButton(dialog, i % 2 ? IDOK : IDCANCEL); });
-        RunSurfaceCommand(*mainWindow, settings, *scene);
+        (void)Command();
     }
     EXPECT_EQ(host->Dialogs().size(), 12u);
     EXPECT_EQ(LivePalettes(), palettes);

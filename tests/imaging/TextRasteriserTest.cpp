@@ -129,6 +129,30 @@ TEST_F(TextRasteriserTest, EveryRasteriserAndTheCacheGiveTheSameBytes)
     EXPECT_EQ(text.Mask("CA", 13)->coverage, fresh.Mask("CA", 13)->coverage);
 }
 
+// More glyphs than the cache keeps: it starts again between texts, and what it gives stays the
+// same as a fresh rasteriser's.
+TEST_F(TextRasteriserTest, AFullGlyphCacheStartsAgainBetweenTexts)
+{
+    std::vector<std::string> texts;
+    for (char32_t first = 0x100; first < 0x500; first += 200) {
+        std::string utf8;
+        for (char32_t c = first; c < first + 200; ++c) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        texts.push_back(utf8);
+    }
+    TextRasteriser fresh;
+    std::string reason;
+    for (const int size : { 9, 10, 11, 12, 13, 14 }) {
+        for (const std::string& t : texts) {
+            const std::vector<std::uint8_t> coverage = text.Mask(t, size)->coverage;
+            ASSERT_TRUE(fresh.Open("", reason)) << reason;
+            ASSERT_EQ(fresh.Mask(t, size)->coverage, coverage) << size;
+        }
+    }
+}
+
 TEST_F(TextRasteriserTest, SizesOutOfRangeAndBrokenUtf8)
 {
     EXPECT_EQ(text.Mask("CA", TextRasteriser::MinPixelSize - 1), nullptr);
@@ -250,6 +274,29 @@ TEST_F(TextRasteriserTest, IndexedPicturesTakeTheOutlineAndTextIndicesAtHalfCove
                 ASSERT_EQ(row[p], bits == 8 ? 9 : 0x99);
         }
     }
+}
+
+// On a DibBitmap, whose rows are stored bottom-up, the text stands upright: its top row is the
+// bitmap's last.
+TEST_F(TextRasteriserTest, DibBitmapsTakeTheTextUpright)
+{
+    const TextMask mask = *text.Mask("CA", 13);
+    DibBitmap bitmap;
+    ASSERT_EQ(
+        bitmap.Create(static_cast<std::int16_t>(mask.width), static_cast<std::int16_t>(mask.height), 8), 0);
+    ASSERT_EQ(bitmap.Clear(5), 0);
+    DrawTextMask(PixelsOf(bitmap), 0, 0, mask, IndexedInk { 1, 2 });
+    std::vector<std::uint8_t> plain(static_cast<std::size_t>(mask.width * mask.height), 5);
+    DrawTextMask(IndexedPixels { plain.data(), mask.width, mask.width, mask.height, 8 }, 0, 0, mask,
+        IndexedInk { 1, 2 });
+    for (int y = 0; y < mask.height; ++y) {
+        const BYTE* row = bitmap.Bits() + (mask.height - 1 - y) * static_cast<int>(bitmap.Stride());
+        for (int x = 0; x < mask.width; ++x)
+            ASSERT_EQ(row[x], plain[static_cast<std::size_t>(y * mask.width + x)]) << x << "," << y;
+    }
+    DibBitmap truecolour;
+    ASSERT_EQ(truecolour.Create(4, 4, 24), 0);
+    EXPECT_EQ(PixelsOf(truecolour).topRow, nullptr);
 }
 
 } // namespace

@@ -33,9 +33,9 @@ struct Pictures {
 std::vector<std::uint32_t> PaintWithLines(Scene& scene)
 {
     Surface client;
-    client.Resize(scene.camera.pictureWidth, scene.camera.pictureHeight, 0xFF000000u);
+    client.Resize(scene.GetCamera().pictureWidth, scene.GetCamera().pictureHeight, 0xFF000000u);
     const HDC dc = CreateSurfaceDC(&client, HWND());
-    scene.lineOn = 1;
+    scene.SetLineOn(true);
     scene.Paint(dc);
     DeleteSurfaceDC(dc);
     return client.pixels;
@@ -44,15 +44,17 @@ std::vector<std::uint32_t> PaintWithLines(Scene& scene)
 Pictures Render(MoleculeModel& model, int width = 400, int height = 300)
 {
     auto scene = std::make_unique<Scene>();
-    scene->model = &model;
+    Document document;
+    document.SetModel(&model);
+    scene->SetDocument(&document);
     scene->SetUpCanvas(Lighting {});
     EXPECT_TRUE(scene->CreateScenePalette());
     std::int16_t solid = 0;
     EXPECT_EQ(scene->SetSize(width, height, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
     Pictures result;
-    const BYTE* bits = scene->canvas.Bits();
-    result.picture.assign(bits, bits + scene->canvas.ImageBytes());
-    scene->canvas.UnlockBuffers();
+    const BYTE* bits = scene->Canvas().Bits();
+    result.picture.assign(bits, bits + scene->Canvas().ImageBytes());
+    scene->Canvas().UnlockBuffers();
     result.painted = PaintWithLines(*scene);
     return result;
 }
@@ -142,18 +144,20 @@ TEST(LargeStructures, A100000AtomProteinSizedFileWorksThrough)
 
     // The picture, the lines, the views, the zoom and a turn all run on it.
     auto scene = std::make_unique<Scene>();
-    scene->model = &m.model;
+    Document document;
+    document.SetModel(&m.model);
+    scene->SetDocument(&document);
     scene->SetUpCanvas(Lighting {});
     ASSERT_TRUE(scene->CreateScenePalette());
     std::int16_t solid = 0;
     ASSERT_EQ(scene->SetSize(640, 480, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
     EXPECT_TRUE(scene->ViewFrom(ViewSide::Top, solid));
     EXPECT_TRUE(scene->Zoom(ZoomStep::In, solid));
-    scene->spinX = 12;
+    scene->SetSpin(12, 0);
     scene->TurnBySpin();
     EXPECT_TRUE(scene->Redraw(solid));
     (void)PaintWithLines(*scene);
-    EXPECT_EQ(scene->renderCount, 4u);
+    EXPECT_EQ(scene->RenderCount(), 4u);
 
     // Our own model file afterwards is read into the fixed table again, with its own rules.
     ASSERT_EQ(m.Read("ATOM 1 0 0 0 1 RED\nATOM 300 0 0 0 1 RED\n"), 1);
@@ -179,9 +183,30 @@ protected:
 
 TEST_F(KeepsThePreviousModel, PastTheCapacity)
 {
-    EXPECT_EQ(m.Read("2000001\n\nC 0 0 0\n", "huge.xyz"), 1);
-    EXPECT_EQ(m.host.message, "huge.xyz, line 1:\n2000001 atoms: the most a structure may hold is 2000000.");
+    const std::string over = std::to_string(std::int64_t { MaxStructureAtoms } + 1);
+    EXPECT_EQ(m.Read(over + "\n\nC 0 0 0\n", "huge.xyz"), 1);
+    EXPECT_EQ(m.host.message,
+        "huge.xyz, line 1:\n" + over + " atoms: the most a structure may hold is "
+            + std::to_string(MaxStructureAtoms) + ".");
     ExpectUnchanged();
+}
+
+TEST(Capacity, SetByTheMemoryThereIs)
+{
+    const struct {
+        std::uint64_t bytes;
+        std::int32_t places;
+    } rows[] = {
+        { 0, 2'000'000 }, // nothing known: the least
+        { std::uint64_t { 1 } << 29, 2'000'000 }, // 512 MiB: still the least
+        { std::uint64_t { 24 } << 30, 80'530'636 }, // 24 GiB: over 20,000,000
+        { std::uint64_t { 1 } << 40, 200'000'000 }, // 1 TiB: the most, so that lines stay 32-bit
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PlaceCapacityFor(row.bytes), row.places) << row.bytes;
+    EXPECT_EQ(MaxStructureAtoms, PlaceCapacityFor(MemoryForTheProcess()));
+    EXPECT_EQ(MaxStructureBonds, 4 * MaxStructureAtoms);
+    EXPECT_GT(MemoryForTheProcess(), 0u);
 }
 
 TEST_F(KeepsThePreviousModel, OutOfMemory)

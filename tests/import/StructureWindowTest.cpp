@@ -88,7 +88,7 @@ TEST_F(StructureWindowTest, A100000AtomStructureDragsWithItsLines)
         const std::vector<std::uint32_t> fromTop = Screen(window);
         EXPECT_FALSE(fromTop == withLines);
 
-        const DWORD renders = window.GetScene().renderCount;
+        const DWORD renders = window.GetScene().RenderCount();
         Mouse(window, WM_LBUTTONDOWN, 200, 150);
         Mouse(window, WM_MOUSEMOVE, 210, 150);
         EXPECT_EQ(window.DragState(), 2);
@@ -96,14 +96,14 @@ TEST_F(StructureWindowTest, A100000AtomStructureDragsWithItsLines)
         EXPECT_FALSE(preview == fromTop) << "the preview's lines are on the screen";
         Mouse(window, WM_MOUSEMOVE, 220, 155);
         Mouse(window, WM_LBUTTONUP, 220, 155);
-        EXPECT_EQ(window.GetScene().renderCount, renders + 1) << "one render, on release";
+        EXPECT_EQ(window.GetScene().RenderCount(), renders + 1) << "one render, on release";
         Settle();
 
         Command(window, MenuCommand::Animate);
         EXPECT_EQ(window.Animating(), 1);
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
         Command(window, MenuCommand::Stop);
-        EXPECT_EQ(window.GetScene().renderCount, renders + 2);
+        EXPECT_EQ(window.GetScene().RenderCount(), renders + 2);
     });
 }
 

@@ -31,8 +31,9 @@ public:
         ResetFaults();
         model.Clear();
         scene = std::make_unique<Scene>();
-        scene->model = &model;
-        scene->lineOn = 1;
+        document.SetModel(&model);
+        scene->SetDocument(&document);
+        scene->SetLineOn(true);
         scene->SetUpCanvas(Lighting {});
         ASSERT_TRUE(scene->CreateScenePalette());
     }
@@ -52,24 +53,24 @@ public:
     }
     void ZoomTo(int level)
     {
-        while (scene->camera.zoomLevel < level)
+        while (scene->GetCamera().zoomLevel < level)
             ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
     }
     Vector3 View(const MoleculeModel& of, int i) const
     {
-        return Transform(of.positions[i], scene->camera.viewMatrix);
+        return Transform(of.positions[i], scene->GetCamera().viewMatrix);
     }
     bool AtOrBehindEye(const MoleculeModel& of, int i) const
     {
-        return scene->camera.DepthDivisor(View(of, i).z) <= 0;
+        return scene->GetCamera().DepthDivisor(View(of, i).z) <= 0;
     }
     // The client area as the window shows it after painting with a fresh render.
     Surface Painted()
     {
         EXPECT_TRUE(scene->Redraw(solid));
         Surface client;
-        client.Resize(std::max<int>(1, scene->camera.pictureWidth),
-            std::max<int>(1, scene->camera.pictureHeight), 0xFF123456u);
+        client.Resize(std::max<int>(1, scene->GetCamera().pictureWidth),
+            std::max<int>(1, scene->GetCamera().pictureHeight), 0xFF123456u);
         const HDC dc = CreateSurfaceDC(&client, HWND());
         scene->Paint(dc);
         DeleteSurfaceDC(dc);
@@ -78,15 +79,16 @@ public:
     std::vector<BYTE> Picture()
     {
         EXPECT_TRUE(scene->Redraw(solid));
-        const BYTE* bits = scene->canvas.Bits();
-        std::vector<BYTE> picture(bits, bits + scene->canvas.ImageBytes());
-        scene->canvas.UnlockBuffers();
+        const BYTE* bits = scene->Canvas().Bits();
+        std::vector<BYTE> picture(bits, bits + scene->Canvas().ImageBytes());
+        scene->Canvas().UnlockBuffers();
         return picture;
     }
 
     Block block;
     Block otherBlock;
     MoleculeModel model { block.bytes };
+    Document document;
     MoleculeModel other { otherBlock.bytes };
     std::unique_ptr<Scene> scene;
     std::int16_t solid = 0;
@@ -158,9 +160,9 @@ TEST_P(ExtremeViewTable, AtomsAtOrBehindTheEyeLeaveNoTraceAndLinesEraseExactly)
 {
     const ViewCase& c = GetParam();
     BuildCloud(*this, model);
-    scene->colourMode = c.mode;
+    scene->SetColourMode(c.mode);
     // Straight to the first level: each zoom step would render the whole picture once more.
-    scene->camera.zoomLevel = static_cast<std::int16_t>(c.levels.empty() ? 0 : c.levels.front());
+    scene->SetZoomStep(static_cast<std::int16_t>(c.levels.empty() ? 0 : c.levels.front()));
     const SizeOutcome outcome = scene->SetSize(c.clientWidth, c.clientHeight, RGB(0, 0, 0), solid);
     const bool hasArea = c.clientWidth > 0 && c.clientHeight > 0;
     ASSERT_EQ(outcome, hasArea ? SizeOutcome::Rendered : outcome);
@@ -178,14 +180,14 @@ TEST_P(ExtremeViewTable, AtomsAtOrBehindTheEyeLeaveNoTraceAndLinesEraseExactly)
         for (const ViewSide side : c.sides) {
             SCOPED_TRACE(std::string("level ") + std::to_string(level) + ", side "
                 + std::to_string(static_cast<int>(side)));
-            scene->camera.ViewFrom(side);
+            scene->SetViewSide(side);
             const int removed = CopyWithoutAtomsBehindEye(*this, model, other);
             if (level == 4)
                 removedAtTopLevel += removed;
 
-            scene->model = &other;
+            document.SetModel(&other);
             const Surface expected = Painted();
-            scene->model = &model;
+            document.SetModel(&model);
             Surface client = Painted();
             ASSERT_EQ(client.pixels, expected.pixels);
 
@@ -235,13 +237,13 @@ TEST_F(ExtremeView, SphereAtTheEyeHidesWhatIsBehindIt)
     for (const Row row : { Row { 400, 300, 2 }, Row { 400, 300, 4 }, Row { 7680, 4320, 4 } }) {
         SCOPED_TRACE(std::to_string(row.clientWidth) + "x" + std::to_string(row.clientHeight) + " level "
             + std::to_string(row.level));
-        scene->camera.zoomLevel = 0;
-        scene->camera.ViewFrom(ViewSide::Front);
+        scene->SetZoomStep(0);
+        scene->SetViewSide(ViewSide::Front);
         model.Clear();
         ASSERT_EQ(
             scene->SetSize(row.clientWidth, row.clientHeight, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
         ZoomTo(row.level);
-        const Camera& camera = scene->camera;
+        const Camera& camera = scene->GetCamera();
         const float s = static_cast<float>(camera.viewScale);
         const float eye = 2.0f * static_cast<float>(camera.viewSize);
         // View depth 2m - 1.5 gives d = 1; the radius then projects to s * r * m pixels.

@@ -196,7 +196,7 @@ TEST_F(Soak, FailingSettingsWritesLeaveTheFileWhole)
     const auto beside = [&] {
         int count = 0;
         for (const auto& entry : std::filesystem::directory_iterator(SettingsPath().parent_path()))
-            count += entry.path().filename().string().find(".tmp.") != std::string::npos ? 1 : 0;
+            count += entry.path().filename().string().find(".orbitrax-tmp-") != std::string::npos ? 1 : 0;
         return count;
     };
     const LiveCounts idle = CountLive();

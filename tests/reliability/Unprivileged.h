@@ -1,7 +1,10 @@
 // Permission bits do not bind root, and the tests run as root in CI. While an OrdinaryUser lives,
-// a process started as root acts as "nobody" (its effective user and group, no supplementary
-// groups), so that a mode-000 file or a read-only directory means what it means to a person; the
-// root identity comes back when it ends. A process of an ordinary user stays as it is: the bits
+// a process started as root acts as "nobody" (its real and effective user and group, no
+// supplementary groups), so that a mode-000 file or a read-only directory means what it means to
+// a person; root is kept as the saved identity and comes back when it ends. The real identity
+// goes too, so that a program the test starts meanwhile is plainly nobody's: with real root and
+// effective nobody it would start with changed credentials, not dumpable, and LeakSanitizer,
+// which needs to trace it, would fail it. A process of an ordinary user stays as it is: the bits
 // already bind it. The directory given is handed to nobody first, so that the test can make its
 // files there.
 #pragma once
@@ -29,8 +32,8 @@ public:
         if (!dropped)
             return;
         dropped = false;
-        EXPECT_EQ(::seteuid(0), 0);
-        EXPECT_EQ(::setegid(0), 0);
+        EXPECT_EQ(::setresuid(0, 0, 0), 0);
+        EXPECT_EQ(::setresgid(0, 0, 0), 0);
         EXPECT_EQ(::setgroups(savedGroups.size(), savedGroups.data()), 0);
     }
 
@@ -51,8 +54,8 @@ private:
             ASSERT_EQ(::getgroups(count, savedGroups.data()), count);
         }
         ASSERT_EQ(::setgroups(0, nullptr), 0);
-        ASSERT_EQ(::setegid(gid), 0);
-        ASSERT_EQ(::seteuid(uid), 0);
+        ASSERT_EQ(::setresgid(gid, gid, 0), 0);
+        ASSERT_EQ(::setresuid(uid, uid, 0), 0);
         dropped = true;
     }
 

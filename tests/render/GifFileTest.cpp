@@ -150,6 +150,70 @@ TEST(GifFile, FramesReadBackWithTheirIndicesColoursAndDelays)
     DGifCloseFile(gif, &error);
 }
 
+// The pictures as the renderer keeps them: DibBitmaps of 8 and 4 bits, rows bottom-up and padded
+// to 4 bytes, their whole colour tables.
+TEST(GifFile, DibBitmapsGoInAsTheyAre)
+{
+    TempDirectory directory("orbitrax-gif");
+    const std::string path = (directory.path() / "pictures.gif").string();
+    DibBitmap eight;
+    DibBitmap four;
+    ASSERT_EQ(eight.Create(7, 3, 8), 0);
+    ASSERT_EQ(four.Create(7, 3, 4), 0);
+    for (std::int16_t y = 0; y < 3; ++y) {
+        for (std::int16_t x = 0; x < 7; ++x) {
+            eight.SetPixel(x, y, static_cast<DWORD>(x * 30 + y * 7 + 16));
+            four.SetPixel(x, y, static_cast<DWORD>((x + 5 * y) % 16));
+        }
+    }
+    for (std::int16_t i = 16; i < 256; ++i)
+        *eight.ColourEntry(i)
+            = { static_cast<BYTE>(i), static_cast<BYTE>(i / 2), static_cast<BYTE>(255 - i), 0 };
+    {
+        OutputFile output;
+        std::string reason;
+        ASSERT_TRUE(output.Open(path, reason)) << reason;
+        GifFile gif;
+        ASSERT_EQ(gif.Begin(output.Stream(), 7, 3, reason), ImageWrite::Done) << reason;
+        ASSERT_EQ(gif.AddFrame(FrameOf(eight), 5, reason), ImageWrite::Done) << reason;
+        ASSERT_EQ(gif.AddFrame(FrameOf(four), 5, reason), ImageWrite::Done) << reason;
+        ASSERT_EQ(gif.Finish(reason), ImageWrite::Done) << reason;
+        ASSERT_TRUE(output.Commit(reason)) << reason;
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 2);
+    DibBitmap* pictures[] = { &eight, &four };
+    for (int f = 0; f < 2; ++f) {
+        DibBitmap& picture = *pictures[f];
+        const SavedImage& image = gif->SavedImages[f];
+        const ColorMapObject* map
+            = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
+        EXPECT_EQ(map->ColorCount, f == 0 ? 256 : 16);
+        for (int r = 0; r < 3; ++r) {
+            // The GIF's top row is the bitmap's last.
+            const BYTE* row = picture.Bits() + (2 - r) * static_cast<int>(picture.Stride());
+            for (int x = 0; x < 7; ++x) {
+                const int index = f == 0 ? row[x] : (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+                ASSERT_EQ(image.RasterBits[r * 7 + x], index) << "frame " << f << " at " << x << "," << r;
+                const RGBQUAD& colour = *picture.ColourEntry(static_cast<std::int16_t>(index));
+                ASSERT_EQ(map->Colors[index].Red, colour.rgbRed);
+                ASSERT_EQ(map->Colors[index].Green, colour.rgbGreen);
+                ASSERT_EQ(map->Colors[index].Blue, colour.rgbBlue);
+            }
+        }
+    }
+    DGifCloseFile(gif, &error);
+    // Nothing to take from a picture without memory or of another depth.
+    DibBitmap none;
+    EXPECT_EQ(FrameOf(none).topRow, nullptr);
+    DibBitmap truecolour;
+    ASSERT_EQ(truecolour.Create(2, 2, 24), 0);
+    EXPECT_EQ(FrameOf(truecolour).topRow, nullptr);
+}
+
 TEST(GifFile, BadFramesAndFailingStreamsAreReported)
 {
     TempDirectory directory("orbitrax-gif");

@@ -32,7 +32,8 @@ protected:
         ResetFaults();
         model.Clear();
         scene = std::make_unique<Scene>();
-        scene->model = &model;
+        document.SetModel(&model);
+        scene->SetDocument(&document);
         scene->SetUpCanvas(Lighting {});
         ASSERT_TRUE(scene->CreateScenePalette());
     }
@@ -64,7 +65,7 @@ protected:
     std::vector<BYTE> Render()
     {
         EXPECT_TRUE(scene->Redraw(solid));
-        SphereCanvas& canvas = scene->canvas;
+        SphereCanvas& canvas = scene->Canvas();
         const BYTE* bits = canvas.Bits();
         std::vector<BYTE> picture(bits, bits + canvas.ImageBytes());
         canvas.UnlockBuffers();
@@ -73,12 +74,12 @@ protected:
     // The index at column x of picture row y (rows count up from the bottom).
     BYTE At(const std::vector<BYTE>& picture, int x, int y) const
     {
-        return picture[static_cast<std::size_t>(y) * scene->canvas.Stride() + static_cast<std::size_t>(x)];
+        return picture[static_cast<std::size_t>(y) * scene->Canvas().Stride() + static_cast<std::size_t>(x)];
     }
     Surface Painted()
     {
         Surface client;
-        client.Resize(scene->camera.pictureWidth, scene->camera.pictureHeight, 0xFF123456u);
+        client.Resize(scene->GetCamera().pictureWidth, scene->GetCamera().pictureHeight, 0xFF123456u);
         const HDC dc = CreateSurfaceDC(&client, HWND());
         scene->Paint(dc);
         DeleteSurfaceDC(dc);
@@ -87,6 +88,7 @@ protected:
 
     alignas(float) unsigned char block[ModelBlockSize] = {};
     MoleculeModel model { block };
+    Document document;
     std::unique_ptr<Scene> scene;
     std::int16_t solid = 0;
 };
@@ -96,8 +98,8 @@ protected:
 TEST_F(SceneTest, PaletteFollowsTheColourTable)
 {
     PALETTEENTRY entries[256];
-    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), 0, 256, entries), 256);
-    const RGBQUAD* table = scene->canvas.ColourTable();
+    ASSERT_EQ(GetPaletteEntries(scene->Palette(), 0, 256, entries), 256);
+    const RGBQUAD* table = scene->Canvas().ColourTable();
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(entries[i].peRed, table[i].rgbRed | 3) << i;
         ASSERT_EQ(entries[i].peGreen, table[i].rgbGreen | 3) << i;
@@ -109,7 +111,7 @@ TEST_F(SceneTest, PaletteFollowsTheColourTable)
     EXPECT_EQ(entries[255].peRed, 3) << "untaken";
 
     Size();
-    ASSERT_EQ(GetPaletteEntries(scene->palette.get(), 0, 256, entries), 256);
+    ASSERT_EQ(GetPaletteEntries(scene->Palette(), 0, 256, entries), 256);
     EXPECT_EQ(entries[255].peRed, 0);
     EXPECT_EQ(entries[2].peRed, 131);
 }
@@ -126,7 +128,7 @@ TEST_F(SceneTest, EmptyModelDrawsNothingAndPaintsThePrompt)
     EXPECT_EQ(client.At(200, 150), White);
     EXPECT_EQ(client.At(200, 130), PixelFromColour(RGB(3, 3, 3)));
 
-    scene->model = nullptr;
+    scene->SetDocument(nullptr);
     EXPECT_EQ(Painted().At(200, 150), White) << "no model paints as an empty one";
 }
 
@@ -193,20 +195,20 @@ TEST_F(SceneTest, LinesArePaintedOverSpheresWithoutRendering)
     AddAtom(3, { 0.0f, 0.0f, 1.0f }, 0.4f, Green); // in front of the line's middle
     AddLine(1, 2);
     (void)Render();
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
 
     const std::uint32_t sphere = Painted().At(200, 150);
     EXPECT_NE(sphere, White);
-    scene->lineOn = 1;
+    scene->SetLineOn(true);
     const Surface withLines = Painted();
     // Screen row 150, from column 200 - 75 to 200 + 75, the end pixel left out.
     EXPECT_EQ(withLines.At(200, 150), White);
     EXPECT_EQ(withLines.At(125, 150), White);
     EXPECT_NE(withLines.At(275, 150), White);
     EXPECT_NE(withLines.At(200, 149), White);
-    scene->lineOn = 0;
+    scene->SetLineOn(false);
     EXPECT_EQ(Painted().At(200, 150), sphere);
-    EXPECT_EQ(scene->renderCount, renders) << "painting never renders";
+    EXPECT_EQ(scene->RenderCount(), renders) << "painting never renders";
 }
 
 TEST_F(SceneTest, PartialRepaintCopiesOnlyItsRectangle)
@@ -235,8 +237,8 @@ TEST_F(SceneTest, NoPictureMemoryGivesTheRedScreenUntilASmallerSize)
     AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.5f, Red);
     SetGlobalCapacity(4000);
     EXPECT_EQ(scene->SetSize(400, 300, RGB(0, 0, 0), solid), SizeOutcome::OutOfMemory);
-    EXPECT_EQ(scene->noPicture, 1);
-    EXPECT_EQ(scene->renderCount, 0u);
+    EXPECT_TRUE(scene->NoPicture());
+    EXPECT_EQ(scene->RenderCount(), 0u);
 
     const Surface client = Painted();
     EXPECT_EQ(client.At(0, 0), PureRed);
@@ -246,12 +248,12 @@ TEST_F(SceneTest, NoPictureMemoryGivesTheRedScreenUntilASmallerSize)
     // An area 0 pixels high has nothing to report and no red screen.
     SetGlobalCapacity(1000);
     EXPECT_EQ(scene->SetSize(400, 0, RGB(0, 0, 0), solid), SizeOutcome::NoArea);
-    EXPECT_EQ(scene->noPicture, 0);
+    EXPECT_FALSE(scene->NoPicture());
 
     ResetFaults();
     EXPECT_EQ(scene->SetSize(20, 20, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
-    EXPECT_EQ(scene->noPicture, 0);
-    EXPECT_EQ(scene->renderCount, 1u);
+    EXPECT_FALSE(scene->NoPicture());
+    EXPECT_EQ(scene->RenderCount(), 1u);
 }
 
 // A render that cannot draw the whole picture (no thread has a sphere's working memory) is the
@@ -261,20 +263,20 @@ TEST_F(SceneTest, ARenderWithoutWorkingMemoryGivesTheRedScreen)
     AddAtom(1, { 0.0f, 0.0f, 0.0f }, 0.5f, Red);
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::AllThreads);
     EXPECT_EQ(scene->SetSize(400, 300, RGB(0, 0, 0), solid), SizeOutcome::OutOfMemory);
-    EXPECT_EQ(scene->noPicture, 1);
+    EXPECT_TRUE(scene->NoPicture());
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
     EXPECT_EQ(Painted().At(200, 100), PureRed);
 
     Size();
-    EXPECT_EQ(scene->noPicture, 0);
+    EXPECT_FALSE(scene->NoPicture());
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::AllThreads);
     EXPECT_FALSE(scene->Redraw(solid));
-    EXPECT_EQ(scene->noPicture, 1);
+    EXPECT_TRUE(scene->NoPicture());
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
     Size();
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::AllThreads);
     EXPECT_TRUE(scene->Zoom(ZoomStep::In, solid)) << "it redrew, and the repaint must show that";
-    EXPECT_EQ(scene->noPicture, 1);
+    EXPECT_TRUE(scene->NoPicture());
     SphereScratch::RefuseForTesting(SphereScratch::Refusal::None);
     EXPECT_FALSE(scene->Zoom(ZoomStep::In, solid)) << "no zoom without a picture";
     EXPECT_EQ(Painted().At(200, 100), PureRed);
@@ -282,16 +284,16 @@ TEST_F(SceneTest, ARenderWithoutWorkingMemoryGivesTheRedScreen)
 
 TEST_F(SceneTest, SizeSequenceInDitherClearsToTheSolidIndex)
 {
-    scene->colourMode = ColourMode::Dither;
+    scene->SetColourMode(ColourMode::Dither);
     solid = 0;
     ASSERT_EQ(scene->SetSize(400, 300, RGB(200, 30, 100), solid), SizeOutcome::Rendered);
     EXPECT_EQ(solid, 13);
-    EXPECT_EQ(scene->canvas.BitsPerPixel(), 4);
-    EXPECT_EQ(scene->camera.pictureWidth, 401);
-    EXPECT_EQ(scene->camera.pictureHeight, 301);
-    const BYTE* bits = scene->canvas.Bits();
-    EXPECT_TRUE(std::all_of(bits, bits + scene->canvas.ImageBytes(), [](BYTE b) { return b == 0xDD; }));
-    scene->canvas.UnlockBuffers();
+    EXPECT_EQ(scene->Canvas().BitsPerPixel(), 4);
+    EXPECT_EQ(scene->GetCamera().pictureWidth, 401);
+    EXPECT_EQ(scene->GetCamera().pictureHeight, 301);
+    const BYTE* bits = scene->Canvas().Bits();
+    EXPECT_TRUE(std::all_of(bits, bits + scene->Canvas().ImageBytes(), [](BYTE b) { return b == 0xDD; }));
+    scene->Canvas().UnlockBuffers();
 }
 
 // Each GetTickCount returns the next value and notes the cursor shown at that moment.
@@ -317,18 +319,18 @@ TEST_F(SceneTest, StatisticsCountEveryRenderAndRestartWithTheSize)
 {
     TickScript::Start({ 10, 30, 0xFFFFFFFEu, 3, 100, 150 });
     Size();
-    EXPECT_EQ(scene->renderCount, 1u);
-    EXPECT_EQ(scene->renderTimeTotal, 20u);
+    EXPECT_EQ(scene->RenderCount(), 1u);
+    EXPECT_EQ(scene->RenderTimeTotal(), 20u);
     EXPECT_TRUE(scene->RenderScene());
-    EXPECT_EQ(scene->renderTimeTotal, 25u) << "the tick counter wraps modulo 2^32";
+    EXPECT_EQ(scene->RenderTimeTotal(), 25u) << "the tick counter wraps modulo 2^32";
     EXPECT_TRUE(scene->RenderScene());
-    EXPECT_EQ(scene->renderCount, 3u);
-    EXPECT_EQ(scene->renderTimeTotal, 75u);
+    EXPECT_EQ(scene->RenderCount(), 3u);
+    EXPECT_EQ(scene->RenderTimeTotal(), 75u);
 
     TickScript::Start({ 5, 5 });
     Size(100, 100);
-    EXPECT_EQ(scene->renderCount, 1u);
-    EXPECT_EQ(scene->renderTimeTotal, 0u);
+    EXPECT_EQ(scene->RenderCount(), 1u);
+    EXPECT_EQ(scene->RenderTimeTotal(), 0u);
 }
 
 TEST_F(SceneTest, HourglassShowsDuringARenderUnlessAnimating)
@@ -345,7 +347,7 @@ TEST_F(SceneTest, HourglassShowsDuringARenderUnlessAnimating)
     EXPECT_EQ(TickScript::cursors, (std::vector<HCURSOR> { wait, wait }));
     EXPECT_EQ(GetCursor(), arrow);
 
-    scene->animating = 1;
+    scene->SetAnimating(true);
     TickScript::Start({ 0, 0 });
     EXPECT_TRUE(scene->RenderScene());
     EXPECT_EQ(TickScript::cursors, (std::vector<HCURSOR> { arrow, arrow }));
@@ -357,35 +359,34 @@ TEST_F(SceneTest, ZoomDoesNothingWithoutPictureOrAtItsLimit)
     Size();
     for (int step = 0; step < 4; ++step)
         EXPECT_TRUE(scene->Zoom(ZoomStep::In, solid));
-    const DWORD renders = scene->renderCount;
+    const DWORD renders = scene->RenderCount();
     EXPECT_FALSE(scene->Zoom(ZoomStep::In, solid));
-    EXPECT_EQ(scene->renderCount, renders) << "a zoom at its limit does not redraw";
-    EXPECT_EQ(scene->camera.zoomLevel, 4);
+    EXPECT_EQ(scene->RenderCount(), renders) << "a zoom at its limit does not redraw";
+    EXPECT_EQ(scene->GetCamera().zoomLevel, 4);
 
-    scene->noPicture = 1;
+    scene->SetNoPicture(true);
     EXPECT_FALSE(scene->Zoom(ZoomStep::Normal, solid));
-    EXPECT_EQ(scene->camera.zoomLevel, 4);
+    EXPECT_EQ(scene->GetCamera().zoomLevel, 4);
 }
 
 TEST_F(SceneTest, TurnBySpinCarriesTheNearSideWithTheMouse)
 {
     Size();
     const Vector3 nearSide { 0.0f, 0.0f, 1.0f };
-    scene->spinX = 10.0f;
-    scene->spinY = 0.0f;
+    scene->SetSpin(10.0f, 0.0f);
     scene->TurnBySpin();
-    EXPECT_GT(Transform(nearSide, scene->camera.rotation).x, 0.1f)
+    EXPECT_GT(Transform(nearSide, scene->GetCamera().rotation).x, 0.1f)
         << "moving right turns the near side right";
 
-    scene->camera.ViewFrom(ViewSide::Front);
-    scene->spinX = 0.0f;
-    scene->spinY = 10.0f;
+    scene->SetViewSide(ViewSide::Front);
+    scene->SetSpin(0.0f, 10.0f);
     scene->TurnBySpin();
-    EXPECT_LT(Transform(nearSide, scene->camera.rotation).y, -0.1f) << "moving down turns the near side down";
+    EXPECT_LT(Transform(nearSide, scene->GetCamera().rotation).y, -0.1f)
+        << "moving down turns the near side down";
 
     // The view matrix follows the rotation at the current scale.
-    const Vector3 view = Transform(nearSide, scene->camera.viewMatrix);
-    const Vector3 turned = Transform(nearSide, scene->camera.rotation);
+    const Vector3 view = Transform(nearSide, scene->GetCamera().viewMatrix);
+    const Vector3 turned = Transform(nearSide, scene->GetCamera().rotation);
     EXPECT_FLOAT_EQ(view.y, turned.y * 150.0f);
 }
 
@@ -400,10 +401,11 @@ TEST_F(SceneTest, LineWithAnEndAtTheEyeDrawsNothing)
     ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
     ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
     EXPECT_TRUE(scene->ViewFrom(ViewSide::Right, solid));
-    ASSERT_EQ(scene->camera.DepthDivisor(Transform(model.positions[1], scene->camera.viewMatrix).z), 0);
+    ASSERT_EQ(
+        scene->GetCamera().DepthDivisor(Transform(model.positions[1], scene->GetCamera().viewMatrix).z), 0);
 
     const Surface without = Painted();
-    scene->lineOn = 1;
+    scene->SetLineOn(true);
     EXPECT_EQ(Painted().pixels, without.pixels);
 }
 
@@ -415,7 +417,8 @@ TEST_F(SceneTest, AtomTooCloseForSixteenBitsIsSkipped)
     for (int step = 0; step < 4; ++step)
         ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
     AddAtom(1, { 0.0f, 0.0f, 601.0f / 752.0f }, 0.3f, Red);
-    ASSERT_EQ(scene->camera.DepthDivisor(Transform(model.positions[0], scene->camera.viewMatrix).z), 1);
+    ASSERT_EQ(
+        scene->GetCamera().DepthDivisor(Transform(model.positions[0], scene->GetCamera().viewMatrix).z), 1);
     const std::vector<BYTE> picture = Render();
     EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](BYTE b) { return b == 0; }));
 }
@@ -455,12 +458,12 @@ TEST_F(SceneTest, FarAtomBeyondSixteenBitsOfDepthShowsBehindTheRest)
         ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
     AddAtom(1, { 0.0f, 0.0f, -1.7f }, 0.1f, Red); // radius 19502 * 0.1 * 7801 / 48755 = 312
     AddAtom(2, { 0.0f, 0.0f, 0.0f }, 0.02f, Green); // radius 195, on the same axis
-    ASSERT_LT(Transform(model.positions[0], scene->camera.viewMatrix).z, -32768.0f);
+    ASSERT_LT(Transform(model.positions[0], scene->GetCamera().viewMatrix).z, -32768.0f);
     const std::vector<BYTE> picture = Render();
     auto shadeOf = [&](BYTE index) {
         for (std::int16_t colour : { Red, Green })
             for (int level = 0; level < SphereShader::Levels; ++level)
-                if (scene->canvas.ShadeIndex(colour, level) == index)
+                if (scene->Canvas().ShadeIndex(colour, level) == index)
                     return colour;
         return std::int16_t(-1);
     };
@@ -484,7 +487,7 @@ TEST_F(SceneTest, RenderSceneEqualsTheLiteralWalkAtEveryZoomStep)
     };
     for (const Size2 size : { Size2 { 0, 0 }, Size2 { 36, 22 }, Size2 { 400, 300 } }) {
         for (const ColourMode mode : { ColourMode::Palette256, ColourMode::Dither }) {
-            scene->colourMode = mode;
+            scene->SetColourMode(mode);
             ASSERT_EQ(scene->SetSize(size.width, size.height, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
             while (scene->Zoom(ZoomStep::Out, solid)) { }
             for (int level = -4; level <= 4; ++level) {
@@ -505,7 +508,7 @@ TEST_F(SceneTest, RenderSceneEqualsTheLiteralWalkAtEveryZoomStep)
                             AddAtom(place, { x, y, z }, radius, static_cast<std::int16_t>(next(0, 7)));
                         }
                     }
-                    scene->rasteriser.SetThreadCount(threads);
+                    scene->SetThreadCount(threads);
                     const std::vector<BYTE> picture = Render();
 
                     LiteralCanvas literal;
@@ -513,7 +516,7 @@ TEST_F(SceneTest, RenderSceneEqualsTheLiteralWalkAtEveryZoomStep)
                     literal.DibBitmap::Enabled(1);
                     literal.SetLightDirection(1, 1, 1);
                     literal.BuildShadeTables(128, 255, 0, 16, RGB(0, 0, 0));
-                    const Camera& camera = scene->camera;
+                    const Camera& camera = scene->GetCamera();
                     const ColourModeSetUp setUp = SetUpColourMode(
                         literal, mode, camera.pictureWidth, camera.pictureHeight, HPALETTE(), RGB(0, 0, 0));
                     ASSERT_EQ(setUp.failures, 0);
@@ -540,6 +543,51 @@ TEST_F(SceneTest, RenderSceneEqualsTheLiteralWalkAtEveryZoomStep)
             }
         }
     }
+}
+
+// The view as a value: taken from one scene and applied at another size, it keeps the orientation
+// and the zoom step, and the picture is what turning, zooming and sizing the scene itself gives.
+TEST_F(SceneTest, ViewAppliedAtAnotherSizeKeepsOrientationAndZoom)
+{
+    AddAtom(1, { 0.5f, 0.2f, 0.1f }, 0.6f, 1);
+    AddAtom(2, { -0.7f, -0.3f, 0.4f }, 0.5f, 4);
+    AddAtom(3, { 0.1f, 0.9f, -0.6f }, 0.4f, 2);
+    Size();
+    scene->SetSpin(37.0f, 12.0f);
+    scene->TurnBySpin();
+    ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
+    Lighting lighting;
+    lighting.specular = 90;
+    lighting.background = RGB(0, 0, 96);
+    scene->ApplyLighting(lighting);
+    ViewState view = scene->View();
+    EXPECT_EQ(view.width, 400);
+    EXPECT_EQ(view.height, 300);
+    EXPECT_EQ(view.zoomStep, 1);
+    EXPECT_EQ(view.lighting.specular, 90);
+    const Matrix4 turned = scene->GetCamera().rotation;
+    EXPECT_EQ(std::memcmp(&view.orientation, &turned, sizeof turned), 0);
+
+    view.width = 800;
+    view.height = 600;
+    Scene other;
+    other.SetDocument(&document);
+    other.SetUpCanvas(Lighting {});
+    ASSERT_TRUE(other.CreateScenePalette());
+    std::int16_t otherSolid = 0;
+    ASSERT_EQ(other.ApplyView(view, otherSolid), SizeOutcome::Rendered);
+    EXPECT_EQ(std::memcmp(&other.GetCamera().rotation, &turned, sizeof turned), 0);
+    EXPECT_EQ(other.GetCamera().zoomLevel, 1);
+    EXPECT_EQ(other.GetCamera().pictureWidth, 801);
+    EXPECT_EQ(other.View().lighting.background, RGB(0, 0, 96));
+
+    // The same state reached by the scene's own steps draws the same bytes.
+    scene->ApplyLighting(lighting);
+    Size(800, 600);
+    SphereCanvas& canvas = other.Canvas();
+    const std::vector<BYTE> applied(canvas.Bits(), canvas.Bits() + canvas.ImageBytes());
+    canvas.UnlockBuffers();
+    EXPECT_EQ(Render(), applied);
 }
 
 } // namespace

@@ -49,6 +49,8 @@ TEST_F(Resources, MainMenuHoldsEveryCommandInOrder)
         "&File>",
         "&File>&Open...=102",
         "&File>&Save Picture...\tCtrl+S=103",
+        "&File>Save &View...=110",
+        "&File>Apply Vie&w...=111",
         "&File>-",
         "&File>E&xit=105",
         "&File>-",

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/TMoleculeWindow.h"
-#include "platform/qt/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 
 #include <cstdint>
 #include <filesystem>

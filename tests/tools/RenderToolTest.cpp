@@ -82,7 +82,7 @@ protected:
     // The tool started, its standard output and error going to files; 0 when it could not be.
     pid_t Start(const std::vector<std::string>& arguments, const std::string& limits = "") const
     {
-        std::vector<std::string> all;
+        std::vector<std::string> all = runAs;
         if (!limits.empty())
             all = { "/bin/bash", "-c", limits + "; exec \"$0\" \"$@\"" };
         all.emplace_back(toolPath);
@@ -134,6 +134,7 @@ protected:
     TempDirectory shared { "orbitrax-render-shared" };
     std::string directory;
     std::string toolPath = ORBITRAX_RENDER_TOOL;
+    std::vector<std::string> runAs; // a command that runs the tool as another user
 };
 
 struct GoldenCase {
@@ -411,15 +412,25 @@ TEST_F(RenderTool, AnOutputThatIsTheModelFileIsRefused)
 }
 
 // As cp refuses it: a picture the user may not write stays, though the folder would let it be
-// replaced; also through a link. Permission bits do not bind root, so this runs as nobody.
+// replaced; also through a link. Permission bits do not bind root, so this runs as nobody: the
+// files are made as nobody, and the tool runs as nobody wholly (real and effective ids alike, as
+// the leak checker of sanitizer builds needs).
 TEST_F(RenderTool, AReadOnlyPictureIsNotReplaced)
 {
     const std::string model = ShareCopies("ethanol.MOL");
     const std::string keep = Temp("keep.png");
-    OrdinaryUser user(directory);
-    std::ofstream(keep) << "the kept picture";
-    ASSERT_EQ(chmod(keep.c_str(), 0444), 0);
-    ASSERT_EQ(symlink("keep.png", Temp("link.png").c_str()), 0);
+    {
+        OrdinaryUser user(directory);
+        std::ofstream(keep) << "the kept picture";
+        ASSERT_EQ(chmod(keep.c_str(), 0444), 0);
+        ASSERT_EQ(symlink("keep.png", Temp("link.png").c_str()), 0);
+    }
+    if (geteuid() == 0) {
+        struct stat owner { };
+        ASSERT_EQ(stat(keep.c_str(), &owner), 0);
+        runAs = { "/usr/bin/setpriv", "--reuid=" + std::to_string(owner.st_uid),
+            "--regid=" + std::to_string(owner.st_gid), "--clear-groups" };
+    }
     for (const std::string& output : { keep, Temp("link.png") }) {
         SCOPED_TRACE(output);
         const ToolRun run = Tool({ model, output, "--size", "20x20" });
@@ -627,6 +638,217 @@ TEST_F(RenderTool, EveryAddressSpaceLimitEndsInAPictureOrTheMessage)
             EXPECT_EQ(FolderNames(directory), std::vector<std::string> {});
         }
     }
+}
+
+// ---- Views: saved, replayed, turned in degrees ----
+
+std::string Example(const char* name) { return std::string(ORBITRAX_EXAMPLES_DIR) + "/" + name; }
+
+// The line of a view file that starts with word, or "" when there is none.
+std::string ViewLine(const std::string& text, const std::string& word)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind(word + " ", 0) == 0)
+            return line;
+        at = end + 1;
+    }
+    return "";
+}
+
+// A view saved after some actions draws the same picture byte for byte when it is applied to the
+// molecule again, for a structure file of each kind the viewer reads and for our own model file;
+// applied at twice the size it keeps the orientation and the zoom step.
+TEST_F(RenderTool, SavedViewGivesTheSamePictureByteForByte)
+{
+    for (const char* model : { "caffeine.pdb", "caffeine.xyz", "caffeine.MOL" }) {
+        SCOPED_TRACE(model);
+        const std::string path = Example(model);
+        const ToolRun saved
+            = Tool({ path, Temp("a.png"), "--turn", "37,12", "--zoom", "in", "--save-view", Temp("v.txt") });
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        const ToolRun replayed = Tool({ path, Temp("b.png"), "--view-file", Temp("v.txt") });
+        ASSERT_EQ(replayed.status, 0) << replayed.err;
+        EXPECT_EQ(ReadBytes(Temp("a.png")), ReadBytes(Temp("b.png")));
+
+        const std::string view = ReadText(Temp("v.txt"));
+        EXPECT_EQ(view.rfind("orbitrax-view 1\n", 0), 0u) << view;
+        EXPECT_EQ(ViewLine(view, "size"), "size 400 300");
+        EXPECT_EQ(ViewLine(view, "zoom"), "zoom 1");
+        const ToolRun twice = Tool({ path, Temp("c.png"), "--size", "800x600", "--view-file", Temp("v.txt"),
+            "--save-view", Temp("w.txt") });
+        ASSERT_EQ(twice.status, 0) << twice.err;
+        const std::string larger = ReadText(Temp("w.txt"));
+        EXPECT_EQ(ViewLine(larger, "size"), "size 800 600") << "--size wins over the file's";
+        EXPECT_EQ(ViewLine(larger, "orientation"), ViewLine(view, "orientation"));
+        EXPECT_EQ(ViewLine(larger, "zoom"), "zoom 1");
+        EXPECT_NE(ViewLine(view, "orientation"), "orientation 1 0 0 0 1 0 0 0 1") << "the turn is in it";
+    }
+}
+
+// Random actions, settings, modes, lines and sizes: the saved view replays them exactly, from a
+// view file alone, at the size it names.
+TEST_F(RenderTool, ViewSavedAfterRandomActionsReplaysExactly)
+{
+    unsigned seed = 24;
+    auto next = [&seed](int lowest, int highest) {
+        seed = seed * 1103515245u + 12345u;
+        return lowest + static_cast<int>((seed >> 16) % static_cast<unsigned>(highest - lowest + 1));
+    };
+    const char* sides[] = { "right", "left", "top", "bottom", "front", "back" };
+    const char* steps[] = { "in", "out", "normal" };
+    for (int trial = 0; trial < 8; ++trial) {
+        std::vector<std::string> arguments { "ethanol.MOL", Temp("a.bmp"), "--size",
+            std::to_string(next(20, 200)) + "x" + std::to_string(next(20, 200)), "--save-view",
+            Temp("v.txt") };
+        if (next(0, 1) == 1)
+            arguments.insert(arguments.end(), { "--mode", "dither" });
+        if (next(0, 1) == 1)
+            arguments.emplace_back("--lines");
+        if (next(0, 1) == 1)
+            arguments.insert(arguments.end(), { "--settings", "golden/shiny.INI" });
+        for (int action = next(1, 6); action > 0; --action) {
+            switch (next(0, 3)) {
+            case 0:
+                arguments.insert(arguments.end(), { "--view", sides[next(0, 5)] });
+                break;
+            case 1:
+                arguments.insert(arguments.end(), { "--zoom", steps[next(0, 2)] });
+                break;
+            case 2:
+                arguments.insert(arguments.end(),
+                    { "--turn", std::to_string(next(-300, 300)) + "," + std::to_string(next(-300, 300)) });
+                break;
+            default:
+                arguments.insert(arguments.end(),
+                    { "--rotate",
+                        std::to_string(next(-180, 180)) + "," + std::to_string(next(-180, 180)) + ".5,"
+                            + std::to_string(next(-180, 180)) });
+                break;
+            }
+        }
+        std::string words;
+        for (const std::string& a : arguments)
+            words += a + " ";
+        SCOPED_TRACE(words);
+        const ToolRun saved = Tool(arguments);
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        const ToolRun replayed = Tool({ "ethanol.MOL", Temp("b.bmp"), "--view-file", Temp("v.txt") });
+        ASSERT_EQ(replayed.status, 0) << replayed.err;
+        ASSERT_EQ(ReadBytes(Temp("a.bmp")), ReadBytes(Temp("b.bmp"))) << ReadText(Temp("v.txt"));
+    }
+}
+
+// --rotate in degrees about the screen's axes against the six fixed views. The views turn by
+// 1.57075 and 3.1415 radians, not by exact quarter and half turns: those angles in degrees give
+// the views' pictures byte for byte (axes, signs and order are the views'); round degrees move a
+// few spheres by a pixel and change ties along their intersections, a few percent of the pixels.
+TEST_F(RenderTool, RotateMatchesTheSixViews)
+{
+    struct Case {
+        const char* side;
+        const char* viewsAngle; // the view's own angle, in degrees
+        const char* roundAngle;
+    };
+    const Case cases[] = {
+        { "front", "0,0,0", "0,0,0" },
+        { "right", "0,-89.997346,0", "0,-90,0" },
+        { "left", "0,89.997346,0", "0,90,0" },
+        { "top", "89.997346,0,0", "90,0,0" },
+        { "bottom", "-89.997346,0,0", "-90,0,0" },
+        { "back", "0,179.99469,0", "0,180,0" },
+    };
+    const std::size_t pixelsAt = 14 + 40 + 256 * 4; // file header, DIB header, colour table
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        ASSERT_EQ(Tool({ "caffeine.MOL", Temp("view.bmp"), "--turn", "50,20", "--view", c.side }).status, 0);
+        ASSERT_EQ(Tool({ "caffeine.MOL", Temp("exact.bmp"), "--rotate", c.viewsAngle }).status, 0);
+        ASSERT_EQ(Tool({ "caffeine.MOL", Temp("round.bmp"), "--rotate", c.roundAngle }).status, 0);
+        const Bytes view = ReadBytes(Temp("view.bmp"));
+        EXPECT_EQ(ReadBytes(Temp("exact.bmp")), view);
+        const Bytes round = ReadBytes(Temp("round.bmp"));
+        ASSERT_EQ(round.size(), view.size());
+        ASSERT_GT(view.size(), pixelsAt);
+        std::size_t differing = 0;
+        for (std::size_t i = pixelsAt; i < view.size(); ++i)
+            differing += view[i] != round[i] ? 1 : 0;
+        EXPECT_LE(differing * 100, 3 * (view.size() - pixelsAt)) << differing << " pixels differ";
+        EXPECT_TRUE(std::equal(view.begin(), view.begin() + pixelsAt, round.begin()))
+            << "headers and colours";
+    }
+}
+
+// A view file with a mistake: its name, the line and what is wrong; nothing drawn or written,
+// not even the view to save.
+TEST_F(RenderTool, BrokenViewFileWritesNothing)
+{
+    {
+        std::ofstream out(Temp("bad.txt"));
+        out << "orbitrax-view 1\nsize 200 100\nzoom 9\n";
+    }
+    const ToolRun run = Tool({ "ethanol.MOL", Temp("out.png"), "--zoom", "in", "--view-file", Temp("bad.txt"),
+        "--save-view", Temp("v.txt") });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orbitrax-render: " + Temp("bad.txt") + ":3: zoom takes a step from -4 to 4\n");
+    EXPECT_FALSE(Exists(Temp("out.png")));
+    EXPECT_FALSE(Exists(Temp("v.txt")));
+
+    const ToolRun overImage = Tool({ "ethanol.MOL", Temp("out.png"), "--save-view", Temp("out.png") });
+    EXPECT_EQ(overImage.status, 1);
+    EXPECT_EQ(overImage.err, "orbitrax-render: cannot write " + Temp("out.png") + ": it is the image file\n");
+    EXPECT_FALSE(Exists(Temp("out.png")));
+
+    const ToolRun missing = Tool({ "ethanol.MOL", Temp("out.png"), "--view-file", Temp("none.txt") });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "orbitrax-render: " + Temp("none.txt") + ": cannot be opened as a file\n");
+    EXPECT_FALSE(Exists(Temp("out.png")));
+
+    for (const char* value : { "1,2", "1,2,3,4", "a,b,c", "1,,2", "nan,0,0", "2e6,0,0", " 1,2,3" }) {
+        const ToolRun bad = Tool({ "ethanol.MOL", Temp("out.png"), "--rotate", value });
+        EXPECT_EQ(bad.status, 2) << value;
+        EXPECT_NE(bad.err.find("--rotate takes X,Y,Z"), std::string::npos) << bad.err;
+    }
+}
+
+// A view file's size applies when the command line gives none; its lines and mode unless the
+// command line gives them.
+TEST_F(RenderTool, ViewFileSizeAppliesWithoutSize)
+{
+    {
+        std::ofstream out(Temp("v.txt"));
+        out << "orbitrax-view 1\nsize 64 48\nmode dither\nlines on\n";
+    }
+    ASSERT_EQ(
+        Tool({ "caffeine.MOL", Temp("a.png"), "--view-file", Temp("v.txt"), "--save-view", Temp("w.txt") })
+            .status,
+        0);
+    const std::string saved = ReadText(Temp("w.txt"));
+    EXPECT_EQ(ViewLine(saved, "size"), "size 64 48");
+    EXPECT_EQ(ViewLine(saved, "mode"), "mode dither");
+    EXPECT_EQ(ViewLine(saved, "lines"), "lines on");
+    ASSERT_EQ(
+        Tool({ "caffeine.MOL", Temp("b.png"), "--size", "64x48", "--mode", "dither", "--lines" }).status, 0);
+    EXPECT_EQ(ReadBytes(Temp("a.png")), ReadBytes(Temp("b.png")));
+
+    ASSERT_EQ(Tool({ "caffeine.MOL", Temp("c.png"), "--mode", "256", "--view-file", Temp("v.txt"),
+                       "--save-view", Temp("x.txt") })
+                  .status,
+        0);
+    EXPECT_EQ(ViewLine(ReadText(Temp("x.txt")), "mode"), "mode 256") << "--mode wins";
+
+    // From Dither back to 256 colours: the palette is made on the way.
+    {
+        std::ofstream out(Temp("p.txt"));
+        out << "orbitrax-view 1\nmode 256\nlines off\n";
+    }
+    ASSERT_EQ(
+        Tool({ "caffeine.MOL", Temp("d.png"), "--view-file", Temp("v.txt"), "--view-file", Temp("p.txt") })
+            .status,
+        0);
+    ASSERT_EQ(Tool({ "caffeine.MOL", Temp("e.png"), "--size", "64x48" }).status, 0);
+    EXPECT_EQ(ReadBytes(Temp("d.png")), ReadBytes(Temp("e.png")));
 }
 
 } // namespace

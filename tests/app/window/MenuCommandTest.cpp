@@ -19,9 +19,9 @@ TEST_F(MenuCommandTest, OpenShowsTheRecordsDialogAndCancelChangesNothing)
 {
     host->CancelFileDialog();
     RunViewer("", [&](TMoleculeWindow& window) {
-        const DWORD renders = window.GetScene().renderCount;
+        const DWORD renders = window.GetScene().RenderCount();
         Command(window, MenuCommand::Open);
-        EXPECT_EQ(window.GetScene().renderCount, renders);
+        EXPECT_EQ(window.GetScene().RenderCount(), renders);
         EXPECT_EQ(window.Model()->placeCount, 0);
     });
     EXPECT_TRUE(host->boxes.empty());
@@ -71,13 +71,13 @@ TEST_F(MenuCommandTest, OpenKeepsRotationAndZoomAndABadFileKeepsTheMenuStates)
         Scene& scene = window.GetScene();
         Command(window, MenuCommand::ZoomIn);
         Command(window, MenuCommand::ViewTop);
-        const Matrix4 rotation = scene.camera.rotation;
+        const Matrix4 rotation = scene.GetCamera().rotation;
 
         Command(window, MenuCommand::Open);
         EXPECT_EQ(window.Model()->placeCount, 5);
-        EXPECT_EQ(scene.camera.zoomLevel, 1);
-        EXPECT_TRUE(SameMatrix(scene.camera.rotation, rotation));
-        EXPECT_EQ(scene.renderCount, 1u) << "the read resets the statistics, then one render";
+        EXPECT_EQ(scene.GetCamera().zoomLevel, 1);
+        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, rotation));
+        EXPECT_EQ(scene.RenderCount(), 1u) << "the read resets the statistics, then one render";
 
         host->boxes.clear();
         Command(window, MenuCommand::Open);
@@ -117,21 +117,21 @@ TEST_F(MenuCommandTest, ViewsReplaceTheOrientationAndZoomStopsAtItsLimits)
         Command(window, MenuCommand::ViewFront);
         EXPECT_EQ(PictureBlock(window), unrotated);
 
-        const DWORD renders = scene.renderCount;
+        const DWORD renders = scene.RenderCount();
         Command(window, MenuCommand::ZoomNormal);
-        EXPECT_EQ(scene.renderCount, renders) << "Normal at the normal level does nothing";
+        EXPECT_EQ(scene.RenderCount(), renders) << "Normal at the normal level does nothing";
         for (int step = 1; step <= 4; ++step) {
             Command(window, MenuCommand::ZoomIn);
-            EXPECT_EQ(scene.camera.zoomLevel, step);
+            EXPECT_EQ(scene.GetCamera().zoomLevel, step);
         }
-        const DWORD atLimit = scene.renderCount;
+        const DWORD atLimit = scene.RenderCount();
         SendMessage(window.HWindow, WM_COMMAND, MenuCommand::ZoomIn, 0);
-        EXPECT_EQ(scene.camera.zoomLevel, 4);
-        EXPECT_EQ(scene.renderCount, atLimit);
+        EXPECT_EQ(scene.GetCamera().zoomLevel, 4);
+        EXPECT_EQ(scene.RenderCount(), atLimit);
         EXPECT_FALSE(GetUpdateRect(window.HWindow, nullptr)) << "no redraw at the limit";
         Command(window, MenuCommand::ZoomNormal);
-        EXPECT_EQ(scene.camera.zoomLevel, 0);
-        EXPECT_EQ(scene.renderCount, atLimit + 1);
+        EXPECT_EQ(scene.GetCamera().zoomLevel, 0);
+        EXPECT_EQ(scene.RenderCount(), atLimit + 1);
     });
 }
 
@@ -141,7 +141,7 @@ TEST_F(MenuCommandTest, DrawLinesOnlyRepaintsAndColourModesKeepTheView)
     RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
         Scene& scene = window.GetScene();
         const HMENU menu = window.MainMenu();
-        const DWORD renders = scene.renderCount;
+        const DWORD renders = scene.RenderCount();
         const std::vector<std::uint32_t> withoutLines = Screen(window);
         SendMessage(window.HWindow, WM_COMMAND, MenuCommand::DrawLines, 0);
         EXPECT_TRUE(GetUpdateErase(window.HWindow));
@@ -152,28 +152,28 @@ TEST_F(MenuCommandTest, DrawLinesOnlyRepaintsAndColourModesKeepTheView)
         Command(window, MenuCommand::DrawLines);
         EXPECT_FALSE(Checked(menu, MenuCommand::DrawLines));
         EXPECT_EQ(Screen(window), withoutLines);
-        EXPECT_EQ(scene.renderCount, renders);
+        EXPECT_EQ(scene.RenderCount(), renders);
 
         Command(window, MenuCommand::ZoomOut);
         Command(window, MenuCommand::ViewLeft);
-        const Matrix4 rotation = scene.camera.rotation;
+        const Matrix4 rotation = scene.GetCamera().rotation;
         Command(window, MenuCommand::Dither);
         EXPECT_EQ(window.Mode(), ColourMode::Dither);
         EXPECT_TRUE(Checked(menu, MenuCommand::Dither));
         EXPECT_FALSE(Checked(menu, MenuCommand::Colour256));
-        EXPECT_EQ(scene.canvas.BitsPerPixel(), 4);
-        EXPECT_EQ(scene.canvas.DibBitmap::Width(), 641);
-        EXPECT_EQ(scene.canvas.DibBitmap::Height(), 481);
-        EXPECT_EQ(scene.camera.zoomLevel, -1);
-        EXPECT_TRUE(SameMatrix(scene.camera.rotation, rotation));
-        EXPECT_EQ(scene.renderCount, 1u);
+        EXPECT_EQ(scene.Canvas().BitsPerPixel(), 4);
+        EXPECT_EQ(scene.Canvas().DibBitmap::Width(), 641);
+        EXPECT_EQ(scene.Canvas().DibBitmap::Height(), 481);
+        EXPECT_EQ(scene.GetCamera().zoomLevel, -1);
+        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, rotation));
+        EXPECT_EQ(scene.RenderCount(), 1u);
 
         Command(window, MenuCommand::Colour256);
         EXPECT_EQ(window.Mode(), ColourMode::Palette256);
         EXPECT_TRUE(Checked(menu, MenuCommand::Colour256));
         EXPECT_FALSE(Checked(menu, MenuCommand::Dither));
-        EXPECT_EQ(scene.canvas.BitsPerPixel(), 8);
-        EXPECT_EQ(scene.canvas.DibBitmap::Width(), 641);
+        EXPECT_EQ(scene.Canvas().BitsPerPixel(), 8);
+        EXPECT_EQ(scene.Canvas().DibBitmap::Width(), 641);
     });
     EXPECT_NE(ReadSettings().find("LINEON=0"), std::string::npos);
 }
@@ -217,29 +217,29 @@ TEST_F(MenuCommandTest, BackgroundRendersOnlyInDitherModeAndSurfaceRendersOnOk)
     host->ChooseColour(RGB(255, 255, 255));
     RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
         Scene& scene = window.GetScene();
-        const DWORD renders = scene.renderCount;
+        const DWORD renders = scene.RenderCount();
         Command(window, MenuCommand::Background);
         EXPECT_EQ(window.Settings().background, RGB(0, 0, 0)) << "cancelled";
 
         Command(window, MenuCommand::Background);
         EXPECT_EQ(window.Settings().background, RGB(65, 0, 0));
         EXPECT_EQ(window.Settings().solid, 0);
-        EXPECT_EQ(scene.renderCount, renders) << "the palette alone recolours the background";
-        EXPECT_EQ(window.GetScene().canvas.ColourTable()[0].rgbRed & 0xFC, 64);
+        EXPECT_EQ(scene.RenderCount(), renders) << "the palette alone recolours the background";
+        EXPECT_EQ(window.GetScene().Canvas().ColourTable()[0].rgbRed & 0xFC, 64);
 
         Command(window, MenuCommand::Dither);
-        const DWORD dithered = scene.renderCount;
+        const DWORD dithered = scene.RenderCount();
         Command(window, MenuCommand::Background);
         EXPECT_EQ(window.Settings().solid, 15);
-        EXPECT_EQ(scene.renderCount, dithered + 1);
+        EXPECT_EQ(scene.RenderCount(), dithered + 1);
 
         // Surface: OK re-renders once even without a change; Cancel changes nothing.
         host->DriveDialog([](HWND dialog) { ScriptedHost::PressButton(dialog, IDOK); });
         Command(window, MenuCommand::Surface);
-        EXPECT_EQ(scene.renderCount, dithered + 2);
+        EXPECT_EQ(scene.RenderCount(), dithered + 2);
         host->DriveDialog([](HWND dialog) { ScriptedHost::PressButton(dialog, IDCANCEL); });
         Command(window, MenuCommand::Surface);
-        EXPECT_EQ(scene.renderCount, dithered + 2);
+        EXPECT_EQ(scene.RenderCount(), dithered + 2);
     });
     ASSERT_EQ(host->ColourChoosers().size(), 3u);
     EXPECT_EQ(host->ColourChoosers()[1].initial, RGB(0, 0, 0));

@@ -23,11 +23,11 @@ TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
         ASSERT_EQ(window.Animating(), 1);
         ASSERT_EQ(window.SpinX(), 32.0f) << "641 / 20";
         // What one tick does from here, seen once and then undone.
-        const Matrix4 start = scene.camera.rotation;
+        const Matrix4 start = scene.GetCamera().rotation;
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
-        const Matrix4 oneTick = scene.camera.rotation;
+        const Matrix4 oneTick = scene.GetCamera().rotation;
         ASSERT_FALSE(SameMatrix(oneTick, start));
-        scene.camera.rotation = start;
+        scene.SetOrientation(start);
 
         // As the desktop does it: the frame is minimised, the host reports it.
         QtTopLevel* frame = qt->FrameOf(window.HWindow);
@@ -39,13 +39,13 @@ TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
         RECT client {};
         GetClientRect(window.HWindow, &client);
         ASSERT_EQ(client.right, 0);
-        const DWORD renders = scene.renderCount;
+        const DWORD renders = scene.RenderCount();
         for (int tick = 0; tick < 5; ++tick)
             SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
         EXPECT_EQ(window.SpinX(), 32.0f) << "the spin is not scaled to the empty client";
         EXPECT_EQ(window.SpinY(), 0.0f);
-        EXPECT_TRUE(SameMatrix(scene.camera.rotation, start)) << "nothing turns unseen";
-        EXPECT_EQ(scene.renderCount, renders) << "nothing is rendered unseen";
+        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, start)) << "nothing turns unseen";
+        EXPECT_EQ(scene.RenderCount(), renders) << "nothing is rendered unseen";
 
         frame->showNormal();
         qt->ProcessEvents(20);
@@ -54,7 +54,7 @@ TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
         ASSERT_EQ(window.Animating(), 1);
         EXPECT_EQ(window.SpinX(), 32.0f);
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
-        EXPECT_TRUE(SameMatrix(scene.camera.rotation, oneTick))
+        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, oneTick))
             << "after the restore a tick turns as far as before";
         Command(window, MenuCommand::Stop);
     });

@@ -31,24 +31,24 @@ TEST_F(MouseAnimationTest, ADragTurnsWithThePreviewAndRendersOnceOnRelease)
         EXPECT_EQ(GetCapture(), window.HWindow);
         Mouse(window, WM_LBUTTONUP, 100, 100);
         EXPECT_FALSE(GetCapture());
-        EXPECT_EQ(scene.renderCount, 1u);
+        EXPECT_EQ(scene.RenderCount(), 1u);
 
         Mouse(window, WM_LBUTTONDOWN, 100, 100);
         Mouse(window, WM_MOUSEMOVE, 110, 100);
         EXPECT_EQ(window.DragState(), 2);
         EXPECT_EQ(window.SpinX(), 10.0f);
         EXPECT_EQ(window.SpinY(), 0.0f);
-        const Vector3 near = NearSide(scene.camera.rotation);
+        const Vector3 near = NearSide(scene.GetCamera().rotation);
         EXPECT_NEAR(near.x, std::sin(10.0 * 3.1415916 / 301.0), 1e-5) << "the near side moved right";
         EXPECT_NEAR(near.y, 0.0, 1e-6) << "about the vertical screen axis";
         EXPECT_NE(Screen(window), before) << "the preview is on the screen";
         EXPECT_EQ(PictureBlock(window), picture) << "the spheres wait for the release";
-        EXPECT_EQ(scene.renderCount, 1u);
+        EXPECT_EQ(scene.RenderCount(), 1u);
 
         Mouse(window, WM_LBUTTONUP, 110, 100);
         EXPECT_FALSE(GetCapture());
         EXPECT_EQ(window.DragState(), 0);
-        EXPECT_EQ(scene.renderCount, 2u);
+        EXPECT_EQ(scene.RenderCount(), 2u);
         EXPECT_TRUE(GetUpdateRect(window.HWindow, nullptr));
         EXPECT_FALSE(GetUpdateErase(window.HWindow));
         EXPECT_NE(PictureBlock(window), picture);
@@ -88,9 +88,9 @@ TEST_F(MouseAnimationTest, ADragWithoutModelTurnsAndCapturedPointsMayBeNegative)
         Mouse(window, WM_LBUTTONDOWN, 10, 10);
         Mouse(window, WM_MOUSEMOVE, -20, 10);
         EXPECT_EQ(window.SpinX(), -30.0f);
-        EXPECT_LT(NearSide(scene.camera.rotation).x, 0.0f) << "the near side moved left";
+        EXPECT_LT(NearSide(scene.GetCamera().rotation).x, 0.0f) << "the near side moved left";
         Mouse(window, WM_LBUTTONUP, -20, 10);
-        EXPECT_FALSE(SameMatrix(scene.camera.rotation, Matrix4::Identity()));
+        EXPECT_FALSE(SameMatrix(scene.GetCamera().rotation, Matrix4::Identity()));
 
         // Points far apart on both sides: the step is their true distance, not a wrapped one.
         Mouse(window, WM_LBUTTONDOWN, -30000, 0);
@@ -115,36 +115,42 @@ TEST_F(MouseAnimationTest, AnimationSpinsIsSteeredFromThePressPointAndStops)
         EXPECT_EQ(window.SpinY(), 0.0f);
 
         // A tick turns, renders and copies the picture to the screen itself.
-        const Vector3 near = NearSide(scene.camera.rotation);
+        const Vector3 near = NearSide(scene.GetCamera().rotation);
         const std::vector<std::uint32_t> screen = Screen(window);
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
-        EXPECT_GT(NearSide(scene.camera.rotation).x, near.x);
-        EXPECT_EQ(scene.renderCount, 2u);
+        EXPECT_GT(NearSide(scene.GetCamera().rotation).x, near.x);
+        EXPECT_EQ(scene.RenderCount(), 2u);
         EXPECT_FALSE(GetUpdateRect(window.HWindow, nullptr));
         EXPECT_NE(Screen(window), screen);
 
+        // Another timer's tick is not the animation's: nothing turns, nothing is rendered.
+        const Matrix4 ticked = scene.GetCamera().rotation;
+        SendMessage(window.HWindow, WM_TIMER, AnimationTimerId + 1, 0);
+        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, ticked));
+        EXPECT_EQ(scene.RenderCount(), 2u);
+
         // Steering: the displacement from the press point is the spin; the mouse turns nothing.
         Mouse(window, WM_LBUTTONDOWN, 200, 150);
-        const Matrix4 rotation = scene.camera.rotation;
+        const Matrix4 rotation = scene.GetCamera().rotation;
         Mouse(window, WM_MOUSEMOVE, 185, 150);
         Mouse(window, WM_MOUSEMOVE, 170, 150);
         EXPECT_EQ(window.SpinX(), -30.0f);
-        EXPECT_TRUE(SameMatrix(scene.camera.rotation, rotation));
+        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, rotation));
         EXPECT_EQ(window.DragState(), 1);
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
         EXPECT_FLOAT_EQ(window.SpinX(), -20.05f) << "pulled onto the ellipse W / 20, H / 20";
         EXPECT_EQ(window.SpinY(), 0.0f);
-        EXPECT_LT(NearSide(scene.camera.rotation).x, NearSide(rotation).x) << "it turns the other way";
+        EXPECT_LT(NearSide(scene.GetCamera().rotation).x, NearSide(rotation).x) << "it turns the other way";
 
         Mouse(window, WM_MOUSEMOVE, 200, 150);
         EXPECT_EQ(window.SpinX(), 0.0f);
-        const Matrix4 still = scene.camera.rotation;
-        const DWORD renders = scene.renderCount;
+        const Matrix4 still = scene.GetCamera().rotation;
+        const DWORD renders = scene.RenderCount();
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
-        EXPECT_EQ(scene.renderCount, renders + 1) << "standing still, the timer keeps rendering";
-        EXPECT_TRUE(SameMatrix(scene.camera.rotation, still));
+        EXPECT_EQ(scene.RenderCount(), renders + 1) << "standing still, the timer keeps rendering";
+        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, still));
         Mouse(window, WM_LBUTTONUP, 200, 150);
-        EXPECT_EQ(scene.renderCount, renders + 1) << "no render on release while animating";
+        EXPECT_EQ(scene.RenderCount(), renders + 1) << "no render on release while animating";
 
         Command(window, MenuCommand::Stop);
         EXPECT_EQ(window.Animating(), 0);
@@ -165,7 +171,7 @@ TEST_F(MouseAnimationTest, SlowRendersAskFirstAndCancelChangesNothing)
         slowClock = 0xFFFFFFFFu - 2000;
         SetTickSource(&SlowClock);
         Resize(window, 300, 200);
-        EXPECT_EQ(window.GetScene().renderTimeTotal, 2500u);
+        EXPECT_EQ(window.GetScene().RenderTimeTotal(), 2500u);
         host->boxes.clear();
         host->AnswerMessageBox(IDCANCEL);
         Command(window, MenuCommand::Animate);

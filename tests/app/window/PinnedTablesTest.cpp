@@ -49,6 +49,8 @@ constexpr MenuItem ModelCommands[] = {
 constexpr MenuItem FreeCommands[] = {
     { 102, "&Open..." },
     { 103, "&Save Picture...\tCtrl+S" },
+    { 110, "Save &View..." },
+    { 111, "Apply Vie&w..." },
     { 105, "E&xit" },
     { 107, "&About" },
     { 501, "&Help" },
@@ -129,8 +131,7 @@ TEST_F(PinnedTables, SlowAnimationQuestionAboveOneSecondAverage)
     RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.total) + " / " + std::to_string(c.count));
-            window.GetScene().renderTimeTotal = c.total;
-            window.GetScene().renderCount = c.count;
+            window.GetScene().SetRenderStatistics(c.total, c.count);
             host->boxes.clear();
             Command(window, MenuCommand::Animate); // the question, when asked, is answered OK
             ASSERT_EQ(window.Animating(), 1);
@@ -156,18 +157,18 @@ TEST_F(PinnedTables, TimerTickWithoutAPictureDoesNothing)
         SetGlobalCapacity(SIZE_MAX);
         ASSERT_EQ(window.NoPicture(), 1);
         ASSERT_NE(window.SpinX(), 0.0f);
-        const Matrix4 rotation = scene.camera.rotation;
-        const DWORD renders = scene.renderCount;
+        const Matrix4 rotation = scene.GetCamera().rotation;
+        const DWORD renders = scene.RenderCount();
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
-        EXPECT_EQ(std::memcmp(&scene.camera.rotation, &rotation, sizeof rotation), 0)
+        EXPECT_EQ(std::memcmp(&scene.GetCamera().rotation, &rotation, sizeof rotation), 0)
             << "turned without a picture";
-        EXPECT_EQ(scene.renderCount, renders);
+        EXPECT_EQ(scene.RenderCount(), renders);
 
         Resize(window, 400, 300);
         ASSERT_EQ(window.NoPicture(), 0);
-        const Matrix4 before = scene.camera.rotation;
+        const Matrix4 before = scene.GetCamera().rotation;
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
-        EXPECT_NE(std::memcmp(&scene.camera.rotation, &before, sizeof before), 0)
+        EXPECT_NE(std::memcmp(&scene.GetCamera().rotation, &before, sizeof before), 0)
             << "a tick with a picture turns";
         Command(window, MenuCommand::Stop);
     });

@@ -54,7 +54,7 @@ TEST_F(StartUpTest, WithoutSettingsOrModelStartsEmptyAndWritesTheDefaultsAtExit)
         EXPECT_EQ(window.Model()->placeCount, 0);
         EXPECT_TRUE(AllModelCommandsGrayed(window.MainMenu()));
         EXPECT_EQ(window.NoPicture(), 0) << "the first size made the picture";
-        EXPECT_EQ(window.GetScene().renderCount, 1u);
+        EXPECT_EQ(window.GetScene().RenderCount(), 1u);
         EXPECT_EQ(GetMenu(window.HWindow), window.MainMenu());
     });
     EXPECT_EQ(status, 0);
@@ -89,7 +89,7 @@ TEST_F(StartUpTest, BadSettingsWarnInKeyOrderWithoutOwnerBeforeTheWindowExists)
         EXPECT_EQ(window.Settings().ambient, 128);
         EXPECT_EQ(window.Settings().highlight, 16);
         // A light without direction lights nothing but ambient; the picture is still made.
-        EXPECT_EQ(window.GetScene().canvas.LightX(), 0);
+        EXPECT_EQ(window.GetScene().Canvas().LightX(), 0);
         EXPECT_EQ(window.NoPicture(), 0);
     });
     EXPECT_EQ(BoxTexts(),
@@ -128,13 +128,13 @@ TEST_P(DisplayTest, ColourModeAndMenuStatesFollowTheDisplay)
             EXPECT_FALSE(Checked(menu, MenuCommand::Colour256));
             EXPECT_TRUE(Grayed(menu, MenuCommand::Colour256)) << "even with a model loaded";
             EXPECT_FALSE(window.Palette());
-            EXPECT_EQ(window.GetScene().canvas.BitsPerPixel(), 4);
+            EXPECT_EQ(window.GetScene().Canvas().BitsPerPixel(), 4);
         } else {
             EXPECT_TRUE(Checked(menu, MenuCommand::Colour256));
             EXPECT_FALSE(Checked(menu, MenuCommand::Dither));
             EXPECT_FALSE(Grayed(menu, MenuCommand::Colour256));
             EXPECT_TRUE(window.Palette());
-            EXPECT_EQ(window.GetScene().canvas.BitsPerPixel(), 8);
+            EXPECT_EQ(window.GetScene().Canvas().BitsPerPixel(), 8);
         }
     });
 }
@@ -173,25 +173,25 @@ TEST_F(StartUpTest, EverySizeRebuildsAndRendersThePictureOnce)
 
         Command(window, MenuCommand::ZoomIn);
         Command(window, MenuCommand::ViewTop);
-        const Matrix4 rotation = scene.camera.rotation;
+        const Matrix4 rotation = scene.GetCamera().rotation;
         Resize(window, 400, 300);
-        EXPECT_EQ(scene.camera.pictureWidth, 401);
-        EXPECT_EQ(scene.camera.pictureHeight, 301);
-        EXPECT_EQ(scene.canvas.DibBitmap::Width(), 401);
-        EXPECT_EQ(scene.canvas.DibBitmap::Height(), 301);
-        EXPECT_EQ(scene.renderCount, 1u);
-        EXPECT_EQ(scene.camera.zoomLevel, 1);
-        EXPECT_EQ(std::memcmp(&scene.camera.rotation, &rotation, sizeof rotation), 0);
+        EXPECT_EQ(scene.GetCamera().pictureWidth, 401);
+        EXPECT_EQ(scene.GetCamera().pictureHeight, 301);
+        EXPECT_EQ(scene.Canvas().DibBitmap::Width(), 401);
+        EXPECT_EQ(scene.Canvas().DibBitmap::Height(), 301);
+        EXPECT_EQ(scene.RenderCount(), 1u);
+        EXPECT_EQ(scene.GetCamera().zoomLevel, 1);
+        EXPECT_EQ(std::memcmp(&scene.GetCamera().rotation, &rotation, sizeof rotation), 0);
 
         // Minimised and restored: a picture of 1 x 1, then the restored size again.
         HostMinimized(window.HWindow);
         Settle();
-        EXPECT_EQ(scene.canvas.DibBitmap::Width(), 1);
+        EXPECT_EQ(scene.Canvas().DibBitmap::Width(), 1);
         EXPECT_EQ(window.NoPicture(), 0);
         HostResized(window.HWindow, 400, 300);
         Settle();
-        EXPECT_EQ(scene.canvas.DibBitmap::Width(), 401);
-        EXPECT_EQ(scene.renderCount, 1u);
+        EXPECT_EQ(scene.Canvas().DibBitmap::Width(), 401);
+        EXPECT_EQ(scene.RenderCount(), 1u);
     });
 }
 
@@ -213,7 +213,7 @@ TEST_F(StartUpTest, APictureTooLargeForMemoryShowsTheRedScreenUntilTheWindowShri
 
         // The zoom commands do nothing meanwhile.
         Command(window, MenuCommand::ZoomIn);
-        EXPECT_EQ(window.GetScene().camera.zoomLevel, 0);
+        EXPECT_EQ(window.GetScene().GetCamera().zoomLevel, 0);
 
         Resize(window, 2000, 1400);
         EXPECT_EQ(host->boxes.size(), 2u) << "once per size message";
@@ -222,7 +222,7 @@ TEST_F(StartUpTest, APictureTooLargeForMemoryShowsTheRedScreenUntilTheWindowShri
         EXPECT_EQ(window.NoPicture(), 0);
         EXPECT_EQ(host->boxes.size(), 2u);
         EXPECT_NE(Screen(window)[0], PureRed);
-        EXPECT_EQ(window.GetScene().renderCount, 1u);
+        EXPECT_EQ(window.GetScene().RenderCount(), 1u);
     });
 }
 
@@ -293,13 +293,13 @@ TEST_F(StartUpTest, PaletteRealisationRepaintsOnlyWhenTheSystemPaletteChanged)
         EXPECT_EQ(LiveDCs(), 0u);
 
         // Dither mode realises nothing and leaves the preset answer.
-        window.GetScene().colourMode = ColourMode::Dither;
+        window.GetScene().SetColourMode(ColourMode::Dither);
         Settle();
         TMessage record { self, WM_QUERYNEWPALETTE, 0, 0 };
         window.Dispatch(record);
         EXPECT_EQ(record.Result, 1);
         EXPECT_FALSE(GetUpdateRect(self, nullptr));
-        window.GetScene().colourMode = ColourMode::Palette256;
+        window.GetScene().SetColourMode(ColourMode::Palette256);
     });
 }
 
@@ -329,7 +329,7 @@ TEST_F(StartUpTest, CopyPutsBitmapDibAndPaletteInThatOrder)
         const auto palette = HPALETTE(GetClipboardObject(CF_PALETTE));
         PALETTEENTRY entries[256];
         ASSERT_EQ(GetPaletteEntries(palette, 0, 256, entries), 256u);
-        const RGBQUAD* table = window.GetScene().canvas.ColourTable();
+        const RGBQUAD* table = window.GetScene().Canvas().ColourTable();
         for (int i = 0; i < 256; ++i) {
             EXPECT_EQ(entries[i].peRed, table[i].rgbRed | 3) << i;
             EXPECT_EQ(entries[i].peGreen, table[i].rgbGreen | 3) << i;
@@ -341,7 +341,7 @@ TEST_F(StartUpTest, CopyPutsBitmapDibAndPaletteInThatOrder)
         Command(window, MenuCommand::Copy);
         EXPECT_EQ(ClipboardFormats(), (std::vector<UINT> { CF_BITMAP, CF_DIB }));
         EXPECT_EQ(ClipboardBytes(CF_DIB), PictureBlock(window));
-        EXPECT_EQ(GlobalFlags(window.GetScene().canvas.DibBitmap::Memory().Handle()) & 0xFF, 0u)
+        EXPECT_EQ(GlobalFlags(window.GetScene().Canvas().DibBitmap::Memory().Handle()) & 0xFF, 0u)
             << "the picture is left unlocked";
     });
     EXPECT_TRUE(host->boxes.size() == 1) << "only the tip";
@@ -385,7 +385,7 @@ TEST_P(CopyFailureTest, EachFailureHasItsMessageAndLeavesTheClipboardAsStated)
         EXPECT_TRUE(OpenClipboard(window.HWindow)) << "closed again";
         CloseClipboard();
         EXPECT_EQ(LiveDCs(), dcs);
-        EXPECT_EQ(GlobalFlags(window.GetScene().canvas.DibBitmap::Memory().Handle()) & 0xFF, 0u);
+        EXPECT_EQ(GlobalFlags(window.GetScene().Canvas().DibBitmap::Memory().Handle()) & 0xFF, 0u);
     });
 }
 

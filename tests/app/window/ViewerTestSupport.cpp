@@ -81,7 +81,7 @@ bool Grayed(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) 
 
 std::vector<BYTE> PictureBlock(TMoleculeWindow& window)
 {
-    SphereCanvas& canvas = window.GetScene().canvas;
+    SphereCanvas& canvas = window.GetScene().Canvas();
     GlobalBuffer& memory = canvas.DibBitmap::Memory();
     const DWORD size = GlobalSize(memory.Handle());
     const auto* bytes = static_cast<const BYTE*>(memory.Lock());

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/qt/QtHost.h"
-#include "platform/qt/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 
 #include <string>
 

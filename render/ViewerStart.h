@@ -4,21 +4,22 @@
 // In this order, after the settings are read:
 //   StartPicture   the colour mode, the depth test and bitmap switched on, the shader lit from the
 //                  settings, and in Palette256 the palette;
-//   OpenStartModel the model file named at start read into the model, the buffers left unlocked;
+//   OpenStartModel the file named at start read into the document, the buffers left unlocked;
 // then the first size message (Scene::SetSize) makes and renders the picture.
 #pragma once
 
+#include "document/Document.h"
 #include "imaging/ColourMode.h"
+#include "imaging/Lighting.h"
 #include "model/ModelReaderHost.h"
-#include "model/MoleculeModel.h"
 #include "render/Scene.h"
-#include "settings/ViewerSettings.h"
 
 #include <cstdint>
 
 // False when the palette of Palette256 cannot be made: the caller reports it and stops.
-[[nodiscard]] bool StartPicture(Scene& scene, ColourMode mode, const ViewerSettings& settings);
+[[nodiscard]] bool StartPicture(Scene& scene, ColourMode mode, const Lighting& lighting);
 
-// Makes model the scene's model and reads the file at path into it; a null path reads nothing (the
-// viewer started without a file). Returns the reader's status, 0 when nothing was read.
-std::int16_t OpenStartModel(Scene& scene, MoleculeModel& model, const char* path, ModelReaderHost& host);
+// Makes document the scene's and reads the file at path into it; a null path reads nothing (the
+// viewer started without a file). The document has its model. Returns the reader's status, 0 when
+// nothing was read.
+std::int16_t OpenStartModel(Scene& scene, Document& document, const char* path, ModelReaderHost& host);

@@ -1,5 +1,5 @@
 // The scripted host. See ScriptedHost.h for the contract.
-#include "platform/qt/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 
 #include "platform/win/User.h"
 #include "platform/win/UserDialog.h"
@@ -47,6 +47,7 @@ void ScriptedHost::ClearRecords()
     fileDialogs.clear();
     colourChoosers.clear();
     dialogs.clear();
+    savedFiles.clear();
     loopTimedOut = false;
 }
 

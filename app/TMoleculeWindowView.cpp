@@ -1,0 +1,103 @@
+// The main window's view files: Save View and Apply View. See TMoleculeWindow.h.
+//
+// A view saved here and applied to the same molecule in a window of the same size shows the same
+// picture byte for byte, and orbitrax-render --view-file draws it too. The window keeps its size:
+// a view applied here shows the molecule from the view's side at the view's zoom step in the
+// window as it is, as orbitrax-render does with --size.
+#include "app/TMoleculeWindow.h"
+
+#include "document/ViewFile.h"
+#include "platform/win/UserMenu.h"
+#include "render/OutputFile.h"
+#include "resources/ResourceIds.h"
+
+#include <cstdio>
+#include <string>
+
+void TMoleculeWindow::CMSaveView(TMessage&)
+{
+    char fileName[OpenFileBufferSize] = {};
+    OPENFILENAME record;
+    record.lpstrFilter = ViewFilter;
+    record.nFilterIndex = 1;
+    record.lpstrFile = fileName;
+    record.nMaxFile = OpenFileBufferSize;
+    record.lpstrTitle = SaveViewTitle;
+    record.Flags = SavePictureFlags;
+    record.lpstrDefExt = ViewDefaultExtension;
+    if (!RunFileDialog(record, true))
+        return;
+
+    std::string path = fileName;
+    // The writer takes "-" for standard output; here it is a file of that name.
+    if (path == "-")
+        path = "./-";
+    ViewState view = scene.View();
+    RECT client {};
+    GetClientRect(HWindow, &client);
+    if (client.right > 0 && client.bottom > 0) {
+        view.width = client.right;
+        view.height = client.bottom;
+    }
+    const std::string text = WriteViewText(view);
+    std::string reason;
+    OutputFile output;
+    bool written = output.Open(path, reason);
+    if (written) {
+        written = std::fwrite(text.data(), 1, text.size(), output.Stream()) == text.size()
+            && output.Commit(reason);
+        if (!written && reason.empty())
+            reason = "the write failed";
+    }
+    if (!written) {
+        // The whole path, as Save Picture names it; a folder where writing failed is not offered again.
+        std::string message(path.size() + reason.size() + sizeof SaveViewFailedFormat, '\0');
+        message.resize(static_cast<std::size_t>(std::snprintf(
+            message.data(), message.size(), SaveViewFailedFormat, path.c_str(), reason.c_str())));
+        MessageBox(HWindow, message.c_str(), ViewFileTitle, MB_ICONHAND);
+        return;
+    }
+    SavedFileWritten(path.c_str());
+}
+
+void TMoleculeWindow::CMApplyView(TMessage&)
+{
+    char fileName[OpenFileBufferSize] = {};
+    OPENFILENAME record;
+    record.lpstrFilter = ViewFilter;
+    record.nFilterIndex = 1;
+    record.lpstrFile = fileName;
+    record.nMaxFile = OpenFileBufferSize;
+    record.lpstrTitle = ApplyViewTitle;
+    record.Flags = ApplyViewFlags;
+    record.lpstrDefExt = ViewDefaultExtension;
+    if (RunFileDialog(record, false))
+        ApplyViewFile(fileName);
+}
+
+void TMoleculeWindow::ApplyViewFile(const char* path)
+{
+    ViewState view = scene.View();
+    ViewRead read;
+    std::string error;
+    if (!ReadViewFile(path, view, read, error)) {
+        MessageBox(HWindow, error.c_str(), ViewFileTitle, MB_ICONEXCLAMATION);
+        return;
+    }
+    // A display without 256 colours keeps Dither; the window keeps its size (below).
+    if (deviceColours < 256)
+        view.colourMode = ColourMode::Dither;
+    static_cast<Lighting&>(settings) = view.lighting;
+    const bool palette = view.colourMode == ColourMode::Palette256;
+    CheckMenuItem(mainMenu, MenuCommand::Colour256, palette ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::Dither, palette ? MF_UNCHECKED : MF_CHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::DrawLines, view.lines ? MF_CHECKED : MF_UNCHECKED);
+    RECT client {};
+    GetClientRect(HWindow, &client);
+    view.width = client.right;
+    view.height = client.bottom;
+    const SizeOutcome outcome = scene.ApplyView(view, settings.solid);
+    InvalidateRect(HWindow, nullptr, TRUE);
+    if (outcome == SizeOutcome::OutOfMemory)
+        ReportNoPictureMemory();
+}

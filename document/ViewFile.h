@@ -1,0 +1,54 @@
+// The text form of a ViewState: a view file.
+//
+// Plain UTF-8 text, one command a line, words separated by blanks; '#' starts a comment that runs
+// to the end of the line. The first line is "orbitrax-view 1". Keywords may be written in any
+// case. The commands, applied in order to the view they are read onto (so a command that is not
+// there leaves that part of the view alone):
+//
+//   size W H                      client area in pixels, each 1 to 32766
+//   orientation A B C D E F G H I the rotation matrix's rows, exactly (what Save View writes)
+//   rotate x|y|z DEGREES          turn about the screen's axis, as a drag does: x up-down, y
+//                                 left-right, z in the picture's plane (counter-clockwise)
+//   zoom STEP                     the zoom step, -4 (out) to 4 (in), 0 normal
+//   mode 256|dither               the colour mode
+//   lines on|off                  the joining lines over the spheres
+//   background R G B              each 0 to 255
+//   lighting ambient A reflect R specular S highlight H light X Y Z
+//                                 any of the five, in any order, each once: ambient, reflect
+//                                 and specular 0 to 255, highlight 0 to 16, light -32768 to 32767
+//
+// WriteViewText writes every part of the view, the orientation with the shortest digits that read
+// back to the same floats, so that a saved view gives back the same picture byte for byte.
+// A mistake gives "FILE:LINE: what is wrong" and the view is left exactly as it was.
+#pragma once
+
+#include "document/ViewState.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline constexpr char ViewFileFirstLine[] = "orbitrax-view 1";
+inline constexpr std::size_t MaxViewFileBytes = 1 << 20;
+
+std::string WriteViewText(const ViewState& view);
+
+struct ViewRead {
+    bool sizeGiven = false; // a size command was read (a size given otherwise may win over it)
+};
+
+// Applies the commands of text to view; name stands for the file in the message. False with the
+// message in error (view unchanged) when any line is wrong.
+[[nodiscard]] bool ReadViewText(
+    std::string_view text, std::string_view name, ViewState& view, ViewRead& read, std::string& error);
+
+// The text of a view file: a regular file of at most MaxViewFileBytes. False with the message.
+[[nodiscard]] bool ReadViewFileText(const char* path, std::string& text, std::string& error);
+
+// The same as ReadViewText from a file.
+[[nodiscard]] bool ReadViewFile(const char* path, ViewState& view, ViewRead& read, std::string& error);
+
+// orientation turned by degrees about the screen's axis x (0), y (1) or z (2): multiplied on the
+// right, as a drag turns the molecule (a positive turn about y brings the left side to the front,
+// about x the top, about z turns the picture counter-clockwise).
+Matrix4 TurnedAboutScreen(const Matrix4& orientation, int axis, double degrees);

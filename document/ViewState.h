@@ -1,0 +1,29 @@
+// ViewState: everything besides the molecule that decides the picture, as one value that can be
+// saved, read back and applied to any molecule at any size (ViewFile.h gives its text form).
+//
+// The orientation is the camera's rotation matrix exactly (the picture depends on its floats), the
+// zoom step the camera's level; the picture size is the client area, the picture being one pixel
+// larger each way. Applying a view at another size keeps the orientation and the zoom step, so the
+// molecule is seen from the same side at the same share of the picture. A new part of the view
+// (a style, a colour scheme, a frame, a selection, labels, measurements) is a field here, a
+// command of the view file (ViewFile.h), and a part of Scene::View and Scene::ApplyView.
+#pragma once
+
+#include "geometry/Camera.h"
+#include "geometry/Matrix4.h"
+#include "imaging/ColourMode.h"
+#include "imaging/Lighting.h"
+
+#include <cstdint>
+
+struct ViewState {
+    static constexpr int LargestSide = 32766; // so that the picture, one pixel larger, fits 16 bits
+
+    Matrix4 orientation = Matrix4::Identity();
+    std::int16_t zoomStep = 0; // Camera::MinZoomLevel .. Camera::MaxZoomLevel
+    int width = 400; // client area in pixels, 1 .. LargestSide
+    int height = 300;
+    Lighting lighting; // the surface, the light direction and the background colour
+    ColourMode colourMode = ColourMode::Palette256;
+    bool lines = false; // the joining lines drawn over the spheres
+};

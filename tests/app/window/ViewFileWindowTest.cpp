@@ -1,0 +1,131 @@
+// Save View and Apply View in the main window: a view saved after a person's actions, applied in
+// another window, shows the same picture byte for byte, as orbitrax-render draws it from the same
+// file; a view file with a mistake says where and changes nothing.
+#include "ViewerTestSupport.h"
+
+#include "resources/ResourceIds.h"
+
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#ifndef ORBITRAX_RENDER_TOOL
+#    error "the tests need ORBITRAX_RENDER_TOOL"
+#endif
+
+extern char** environ;
+
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+int RenderTool(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), ORBITRAX_RENDER_TOOL);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int status = -1;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
+        waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ViewFileWindowTest : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        WriteSettings("[GENERAL]\r\nFYI=7\r\n"); // no tips in the way
+    }
+};
+
+TEST_F(ViewFileWindowTest, SavedViewAppliedElsewhereShowsTheSamePicture)
+{
+    const std::string model = Example("caffeine.MOL");
+    const std::string view = (directory / "v.txt").string();
+    const std::string first = (directory / "first.png").string();
+    const std::string second = (directory / "second.png").string();
+    host->ChooseFile(view);
+    host->ChooseFile(first);
+    Matrix4 rotation;
+    RunViewer(model, [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::ViewTop);
+        Mouse(window, WM_LBUTTONDOWN, 100, 100);
+        Mouse(window, WM_MOUSEMOVE, 137, 88);
+        Mouse(window, WM_LBUTTONUP, 137, 88);
+        Command(window, MenuCommand::ZoomIn);
+        Command(window, MenuCommand::Dither);
+        Command(window, MenuCommand::DrawLines);
+        rotation = window.GetScene().GetCamera().rotation;
+        Command(window, MenuCommand::SaveView);
+        Command(window, MenuCommand::SavePicture);
+    });
+    ASSERT_GE(host->FileDialogs().size(), 1u);
+    EXPECT_TRUE(host->FileDialogs()[0].save);
+    EXPECT_EQ(host->FileDialogs()[0].title, "Save View");
+    const std::string text = ReadWhole(view);
+    EXPECT_EQ(text.rfind("orbitrax-view 1\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nsize 300 200\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nzoom 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmode dither\n"), std::string::npos) << text;
+
+    // Another window, turned and zoomed otherwise, takes the view. The quit of the first run is
+    // forgotten first.
+    ResetUser();
+    host->ChooseFile(view);
+    host->ChooseFile(second);
+    bool acted = false;
+    RunViewer(model, [&](TMoleculeWindow& window) {
+        acted = true;
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::ViewLeft);
+        Command(window, MenuCommand::ZoomOut);
+        Command(window, MenuCommand::ApplyView);
+        Settle();
+        EXPECT_EQ(std::memcmp(&window.GetScene().GetCamera().rotation, &rotation, sizeof rotation), 0);
+        EXPECT_EQ(window.Mode(), ColourMode::Dither);
+        EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::Dither));
+        EXPECT_FALSE(Checked(window.MainMenu(), MenuCommand::Colour256));
+        EXPECT_EQ(window.LineOn(), 1);
+        EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::DrawLines));
+        Command(window, MenuCommand::SavePicture);
+    });
+    ASSERT_TRUE(acted);
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+    ASSERT_FALSE(ReadWhole(first).empty());
+    EXPECT_EQ(ReadWhole(second), ReadWhole(first));
+
+    const std::string tool = (directory / "tool.png").string();
+    ASSERT_EQ(RenderTool({ model, tool, "--view-file", view }), 0);
+    EXPECT_EQ(ReadWhole(tool), ReadWhole(first)) << "orbitrax-render draws the same from the file";
+}
+
+TEST_F(ViewFileWindowTest, BrokenViewFileSaysWhereAndChangesNothing)
+{
+    const std::string bad = WriteModel("bad.txt", "orbitrax-view 1\nzoom 2\nlighting ambient 300\n");
+    host->ChooseFile(bad);
+    RunViewer(Example("caffeine.MOL"), [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::ViewTop);
+        const Matrix4 rotation = window.GetScene().GetCamera().rotation;
+        const std::vector<BYTE> picture = PictureBlock(window);
+        const DWORD renders = window.GetScene().RenderCount();
+        Command(window, MenuCommand::ApplyView);
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0], bad + ":3: lighting: ambient takes a number from 0 to 255");
+        EXPECT_EQ(window.GetScene().GetCamera().zoomLevel, 0);
+        EXPECT_EQ(std::memcmp(&window.GetScene().GetCamera().rotation, &rotation, sizeof rotation), 0);
+        EXPECT_EQ(window.GetScene().RenderCount(), renders);
+        EXPECT_EQ(PictureBlock(window), picture);
+    });
+}
+
+} // namespace
