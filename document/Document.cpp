@@ -1,19 +1,75 @@
 #include "document/Document.h"
 
+#include "import/BallModel.h"
 #include "import/StructureFileReader.h"
 
 #include <cassert>
+#include <new>
+
+namespace {
+
+bool HasFrames(const Structure& structure)
+{
+    if (structure.convertedByOpenBabel)
+        return false;
+    switch (structure.format) {
+    case StructureFormat::Xyz:
+    case StructureFormat::Mdl:
+    case StructureFormat::Pdb:
+    case StructureFormat::Pdbqt:
+    case StructureFormat::Cml:
+        return true;
+    case StructureFormat::OwnModel:
+    case StructureFormat::Other:
+        break;
+    }
+    return false;
+}
+
+std::string_view BaseName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
 
 std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::atomic<bool>* cancel)
 {
     assert(model != nullptr && "Document::Open: give the document its model first (SetModel)");
-    return ReadStructureFile(path, *model, host, cancel);
+    const std::int16_t status = ReadStructureFile(path, *model, host, cancel, &structure);
+    if (status == 0)
+        OpenFrames(path);
+    return status;
 }
 
 std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host)
 {
     assert(model != nullptr && "Document::OpenText: give the document its model first (SetModel)");
-    return ReadStructureText(bytes, name, *model, host);
+    const std::int16_t status = ReadStructureText(bytes, name, *model, host, &structure);
+    if (status == 0)
+        OpenFrames(nullptr); // frames are read from a file
+    return status;
+}
+
+void Document::OpenFrames(const char* path)
+{
+    trajectory.reset();
+    frame = 0;
+    molecule = 0;
+    frameXyz.Clear();
+    frameName = path != nullptr ? std::string(BaseName(path)) : std::string();
+    if (path == nullptr || !FromStructureFile() || !HasFrames(structure))
+        return;
+    std::unique_ptr<Trajectory> opened(new (std::nothrow) Trajectory());
+    ReadProblem problem;
+    // A file that cannot be opened as frames (gone meanwhile, out of memory) is shown as the one
+    // structure read.
+    if (!opened || !opened->Open(path, problem))
+        return;
+    if (!opened->Start())
+        opened->Index().Run();
+    trajectory = std::move(opened);
 }
 
 std::int64_t Document::AtomOfPlace(std::int64_t place) const
@@ -35,5 +91,115 @@ FilePoint Document::FilePosition(std::int64_t place) const
 {
     if (model == nullptr || place >= model->placeCount || !model->HasAtom(place))
         return {};
+    if (frame != 0 && frameXyz.Size() == 3 * static_cast<std::size_t>(model->placeCount)) {
+        const auto at = 3 * static_cast<std::size_t>(place);
+        return { frameXyz[at], frameXyz[at + 1], frameXyz[at + 2] };
+    }
     return model->fit.ModelToFile(model->positions[place]);
+}
+
+std::size_t Document::FrameCount() const
+{
+    if (!trajectory)
+        return 1;
+    const std::size_t found = trajectory->Index().FramesFound();
+    return found > 1 ? found : 1;
+}
+
+bool Document::FramesComplete() const { return !trajectory || trajectory->Index().Done(); }
+
+void Document::WaitForFrames()
+{
+    if (trajectory)
+        trajectory->Index().Wait();
+}
+
+FrameSetKind Document::Kind() const { return trajectory ? trajectory->Kind() : FrameSetKind::Trajectory; }
+
+FrameStatus Document::FrameProblem(const ReadProblem& problem) const
+{
+    FrameStatus status;
+    status.ok = false;
+    status.message = frameName;
+    if (problem.line > 0)
+        status.message += ", line " + std::to_string(problem.line);
+    status.message += ": ";
+    status.message += problem.text;
+    return status;
+}
+
+FrameStatus Document::SetFrame(std::size_t k)
+{
+    ReadProblem problem;
+    if (model == nullptr || !FromStructureFile()) {
+        if (k == 0)
+            return {};
+        (void)Fail(problem, 0, "frame %zu: the file has one frame", k + 1);
+        return FrameProblem(problem);
+    }
+    if (molecule != 0) {
+        (void)Fail(problem, 0, "frame %zu: a molecule other than the first is shown", k + 1);
+        return FrameProblem(problem);
+    }
+    const std::size_t n = structure.atoms.Size();
+    if (n != static_cast<std::size_t>(model->placeCount)) {
+        if (k == 0)
+            return {};
+        (void)Fail(problem, 0, "frame %zu: the model does not hold the file's atoms", k + 1);
+        return FrameProblem(problem);
+    }
+    if (k == frame)
+        return {};
+    if (k == 0) {
+        // Frame 1 as read: the very coordinates the model was fitted from.
+        for (std::size_t i = 0; i < n; ++i) {
+            const StructureAtom& atom = structure.atoms[i];
+            model->positions[i] = FitPosition(model->fit, { atom.x, atom.y, atom.z });
+        }
+        frame = 0;
+        frameXyz.Clear();
+        return {};
+    }
+    if (!trajectory) {
+        (void)Fail(problem, 0, "frame %zu: the file has one frame", k + 1);
+        return FrameProblem(problem);
+    }
+    GrowableArray<double> xyz;
+    if (!xyz.Resize(3 * n)) {
+        (void)Fail(problem, 0, "frame %zu: not enough memory", k + 1);
+        return FrameProblem(problem);
+    }
+    if (!trajectory->ReadFirstFrame(problem))
+        return FrameProblem(problem);
+    if (trajectory->AtomCount() != n) {
+        (void)Fail(problem, 0, "frame %zu: the frames have %zu atoms where the model has %zu", k + 1,
+            trajectory->AtomCount(), n);
+        return FrameProblem(problem);
+    }
+    if (!trajectory->ReadFrame(k, xyz.Data(), problem))
+        return FrameProblem(problem);
+    for (std::size_t i = 0; i < n; ++i)
+        model->positions[i] = FitPosition(model->fit, { xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2] });
+    frameXyz = std::move(xyz);
+    frame = k;
+    return {};
+}
+
+FrameStatus Document::Molecule(std::size_t k)
+{
+    ReadProblem problem;
+    if (k == molecule && frame == 0)
+        return {};
+    if (model == nullptr || !trajectory) {
+        (void)Fail(problem, 0, "molecule %zu: the file holds one molecule", k + 1);
+        return FrameProblem(problem);
+    }
+    Structure read;
+    if (!trajectory->ReadRecord(k, read, problem) || !BuildBallModel(read, *model, problem))
+        return FrameProblem(problem);
+    structure = std::move(read);
+    molecule = k;
+    frame = 0;
+    frameXyz.Clear();
+    return {};
 }
