@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,22 @@ void Document::OpenFrames(const char* path)
     trajectory = std::move(opened);
 }
 
+void Document::TakeFrom(Document& other)
+{
+    assert(
+        model != nullptr && other.model != nullptr && "Document::TakeFrom: both documents need their models");
+    if (&other == this)
+        return;
+    model->TakeFrom(*other.model);
+    structure = std::move(other.structure);
+    other.structure = Structure();
+    trajectory = std::move(other.trajectory);
+    frameName = std::move(other.frameName);
+    frame = std::exchange(other.frame, 0);
+    molecule = std::exchange(other.molecule, 0);
+    frameXyz = std::move(other.frameXyz);
+}
+
 std::int64_t Document::AtomOfPlace(std::int64_t place) const
 {
     if (model == nullptr || place >= model->placeCount || !model->HasAtom(place))
@@ -94,6 +111,11 @@ FilePoint Document::FilePosition(std::int64_t place) const
     if (frame != 0 && frameXyz.Size() == 3 * static_cast<std::size_t>(model->placeCount)) {
         const auto at = 3 * static_cast<std::size_t>(place);
         return { frameXyz[at], frameXyz[at + 1], frameXyz[at + 2] };
+    }
+    // The structure names the places of the model it was read with, and no other.
+    if (FromStructureFile() && structure.atoms.Size() == static_cast<std::size_t>(model->placeCount)) {
+        const StructureAtom& atom = structure.atoms[static_cast<std::size_t>(place)];
+        return { atom.x, atom.y, atom.z };
     }
     return model->fit.ModelToFile(model->positions[place]);
 }

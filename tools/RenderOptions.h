@@ -132,10 +132,11 @@ inline constexpr char RenderHelp[]
       "ends in .gif: one animated GIF of all pictures, in the picture's own 256 or 16 colours.\n"
       "All frames share frame 1's bonds and fit. A frame that cannot be read stops the run with\n"
       "its line; the pictures before it stay written.\n"
-      "The actions run in the order given. A BMP without --lines holds the picture's memory block\n"
-      "exactly; a PNG, or a BMP with --lines, holds what the window shows, in 24-bit colour.\n"
-      "Exit status: 0 done, 1 the model could not be read or the image not made or written,\n"
-      "2 usage error.\n";
+      "The actions run in the order given. A BMP without lines (--lines or a view file's) holds the\n"
+      "picture's memory block exactly; a PNG, or a BMP with lines, holds what the window shows, in\n"
+      "24-bit colour.\n"
+      "Exit status: 0 done, 1 the model or a view file could not be read or the image not made or\n"
+      "written, 2 usage error.\n";
 
 // False with a short reason in error when the command line is not understood.
 [[nodiscard]] bool ParseRenderOptions(
