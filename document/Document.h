@@ -53,8 +53,8 @@ public:
     // The same from the file's bytes in memory; name stands for the file in messages.
     std::int16_t OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host);
     // Makes this document what other is, for a file read into other elsewhere (another thread):
-    // other's model moves into this one's (MoleculeModel::TakeFrom), its structure and frames here. Both
-    // need their models.
+    // other's model moves into this one's (MoleculeModel::TakeFrom), its structure and frames
+    // here. Both need their models.
     void TakeFrom(Document& other);
 
     // The records of the structure file read last (its atoms are the model's places in order);
