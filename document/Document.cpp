@@ -4,6 +4,7 @@
 #include "import/StructureFileReader.h"
 
 #include <cassert>
+#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -33,12 +34,44 @@ std::string_view BaseName(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// A file at least this long whose first frame is where the file begins (XYZ, SD) is read frame 1
+// alone: the whole text would cost its size in memory and a read of all of it before the first
+// picture, for the frame 1 that the one-structure readers take from it anyway.
+constexpr std::uint64_t LongFileBytes = std::uint64_t { 32 } << 20;
+
+// Frame 1's text of a long XYZ or SD file, as the frame index finds it; false for any other file
+// (or when the index cannot tell), which is then read whole.
+bool ReadFirstFrameText(const char* path, GrowableArray<char>& text)
+{
+    std::error_code error;
+    if (path == nullptr || std::filesystem::file_size(path, error) < LongFileBytes || error)
+        return false;
+    Trajectory frames;
+    ReadProblem problem;
+    if (!frames.Open(path, problem)
+        || (frames.Format() != FrameFormat::Xyz && frames.Format() != FrameFormat::Sdf))
+        return false;
+    if (!frames.Start())
+        return false;
+    FrameRecord record;
+    // Only a frame that begins the file keeps the readers' line numbers those of the file.
+    if (!frames.Index().WaitForFrame(0, record) || record.offset != 0 || record.end > MaxStructureFileBytes)
+        return false;
+    FrameSource source;
+    std::size_t got = 0;
+    return source.Open(path, problem) && text.Resize(static_cast<std::size_t>(record.end))
+        && source.Read(0, text.Data(), text.Size(), got, problem) && got == text.Size();
+}
+
 } // namespace
 
 std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::atomic<bool>* cancel)
 {
     assert(model != nullptr && "Document::Open: give the document its model first (SetModel)");
-    const std::int16_t status = ReadStructureFile(path, *model, host, cancel, &structure);
+    GrowableArray<char> first;
+    const std::int16_t status = ReadFirstFrameText(path, first)
+        ? ReadStructureText({ first.Data(), first.Size() }, BaseName(path), *model, host, &structure)
+        : ReadStructureFile(path, *model, host, cancel, &structure);
     if (status == 0)
         OpenFrames(path);
     return status;

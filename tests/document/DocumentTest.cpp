@@ -311,6 +311,27 @@ TEST(Document, AFrameThatDiffersIsAnErrorAndTheFramesBeforeStay)
     EXPECT_FALSE(fromMemory.document.SetFrame(1).ok);
 }
 
+// A long file is read frame 1 alone, to the same model as the whole text gives; the frames after
+// it are there as in any other file. Frame 2's comment line makes the file long.
+TEST(Document, ALongFileIsReadFrameOneAlone)
+{
+    const std::string frames = XyzFrames();
+    const std::size_t second = frames.find("3\nframe 2\n");
+    std::string text = frames.substr(0, second) + "3\n" + std::string(std::size_t { 33 } << 20, 'x')
+        + frames.substr(second + 1 + std::strlen("\nframe 2"));
+    OpenedFile opened(text, "long.xyz");
+    ASSERT_EQ(opened.status, 0) << opened.host.message;
+    Opened whole(frames.substr(0, second), "long.xyz");
+    ASSERT_EQ(whole.status, 0);
+    EXPECT_TRUE(SameBits(opened.Positions(),
+        std::vector<Vector3>(whole.model.positions, whole.model.positions + whole.model.placeCount)));
+    EXPECT_EQ(opened.model.lineCount, whole.model.lineCount);
+    EXPECT_EQ(opened.document.FileStructure().Title(), "frame 1");
+    EXPECT_EQ(opened.document.FrameCount(), 3u);
+    ASSERT_TRUE(opened.document.SetFrame(1).ok);
+    EXPECT_LT(Distance(opened.document.FilePosition(0), InFrame(1, 0)), 1e-9);
+}
+
 // An SD file of different molecules is a set of molecules: each record is read whole with a fit
 // and bonds of its own, and back at the first the model is the one first read.
 TEST(Document, RecordsOfDifferentMoleculesAreBrowsed)
