@@ -169,7 +169,14 @@ void Document::WaitForFrames()
         trajectory->Index().Wait();
 }
 
-FrameSetKind Document::Kind() const { return trajectory ? trajectory->Kind() : FrameSetKind::Trajectory; }
+FrameSetKind Document::Kind() const
+{
+    // Only the records of an SD file are molecules of their own (a screening run's); in any other
+    // file a frame that differs from the first is a broken frame of the one structure.
+    if (trajectory && trajectory->Format() == FrameFormat::Sdf)
+        return trajectory->Kind();
+    return FrameSetKind::Trajectory;
+}
 
 FrameStatus Document::FrameProblem(const ReadProblem& problem) const
 {
@@ -257,4 +264,11 @@ FrameStatus Document::Molecule(std::size_t k)
     frame = 0;
     frameXyz.Clear();
     return {};
+}
+
+FrameStatus Document::GoTo(std::size_t k)
+{
+    if (Kind() == FrameSetKind::Molecules)
+        return Molecule(k);
+    return SetFrame(k);
 }

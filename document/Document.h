@@ -86,7 +86,8 @@ public:
     bool FramesComplete() const;
     // Waits until FramesComplete.
     void WaitForFrames();
-    // A trajectory until a record is met whose atoms differ from frame 1's (Trajectory::Kind).
+    // For an SD file, a trajectory until a record is met whose atoms differ from frame 1's
+    // (Trajectory::Kind); any other file is a trajectory, where such a frame is an error.
     FrameSetKind Kind() const;
     // The frame shown, 0-based; 0 after opening and after Molecule.
     std::size_t Frame() const { return frame; }
@@ -103,6 +104,11 @@ public:
     // Reads record k (0-based) whole and makes it the model, with a fit and bonds of its own: for
     // files whose records are different molecules. Fails with the model as it was.
     [[nodiscard]] FrameStatus Molecule(std::size_t k);
+    // Record k as the file's kind has it: frame k of a trajectory (SetFrame), molecule k of a set
+    // of molecules (Molecule). Kind is final once FramesComplete.
+    [[nodiscard]] FrameStatus GoTo(std::size_t k);
+    // The record shown, as GoTo names it.
+    std::size_t Shown() const { return Kind() == FrameSetKind::Molecules ? molecule : frame; }
 
 private:
     FrameStatus FrameProblem(const ReadProblem& problem) const;

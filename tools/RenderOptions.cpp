@@ -572,7 +572,7 @@ bool ApplyViewFile(Scene& scene, const RenderOptions& options, const RenderActio
     if (!ReadViewText(action.viewText, action.viewFile, view, read, error))
         return true; // checked by ReadViewFiles before anything was drawn
     if (read.frameGiven && document != nullptr) {
-        const FrameStatus status = document->SetFrame(static_cast<std::size_t>(view.frame));
+        const FrameStatus status = document->GoTo(static_cast<std::size_t>(view.frame));
         if (!status.ok) {
             if (problem != nullptr)
                 *problem = action.viewFile + ": " + status.message;

@@ -188,10 +188,12 @@ void PrintFrameProblem(const FrameStatus& status)
 std::vector<std::size_t> PictureFrames(Document& document, const RenderOptions& options)
 {
     if (!options.framesGiven)
-        return { document.Frame() };
+        return { document.Shown() };
     const std::size_t count = document.FrameCount();
+    // A range past the end stops at the first frame that is not there, which says so.
     const auto resolve = [count](std::int64_t frame) {
-        return frame == RenderOptions::LastFrame ? count - 1 : static_cast<std::size_t>(frame);
+        return frame == RenderOptions::LastFrame ? count - 1
+                                                 : std::min(static_cast<std::size_t>(frame), count);
     };
     const std::size_t first = resolve(options.firstFrame);
     const std::size_t last = std::max(first, resolve(options.lastFrame));
@@ -203,6 +205,23 @@ std::vector<std::size_t> PictureFrames(Document& document, const RenderOptions& 
             break;
     }
     return frames;
+}
+
+// The distance between two atoms (from 1) of record k, read whole.
+bool MeasureRecord(Trajectory& trajectory, const std::size_t (&atoms)[2], std::size_t k, double& distance,
+    ReadProblem& problem)
+{
+    Structure record;
+    if (!trajectory.ReadRecord(k, record, problem))
+        return false;
+    const std::size_t n = record.atoms.Size();
+    if (atoms[0] > n || atoms[1] > n)
+        return Fail(problem, 0, "molecule %zu: atom %zu: the molecule has %zu atoms", k + 1,
+            atoms[0] > n ? atoms[0] : atoms[1], n);
+    const StructureAtom& a = record.atoms[atoms[0] - 1];
+    const StructureAtom& b = record.atoms[atoms[1] - 1];
+    distance = Distance({ a.x, a.y, a.z }, { b.x, b.y, b.z }).value_or(0.0);
+    return true;
 }
 
 // One JSON line for each frame: the distance between the two atoms, in angstrom, as the file has
@@ -217,7 +236,11 @@ int Measure(Document& document, const RenderOptions& options, const std::vector<
         if (trajectory != nullptr) {
             double value = 0;
             ReadProblem problem;
-            if (!trajectory->MeasureDistance(atoms[0] - 1, atoms[1] - 1, k, k, 1, &value, problem)) {
+            // Records of different molecules are read whole, each with its own atoms.
+            const bool measured = document.Kind() == FrameSetKind::Molecules
+                ? MeasureRecord(*trajectory, atoms, k, value, problem)
+                : trajectory->MeasureDistance(atoms[0] - 1, atoms[1] - 1, k, k, 1, &value, problem);
+            if (!measured) {
                 const std::string_view path = options.modelPath;
                 const std::size_t slash = path.rfind('/');
                 FrameStatus status;
@@ -283,8 +306,8 @@ int RenderMovie(Scene& scene, Document& document, const RenderOptions& options, 
     }
     for (std::size_t p = 0; p < pictures; ++p) {
         const std::size_t frame = frames[p % frames.size()];
-        const bool moved = frame != document.Frame();
-        const FrameStatus status = document.SetFrame(frame);
+        const bool moved = frame != document.Shown();
+        const FrameStatus status = document.GoTo(frame);
         if (!status.ok) {
             PrintFrameProblem(status);
             return 1;
@@ -395,8 +418,9 @@ int Render(RenderOptions& options)
         return 1;
     scene->SetLineOn(options.lines);
 
-    // The last frame and a range need the whole index; a frame by number waits only for its own.
-    if ((options.frameGiven && options.frame == RenderOptions::LastFrame) || options.framesGiven)
+    // The last frame and a range need the whole index, and so does telling frames of one
+    // structure from records of different molecules.
+    if (options.frameGiven || options.framesGiven)
         document.WaitForFrames();
     if (options.frameGiven || options.framesGiven) {
         std::size_t first = 0;
@@ -405,7 +429,7 @@ int Render(RenderOptions& options)
                                                               : static_cast<std::size_t>(options.frame);
         else
             first = PictureFrames(document, options).front();
-        const FrameStatus status = document.SetFrame(first);
+        const FrameStatus status = document.GoTo(first);
         if (!status.ok) {
             PrintFrameProblem(status);
             return 1;

@@ -953,6 +953,8 @@ TEST_F(RenderTool, MoviePicturesEqualTheSinglePictures)
             { { "--frame", "2", "--mode", "dither" }, { "--frame", "4", "--mode", "dither" } } },
         { "the models of a PDB file", "models.pdb", { "--frames", "1:2", "--view", "top" },
             { { "--view", "top" }, { "--frame", "2", "--view", "top" } } },
+        // Records of different molecules, each read whole with a fit of its own.
+        { "the molecules of an SD file", "molecules.sdf", { "--frames", "1:2" }, { {}, { "--frame", "2" } } },
         { "a spin of one frame", "frames.xyz", { "--frame", "2", "--count", "3", "--spin", "10,25,-5" },
             { { "--frame", "2" }, { "--frame", "2", "--rotate", "10,25,-5" },
                 { "--frame", "2", "--rotate", "20,50,-10" } } },
@@ -1063,6 +1065,12 @@ TEST_F(RenderTool, FramesKeepTheFitOfTheFirst)
         at = end + 2;
     }
     EXPECT_EQ(at, measured.out.size());
+
+    // Molecules of an SD file are measured each in its own atoms.
+    const ToolRun molecules = Tool({ "molecules.sdf", "--measure", "1,2", "--frames", "1:last" });
+    ASSERT_EQ(molecules.status, 0) << molecules.err;
+    EXPECT_NE(molecules.out.find("{\"frame\":2,\"atoms\":[1,2],\"distance\":1.09119"), std::string::npos)
+        << molecules.out;
 }
 
 // A frame whose atoms differ from frame 1's stops the run with the file, the line and the frame;
