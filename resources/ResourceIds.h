@@ -26,6 +26,8 @@ inline constexpr UINT Exit = 105;
 inline constexpr UINT SaveView = 110; // beyond the classic menus: the view as a view file
 inline constexpr UINT ApplyView = 111;
 inline constexpr UINT About = 107;
+// The files opened last, listed in the File menu: RecentFile + 0 is the newest.
+inline constexpr UINT RecentFile = 120;
 inline constexpr UINT Surface = 205;
 inline constexpr UINT ViewRight = 301;
 inline constexpr UINT ViewLeft = 302;

@@ -12,7 +12,8 @@
 // [x] message boxes (always plain text), the non-native file dialogs (open and save), the help
 //     window, glyphs, the desktop clipboard (image/png, then image/bmp)
 // [x] files dropped on a window that accepts them; text to and from Qt as UTF-8
-// [x] menu items' shortcuts named after the tab with a modifier ("\tCtrl+S")
+// [x] menu items' shortcuts named after the tab with a modifier ("\tCtrl+S"); the wheel, and the
+//     keys a main window takes (QtTopLevel.h) as WM_MOUSEWHEEL and WM_KEYDOWN
 // [ ] other accelerators, several screens of different ratios
 //
 // Device pixels: the client size, mouse positions, surfaces and dialog units are Qt's logical

@@ -142,8 +142,11 @@ void HostCloseRequested(HWND window);
 // A menu item was chosen; ignored when the item is grayed or gone, or the window disabled.
 void HostMenuCommand(HWND window, UINT id);
 // A key that the window layer understands: VK_RETURN, VK_ESCAPE in dialogs; the arrows, Space and
-// Enter to a control that wants them (HostDialogCode).
-void HostKey(HWND window, WPARAM virtualKey);
+// Enter to a control that wants them (HostDialogCode); the keys a main window takes (Messages.h)
+// with the modifiers held (MK_SHIFT, MK_CONTROL). A disabled window gets none.
+void HostKey(HWND window, WPARAM virtualKey, WPARAM modifiers = 0);
+// The wheel turned by delta (WHEEL_DELTA a notch) over window at client point (x, y).
+void HostWheel(HWND window, int delta, int x, int y);
 // A control took (gained) or lost the keyboard focus: WM_SETFOCUS or WM_KILLFOCUS.
 void HostFocus(HWND control, bool gained);
 // The keys a control wants while it has the focus (DLGC_...), from WM_GETDLGCODE.
