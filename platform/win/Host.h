@@ -107,6 +107,17 @@ public:
     // 1 on OK (colour in record->rgbResult), 0 on cancel, -1 when it cannot be shown.
     virtual int ChooseColour(CHOOSECOLOR* record);
 
+    // ---- Windows of the desktop's own ----
+    // A tooltip at client point (x, y) of window, in device pixels; empty text hides it.
+    virtual void ShowToolTip(HWND window, int x, int y, const std::string& text);
+    // A small window beside owner that is not modal: a title, lines of tab-separated text one a
+    // line, and a button that copies them all to the clipboard as text. Shown again with the new
+    // lines while it is open; closed with the owner or by CloseTextList.
+    virtual void ShowTextList(HWND owner, const std::string& title, const std::vector<std::string>& lines);
+    virtual void CloseTextList(HWND owner);
+    // The text list is open (the person may have closed it).
+    virtual bool TextListOpen(HWND owner);
+
     // ---- Help and clipboard ----
     // file is null when no help file of that name is registered.
     virtual void ShowHelp(const char* fileName, const HelpFile* file, DWORD context);
