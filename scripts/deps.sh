@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev libgl-dev zlib1g-dev libxml2-dev fonts-dejavu-core
     xvfb xauth xdotool imagemagick
     chemical-structures-data
+    # the Blue Obelisk data, the source the element colour table is checked against
+    bodr
     # orbitrax-render writes PNG through libpng; the viewer runs natively on Wayland
     libpng-dev qt6-wayland
     # animated GIFs of the indexed pictures
