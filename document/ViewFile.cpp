@@ -3,6 +3,7 @@
 #include "model/ModelFileReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -134,6 +135,8 @@ public:
             return Mode(words, operands);
         if (SameWord(command, "lines"))
             return Lines(words, operands);
+        if (SameWord(command, "colour"))
+            return Colour(words, operands);
         if (SameWord(command, "background"))
             return Background(words, operands);
         if (SameWord(command, "lighting"))
@@ -228,6 +231,16 @@ private:
             view.lines = false;
         else
             return Wrong("lines takes on or off");
+        return true;
+    }
+
+    bool Colour(const std::vector<std::string_view>& words, std::size_t operands)
+    {
+        std::string word = operands == 1 ? std::string(words[1]) : std::string();
+        for (char& c : word)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (operands != 1 || !FindColourScheme(word, view.colourScheme))
+            return Wrong("colour takes default, element, chain, residue, bfactor, rainbow or model");
         return true;
     }
 
@@ -340,8 +353,13 @@ std::string WriteViewText(const ViewState& view)
         ViewFileFirstLine, view.width, view.height, orientation.c_str(), view.zoomStep,
         view.colourMode == ColourMode::Dither ? "dither" : "256", view.lines ? "on" : "off", red, green, blue,
         l.ambient, l.reflect, l.specular, l.highlight, l.lightX, l.lightY, l.lightZ);
-    return std::string(
+    std::string written(
         text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+    // Only a scheme other than the file's own is written, so that the views saved before there
+    // were schemes are what Save View still writes.
+    if (view.colourScheme != ColourScheme::Default)
+        written += std::string("colour ") + ColourSchemeName(view.colourScheme) + "\n";
+    return written;
 }
 
 bool ReadViewText(

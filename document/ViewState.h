@@ -9,6 +9,7 @@
 // command of the view file (ViewFile.h), and a part of Scene::View and Scene::ApplyView.
 #pragma once
 
+#include "document/ColourScheme.h"
 #include "geometry/Camera.h"
 #include "geometry/Matrix4.h"
 #include "imaging/ColourMode.h"
@@ -26,4 +27,5 @@ struct ViewState {
     Lighting lighting; // the surface, the light direction and the background colour
     ColourMode colourMode = ColourMode::Palette256;
     bool lines = false; // the joining lines drawn over the spheres
+    ColourScheme colourScheme = ColourScheme::Default; // the atoms' colours in true colour
 };

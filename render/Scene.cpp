@@ -130,6 +130,7 @@ ViewState Scene::View() const
     view.lighting = lighting;
     view.colourMode = colourMode;
     view.lines = lineOn;
+    view.colourScheme = colourScheme;
     return view;
 }
 
@@ -144,6 +145,7 @@ SizeOutcome Scene::ApplyView(const ViewState& view, std::int16_t& solid)
     colourMode = view.colourMode;
     ApplyLighting(view.lighting);
     lineOn = view.lines;
+    colourScheme = view.colourScheme;
     camera.zoomLevel = std::clamp(view.zoomStep, Camera::MinZoomLevel, Camera::MaxZoomLevel);
     camera.SetRotation(view.orientation);
     // A picture started in Dither has no palette yet.

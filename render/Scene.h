@@ -98,6 +98,10 @@ public:
     void SetColourMode(ColourMode mode) { colourMode = mode; }
     HPALETTE Palette() const { return palette.get(); }
 
+    // The true-colour picture's colour scheme; the next render in that mode shows the change.
+    ColourScheme Scheme() const { return colourScheme; }
+    void SetColourScheme(ColourScheme scheme) { colourScheme = scheme; }
+
     // The lighting last given to ApplyLighting.
     const Lighting& GetLighting() const { return lighting; }
 
@@ -222,6 +226,7 @@ private:
     bool noPicture = true; // no picture could be made for the current size
     bool animating = false; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;
+    ColourScheme colourScheme = ColourScheme::Default;
     UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
     float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal
     float spinY = 0.0f; // and vertical
