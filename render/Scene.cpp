@@ -202,6 +202,9 @@ bool Scene::Render(const std::int16_t* clearTo)
         spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
             static_cast<std::int16_t>(radius), model->colours[i] });
     }
+    // A fresh picture's depths (Resize) are not those of a cleared one; either is below every sphere.
+    std::int16_t uniform = -32768;
+    backgroundDepth = clearTo == nullptr && canvas.DepthUniform(uniform) ? uniform : std::int16_t(-32768);
     const bool drawn
         = clearTo != nullptr ? rasteriser.ClearAndDraw(canvas, *clearTo) : rasteriser.Draw(canvas);
     renderTimeTotal += GetTickCount() - start;

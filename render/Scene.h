@@ -111,6 +111,10 @@ public:
     SphereCanvas& Canvas() { return canvas; }
     const SphereCanvas& Canvas() const { return canvas; }
 
+    // The depth the picture's pixels held before the last render drew into them: a pixel that
+    // still holds it shows the background (no sphere depth equals it).
+    std::int16_t BackgroundDepth() const { return backgroundDepth; }
+
     // True while no picture could be made for the current size.
     bool NoPicture() const { return noPicture; }
     // For an owner that knows the picture is gone (and tests that stage it); the next SetSize
@@ -227,6 +231,7 @@ private:
     bool animating = false; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;
     ColourScheme colourScheme = ColourScheme::Default;
+    std::int16_t backgroundDepth = -32768; // the cleared depth of the last render
     UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
     float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal
     float spinY = 0.0f; // and vertical

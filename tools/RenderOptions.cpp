@@ -115,6 +115,7 @@ enum LongOnly : int {
     OptRotate,
     OptViewFile,
     OptSaveView,
+    OptTransparent,
     OptVersion
 };
 
@@ -130,6 +131,7 @@ constexpr option LongOptions[] = {
     { "rotate", required_argument, nullptr, OptRotate },
     { "view-file", required_argument, nullptr, OptViewFile },
     { "save-view", required_argument, nullptr, OptSaveView },
+    { "transparent", no_argument, nullptr, OptTransparent },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -165,6 +167,9 @@ bool TakeOption(
         return true;
     case OptLines:
         options.lines = true;
+        return true;
+    case OptTransparent:
+        options.transparent = true;
         return true;
     case OptFormat:
         if (value != "png" && value != "bmp") {
@@ -239,6 +244,16 @@ bool TakeOption(
     }
 }
 
+// Only a PNG has the alpha a transparent background needs.
+bool FormatFits(const RenderOptions& options, std::string& error)
+{
+    if (options.transparent && options.format != ImageFormat::Png) {
+        error = "--transparent needs a PNG image";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
@@ -300,7 +315,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         return false;
     }
     if (formatGiven)
-        return true;
+        return FormatFits(options, error);
     if (options.ToStandardOutput()) {
         error = "standard output needs --format png or --format bmp";
         return false;
@@ -314,7 +329,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         error = "the output file must end in .bmp or .png (or give --format)";
         return false;
     }
-    return true;
+    return FormatFits(options, error);
 }
 
 bool ReadViewFiles(RenderOptions& options, std::string& error)

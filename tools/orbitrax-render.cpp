@@ -222,8 +222,10 @@ int Render(RenderOptions& options)
     }
     // A view file may have changed the size and the lines.
     const ViewState view = scene->View();
-    // The picture is final; its depths would only add to the memory the image is written with.
-    scene->Canvas().ReleaseDepths();
+    // The picture is final; its depths would only add to the memory the image is written with,
+    // unless they are to tell the background from the spheres.
+    if (!options.transparent)
+        scene->Canvas().ReleaseDepths();
 
     OutputFile output;
     std::string reason;
@@ -233,9 +235,9 @@ int Render(RenderOptions& options)
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
     const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines;
-    const ImageWrite written = rawPicture
-        ? WritePictureBlock(output.Stream(), *scene, reason)
-        : WriteClientPicture(output.Stream(), *scene, view.width, view.height, options.format, reason);
+    const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), *scene, reason)
+                                          : WriteClientPicture(output.Stream(), *scene, view.width,
+                                              view.height, options.format, reason, options.transparent);
     if (written == ImageWrite::NoMemory) {
         PrintNoMemory(options);
         return 1;
