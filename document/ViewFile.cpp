@@ -141,6 +141,8 @@ public:
             return Background(words, operands);
         if (SameWord(command, "lighting"))
             return LightingCommand(words, operands);
+        if (SameWord(command, "frame"))
+            return Frame(words, operands);
         problem = "unknown command " + Shown(command);
         return false;
     }
@@ -152,6 +154,16 @@ private:
     {
         problem = text;
         return false;
+    }
+
+    bool Frame(const std::vector<std::string_view>& words, std::size_t operands)
+    {
+        long frame = 0;
+        if (operands != 1 || !ParseInteger(words[1], 1, LargestViewFrame, frame))
+            return Wrong("frame takes a frame number from 1 to 2147483647");
+        view.frame = frame - 1;
+        read.frameGiven = true;
+        return true;
     }
 
     bool Size(const std::vector<std::string_view>& words, std::size_t operands)
@@ -325,7 +337,7 @@ std::string Message(std::string_view name, std::size_t line, const std::string& 
 
 } // namespace
 
-std::string WriteViewText(const ViewState& view)
+std::string WriteViewText(const ViewState& view, bool withFrame)
 {
     const Lighting& l = view.lighting;
     std::string orientation;
@@ -355,6 +367,9 @@ std::string WriteViewText(const ViewState& view)
         l.ambient, l.reflect, l.specular, l.highlight, l.lightX, l.lightY, l.lightZ);
     std::string written(
         text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+    if (withFrame)
+        written += "frame "
+            + std::to_string(std::clamp<std::int64_t>(view.frame, 0, LargestViewFrame - 1) + 1) + "\n";
     // Only a scheme other than the file's own is written, so that the views saved before there
     // were schemes are what Save View still writes.
     if (view.colourScheme != ColourScheme::Default)
