@@ -13,6 +13,8 @@ packages=(
     gemmi-dev tao-pegtl-dev gemmi
     xvfb xauth xdotool imagemagick
     chemical-structures-data
+    # the Blue Obelisk data, the source the element colour table is checked against
+    bodr
     # orbitrax-render writes PNG through libpng; the viewer runs natively on Wayland
     libpng-dev qt6-wayland
     # animated GIFs of the indexed pictures
