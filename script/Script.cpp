@@ -2,8 +2,11 @@
 
 #include "imaging/BufferLocks.h"
 #include "import/Elements.h"
+#include "import/Trajectory.h"
 #include "render/GifFile.h"
 #include "render/OutputFile.h"
+#include "selection/JsonLines.h"
+#include "selection/Measure.h"
 #include "selection/SelectionExpression.h"
 
 #include <algorithm>
@@ -39,7 +42,8 @@ constexpr Named<ZoomStep> StepNames[] = {
 };
 
 constexpr const char* StyleNames[] = { "spacefill", "ballstick", "sticks", "wireframe" };
-constexpr const char* SchemeNames[] = { "element", "chain", "residue", "bfactor", "rainbow", "model" };
+constexpr const char* SchemeNames[]
+    = { "default", "element", "chain", "residue", "bfactor", "rainbow", "model" };
 constexpr const char* LabelNames[] = { "none", "element", "name", "residue", "serial" };
 constexpr const char* PrintNames[] = { "picks", "measurements", "selection" };
 
@@ -104,7 +108,8 @@ public:
                 "style takes spacefill, ballstick, sticks or wireframe", false);
         if (SameWord(name, "colour"))
             return OneOf(command, ScriptOp::Colour, SchemeNames,
-                "colour takes element, chain, residue, bfactor, rainbow or model, then a selection if any",
+                "colour takes default, element, chain, residue, bfactor, rainbow or model, then a selection "
+                "if any",
                 true);
         if (SameWord(name, "label"))
             return OneOf(command, ScriptOp::Label, LabelNames,
@@ -309,18 +314,16 @@ private:
 // What this build lacks to carry the command out; null when it can.
 const char* Missing(const ScriptCommand& command)
 {
-    // FIXME: each of these waits for its feature: frames (Document::SetFrame), true colour and
-    // transparent pictures, styles and colour schemes, a camera centre, and the document's
-    // selection, hiding, labels, measurements and Scene::AtomAt for picks.
+    // FIXME: each of these waits for its feature: true colour, styles, colours for a part of the
+    // structure, a camera centre, and the document's selection, hiding and labels and
+    // Scene::AtomAt for picks. Measurements are printed but not yet drawn over the picture.
     switch (command.op) {
-    case ScriptOp::Frame:
-        return "frame";
     case ScriptOp::TrueColour:
         return "mode truecolour";
     case ScriptOp::Style:
         return "style";
     case ScriptOp::Colour:
-        return "colour";
+        return command.text.empty() ? nullptr : "colour for a selection";
     case ScriptOp::Centre:
         return "centre";
     case ScriptOp::Select:
@@ -331,14 +334,12 @@ const char* Missing(const ScriptCommand& command)
         return "show";
     case ScriptOp::Label:
         return "label";
-    case ScriptOp::Measure:
-        return "measure";
     case ScriptOp::Pick:
         return "pick";
-    case ScriptOp::Transparent:
-        return "transparent";
     case ScriptOp::Print:
-        return "print";
+        return command.word == "measurements" ? nullptr
+            : command.word == "picks"         ? "print picks"
+                                              : "print selection";
     default:
         return nullptr;
     }
@@ -521,13 +522,19 @@ ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
     return written;
 }
 
-ImageWrite WriteGif(std::FILE* file, Scene& scene, std::string& reason)
+// A GIF of one picture, as orbitrax-render writes one: the picture cut to the client area (it is
+// one pixel larger each way, the extra row at the bottom and column at the right), shown for the
+// command line's default delay.
+ImageWrite WriteGif(std::FILE* file, Scene& scene, const ViewState& view, std::string& reason)
 {
+    constexpr int DelayCentiseconds = 10;
     GifFile gif;
-    const IndexedFrame frame = FrameOf(scene.Canvas());
-    ImageWrite written = gif.Begin(file, frame.width, frame.height, reason);
+    IndexedFrame frame = FrameOf(scene.Canvas());
+    frame.width = std::min(frame.width, view.width);
+    frame.height = std::min(frame.height, view.height);
+    ImageWrite written = gif.Begin(file, view.width, view.height, reason);
     if (written == ImageWrite::Done)
-        written = gif.AddFrame(frame, 0, reason);
+        written = gif.AddFrame(frame, DelayCentiseconds, reason);
     if (written == ImageWrite::Done)
         written = gif.Finish(reason);
     scene.Canvas().UnlockBuffers();
@@ -544,6 +551,10 @@ bool WriteScenePicture(ScriptRun& run, const std::string& path, WriteFormat form
     }
     if (!SyncScene(run, reason))
         return false;
+    if (run.transparent && format != WriteFormat::Png) {
+        reason = "a transparent picture needs a PNG";
+        return false;
+    }
     // A GIF holds the indexed picture alone; the lines are drawn over it only when painted.
     if (format == WriteFormat::Gif && run.view.lines) {
         reason = "a GIF holds the picture without lines: give lines off before it";
@@ -560,11 +571,11 @@ bool WriteScenePicture(ScriptRun& run, const std::string& path, WriteFormat form
                                  : WritePictureBlock(output.Stream(), run.scene, reason);
         break;
     case WriteFormat::Png:
-        written = WriteClientPicture(
-            output.Stream(), run.scene, run.view.width, run.view.height, ImageFormat::Png, reason);
+        written = WriteClientPicture(output.Stream(), run.scene, run.view.width, run.view.height,
+            ImageFormat::Png, reason, run.transparent);
         break;
     case WriteFormat::Gif:
-        written = WriteGif(output.Stream(), run.scene, reason);
+        written = WriteGif(output.Stream(), run.scene, run.view, reason);
         break;
     }
     if (written == ImageWrite::NoMemory) {
@@ -608,6 +619,8 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
         if (run.document.Open(command.text.c_str(), run.host) != 0)
             return fail("load: " + command.text + " could not be read");
         run.loadedPath = command.text;
+        run.view.frame = 0;
+        run.measurements.clear(); // they named the atoms of the file before
         run.sceneCurrent = false;
         return true;
     }
@@ -637,6 +650,77 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
         run.scene.TurnBySpin();
         run.view.orientation = run.scene.GetCamera().rotation;
         run.sceneCurrent = false;
+        return true;
+    }
+    case ScriptOp::Frame: {
+        // The last frame, and telling frames from molecules, need the whole index.
+        run.document.WaitForFrames();
+        const std::size_t count = run.document.FrameCount();
+        const std::size_t k
+            = command.word == "last" ? count - 1 : static_cast<std::size_t>(command.numbers[0] - 1);
+        if (k >= count)
+            return fail("frame " + std::to_string(command.numbers[0]) + ": the file has "
+                + std::to_string(count) + (count == 1 ? " frame" : " frames"));
+        const FrameStatus status = run.document.GoTo(k);
+        if (!status.ok)
+            return fail(status.message);
+        run.view.frame = static_cast<std::int64_t>(k);
+        run.sceneCurrent = false;
+        return true;
+    }
+    case ScriptOp::Colour: {
+        ColourScheme scheme = ColourScheme::Default;
+        if (!FindColourScheme(command.word, scheme))
+            return fail("colour: " + command.word + " is not a scheme"); // checked when parsed
+        run.view.colourScheme = scheme;
+        run.sceneCurrent = false;
+        return true;
+    }
+    case ScriptOp::Transparent:
+        run.transparent = command.on;
+        return true;
+    case ScriptOp::Measure: {
+        ScriptMeasurement measurement;
+        for (int k = 0; k < command.count; ++k) {
+            const std::int64_t place = command.numbers[k] - 1;
+            const MoleculeModel* model = run.document.Model();
+            if (model == nullptr || !model->HasAtom(place))
+                return fail("measure: there is no atom " + std::to_string(command.numbers[k]));
+            measurement.atoms[static_cast<std::size_t>(k)] = static_cast<std::size_t>(command.numbers[k]);
+        }
+        measurement.count = command.count;
+        run.measurements.push_back(measurement);
+        return true;
+    }
+    case ScriptOp::Print: {
+        for (const ScriptMeasurement& m : run.measurements) {
+            AtomPosition at[4];
+            for (int k = 0; k < m.count; ++k) {
+                const FilePoint p = run.document.FilePosition(
+                    static_cast<std::int64_t>(m.atoms[static_cast<std::size_t>(k)]) - 1);
+                at[k] = { p.x, p.y, p.z };
+            }
+            std::optional<double> value;
+            Trajectory* frames = run.document.Frames();
+            if (m.count == 2 && frames != nullptr && run.document.Kind() != FrameSetKind::Molecules) {
+                // From the frame's text, as orbitrax-render --measure has it.
+                double distance = 0;
+                ReadProblem problem;
+                const std::size_t k = run.document.Shown();
+                if (!frames->MeasureDistance(m.atoms[0] - 1, m.atoms[1] - 1, k, k, 1, &distance, problem))
+                    return fail("measure: " + std::string(problem.text));
+                value = distance;
+            } else {
+                value = m.count == 2 ? Distance(at[0], at[1])
+                    : m.count == 3   ? Angle(at[0], at[1], at[2])
+                                     : Torsion(at[0], at[1], at[2], at[3]);
+            }
+            // As orbitrax-render --measure prints them: the frame (from 1) first.
+            const std::string line = MeasurementJson(
+                std::span<const std::size_t>(m.atoms.data(), static_cast<std::size_t>(m.count)), value);
+            run.printed
+                += "{\"frame\":" + std::to_string(run.document.Shown() + 1) + "," + line.substr(1) + "\n";
+        }
         return true;
     }
     case ScriptOp::Write: {

@@ -7,7 +7,7 @@
 // first and is then checked; no first line is needed. The commands, run in order:
 //
 //   load FILE                   read a structure or model file (the rest of the line is its name)
-//   frame N|last                the frame of a file of several (1-based)
+//   frame N|last                the frame (or molecule) of a file of several, from 1
 //   size W H                    the client area, each 1 to 32766
 //   orientation A B C D E F G H I, rotate x|y|z DEGREES, zoom STEP, lines on|off,
 //   background R G B, lighting ...     as in a view file
@@ -16,16 +16,21 @@
 //   turn DX DY                  turn as one mouse drag of DX, DY pixels does (-32768 to 32767)
 //   mode 256|dither|truecolour  the colour mode
 //   style spacefill|ballstick|sticks|wireframe
-//   colour SCHEME [EXPR]        element, chain, residue, bfactor, rainbow or model, for the atoms
-//                               of EXPR (a selection expression) or all
+//   colour SCHEME [EXPR]        default, element, chain, residue, bfactor, rainbow or model (the
+//                               true-colour scheme), for the atoms of EXPR (a selection) or all
 //   centre EXPR                 the view centred on the atoms of EXPR
 //   select EXPR, hide EXPR, show EXPR
 //   label none|element|name|residue|serial [EXPR]
 //   measure I J [K [L]]         atom numbers (1-based): a distance, an angle or a torsion
 //   pick X Y                    the atom at that pixel of the picture (x from the left, y from the top)
-//   transparent on|off
+//   transparent on|off          PNG pictures whose background is transparent
 //   write FILE                  the picture so far, as PNG, BMP or GIF by the name's end
-//   print picks|measurements|selection   JSON lines on standard output
+//   print picks|measurements|selection   JSON lines on standard output: the measurements so far
+//                               (as --measure prints them), the picks, the selected atoms
+//
+// Not every command can run in every build: "mode truecolour", style, "colour SCHEME EXPR",
+// centre, select, hide, show, label, pick and "print picks|selection" are read and checked whole
+// but refused with "... is not available in this build" until their features are there.
 //
 // In a name given to write (and orbitrax-render's --output), "%s" stands for the file loaded
 // last, without its folder and last extension, and "%%" for "%"; no other '%' may stand there.
@@ -46,6 +51,7 @@
 #include "render/PictureFile.h"
 #include "render/Scene.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -118,6 +124,12 @@ std::string FileStem(std::string_view path);
 // The format a file name's end asks for (.png, .bmp, .gif in any case); false for none.
 [[nodiscard]] bool FormatOfName(std::string_view name, WriteFormat& format);
 
+// A measurement of 2 to 4 atoms by number (1-based), printed from the frame shown.
+struct ScriptMeasurement {
+    std::array<std::size_t, 4> atoms {};
+    int count = 0;
+};
+
 // What a script runs against: the document (with its model) that the scene shows, and the view.
 struct ScriptRun {
     ScriptRun(Document& shownDocument, Scene& shownScene, ModelReaderHost& readerHost)
@@ -134,6 +146,8 @@ struct ScriptRun {
     std::int16_t solid = 0; // the background index of the scene's mode
     std::string loadedPath; // the file loaded last ("" for none): never written over
     std::string printed; // what print gave, JSON lines each ending in '\n'
+    bool transparent = false; // PNG pictures with the background transparent
+    std::vector<ScriptMeasurement> measurements;
     std::vector<std::string> written; // the files written, in order
 };
 

@@ -166,10 +166,9 @@ int WritePicture(Scene& scene, const RenderOptions& options, const std::string& 
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
     const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines;
-    const ImageWrite written = rawPicture
-        ? WritePictureBlock(output.Stream(), scene, reason)
-        : WriteClientPicture(
-            output.Stream(), scene, view.width, view.height, options.format, reason, options.transparent);
+    const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), scene, reason)
+                                          : WriteClientPicture(output.Stream(), scene, view.width,
+                                              view.height, options.format, reason, options.transparent);
     if (written == ImageWrite::NoMemory) {
         temporaryOutput[0] = '\0';
         PrintNoMemory(options);
@@ -566,7 +565,10 @@ void RunJob(const Script& script, const RenderOptions& options, const ViewerSett
     run.view.colourMode = options.dither ? ColourMode::Dither : ColourMode::Palette256;
     run.loadedPath = input != nullptr ? *input : std::string();
     std::string error;
-    if (!RunScript(script, run, error)) {
+    const bool done = RunScript(script, run, error);
+    // What was printed before a failure stands: it was true when printed.
+    report.printed = std::move(run.printed);
+    if (!done) {
         report.failure = error;
         return;
     }
@@ -582,7 +584,6 @@ void RunJob(const Script& script, const RenderOptions& options, const ViewerSett
             return;
         }
     }
-    report.printed = std::move(run.printed);
 }
 
 bool ReadScriptText(const std::string& path, std::string& text, std::string& error)

@@ -72,6 +72,7 @@ TEST(Script, ViewCommandsChangeTheViewAsTheyShould)
                 v.lighting.ambient = 7;
                 v.lighting.lightX = 1, v.lighting.lightY = 2, v.lighting.lightZ = 3;
             } },
+        { "colour bfactor\n", [](ViewState& v) { v.colourScheme = ColourScheme::BFactor; } },
         { "view top\n", [](ViewState& v) { v.orientation = Matrix4::RotationX(Camera::QuarterTurn); } },
         { "rotate x 10\nview right\n",
             [](ViewState& v) { v.orientation = Matrix4::RotationY(-Camera::QuarterTurn); } },
@@ -96,6 +97,7 @@ TEST(Script, ViewCommandsChangeTheViewAsTheyShould)
         EXPECT_EQ(run.view.lighting.background, expected.lighting.background) << c.text;
         EXPECT_EQ(run.view.lighting.ambient, expected.lighting.ambient) << c.text;
         EXPECT_EQ(run.view.lighting.lightZ, expected.lighting.lightZ) << c.text;
+        EXPECT_EQ(run.view.colourScheme, expected.colourScheme) << c.text;
         // The scene shows the view the script left.
         EXPECT_TRUE(SameOrientation(stage.scene.View().orientation, run.view.orientation)) << c.text;
         EXPECT_EQ(stage.scene.View().width, run.view.width) << c.text;
@@ -205,7 +207,8 @@ TEST(Script, EveryMistakeNamesItsLineColumnAndWhatWasExpected)
         { "style cartoon", "s.txt:1:7: style takes spacefill, ballstick, sticks or wireframe" },
         { "style sticks now", "s.txt:1:14: style takes spacefill, ballstick, sticks or wireframe" },
         { "colour mauve",
-            "s.txt:1:8: colour takes element, chain, residue, bfactor, rainbow or model, then a selection if "
+            "s.txt:1:8: colour takes default, element, chain, residue, bfactor, rainbow or model, then a "
+            "selection if "
             "any" },
         { "colour chain chain",
             "s.txt:1:19: expected a chain after 'chain', found the end of the expression" },
@@ -249,9 +252,25 @@ TEST(Script, CommandsThisBuildLacksStopTheScriptBeforeItRuns)
 {
     const TempDirectory temp("orbitrax-script");
     const std::string picture = (temp.path() / "before.png").string();
-    for (const char* line : { "frame 2", "mode truecolour", "style sticks", "colour chain", "centre all",
-             "select all", "hide water", "show all", "label name", "measure 1 2", "pick 1 1",
-             "transparent on", "print selection" }) {
+    struct Lacking {
+        const char* line;
+        const char* what;
+    };
+    const Lacking cases[] = {
+        { "mode truecolour", "mode truecolour" },
+        { "style sticks", "style" },
+        { "colour chain chain A", "colour for a selection" },
+        { "centre all", "centre" },
+        { "select all", "select" },
+        { "hide water", "hide" },
+        { "show all", "show" },
+        { "label name", "label" },
+        { "pick 1 1", "pick" },
+        { "print selection", "print selection" },
+        { "print picks", "print picks" },
+    };
+    for (const Lacking& lacking : cases) {
+        const char* line = lacking.line;
         Stage stage;
         Script script;
         std::string error;
@@ -259,9 +278,8 @@ TEST(Script, CommandsThisBuildLacksStopTheScriptBeforeItRuns)
         ScriptRun run(stage.document, stage.scene, stage.host);
         run.view = stage.scene.View();
         EXPECT_FALSE(RunScript(script, run, error)) << line;
-        const std::string name(line, std::strcspn(line, " "));
-        const std::string what = name == "mode" ? "mode truecolour" : name;
-        EXPECT_EQ(error, "s.txt:2:3: " + what + " is not available in this build") << line;
+        EXPECT_EQ(error, "s.txt:2:3: " + std::string(lacking.what) + " is not available in this build")
+            << line;
         EXPECT_FALSE(std::filesystem::exists(picture)) << line;
     }
 }

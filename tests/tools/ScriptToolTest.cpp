@@ -206,6 +206,57 @@ TEST_F(ScriptTool, TheJobCountGivesTheSameFiles)
     EXPECT_EQ(std::distance(fs::directory_iterator(At("jobs1")), fs::directory_iterator()), 60);
 }
 
+// Frames, transparency, GIFs and measurements: the files and lines of the command line's options.
+TEST_F(ScriptTool, FramesTransparencyAndMeasurementsAsTheOptionsGiveThem)
+{
+    for (const char* name : { "frames.xyz", "molecules.sdf", "models.pdb" })
+        fs::copy_file(name, At(name)); // the test's own, in its folder
+    struct FrameCase {
+        const char* script; // writes s.EXT
+        const char* options;
+        const char* extension;
+    };
+    const FrameCase cases[] = {
+        { "frame 2\nsize 100 80\ntransparent on\nwrite s.png\n", "--frame 2 --size 100x80 --transparent",
+            ".png" },
+        { "size 90 70\nframe last\nzoom in\nwrite s.gif\n", "--size 90x70 --frame last --zoom in", ".gif" },
+        { "mode dither\nframe 2\nwrite s.gif\n", "--mode dither --frame 2", ".gif" },
+        { "frame 1\ntransparent on\ntransparent off\nwrite s.bmp\n", "", ".bmp" },
+    };
+    for (const FrameCase& c : cases) {
+        WriteFile(At("s.txt"), c.script);
+        std::string written = "s";
+        written += c.extension;
+        std::string other = "o";
+        other += c.extension;
+        for (const char* model : { "frames.xyz", "molecules.sdf", "models.pdb" }) {
+            const Outcome script = Tool("--script s.txt " + std::string(model));
+            ASSERT_EQ(script.status, 0) << c.script << model << script.err;
+            const Outcome options = Tool(std::string(model) + " " + other + " " + c.options);
+            ASSERT_EQ(options.status, 0) << c.options << model << options.err;
+            EXPECT_EQ(ReadFile(At(written)), ReadFile(At(other))) << c.script << model;
+        }
+    }
+    // Measurements print as --measure prints them, in input order whatever the jobs.
+    WriteFile(At("m.txt"), "frame last\nmeasure 1 2\nprint measurements\nmeasure 1 2 3\nmeasure 2 1 3 4\n");
+    std::string expected;
+    for (const char* model : { "frames.xyz", "molecules.sdf", "models.pdb" })
+        expected += Tool(std::string(model) + " --frame last --measure 1,2").out;
+    const Outcome all = Tool("--script m.txt --jobs 3 frames.xyz molecules.sdf models.pdb");
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out, expected);
+    WriteFile(At("m.txt"), "measure 1 2 3\nmeasure 1 2 3 4\nprint measurements\nmeasure 1 9\n");
+    const Outcome angles = Tool("--script m.txt frames.xyz");
+    EXPECT_EQ(angles.status, 1);
+    EXPECT_EQ(angles.out.substr(0, angles.out.find(',')), "{\"frame\":1");
+    EXPECT_NE(angles.out.find("\"angle\":"), std::string::npos);
+    EXPECT_NE(angles.out.find("\"torsion\":"), std::string::npos);
+    EXPECT_EQ(angles.err, "orbitrax-render: frames.xyz: m.txt:4:1: measure: there is no atom 9\n");
+    WriteFile(At("m.txt"), "frame 9\n");
+    EXPECT_EQ(Tool("--script m.txt frames.xyz").err,
+        "orbitrax-render: frames.xyz: m.txt:1:1: frame 9: the file has 4 frames\n");
+}
+
 struct UsageCase {
     const char* words;
     const char* message; // the first line of standard error
