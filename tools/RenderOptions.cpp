@@ -199,6 +199,7 @@ enum LongOnly : int {
     OptSpin,
     OptDelay,
     OptMeasure,
+    OptTransparent,
     OptVersion
 };
 
@@ -220,6 +221,7 @@ constexpr option LongOptions[] = {
     { "spin", required_argument, nullptr, OptSpin },
     { "delay", required_argument, nullptr, OptDelay },
     { "measure", required_argument, nullptr, OptMeasure },
+    { "transparent", no_argument, nullptr, OptTransparent },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -255,6 +257,9 @@ bool TakeOption(
         return true;
     case OptLines:
         options.lines = true;
+        return true;
+    case OptTransparent:
+        options.transparent = true;
         return true;
     case OptFormat:
         if (value != "png" && value != "bmp" && value != "gif") {
@@ -375,6 +380,16 @@ bool TakeOption(
     }
 }
 
+// Only a PNG has the alpha a transparent background needs.
+bool FormatFits(const RenderOptions& options, std::string& error)
+{
+    if (options.transparent && (options.format != ImageFormat::Png || options.gif)) {
+        error = "--transparent needs a PNG image";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
@@ -483,7 +498,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         if (!ParseNumberedName(options.outputPath, options.numbered, error))
             return false;
     }
-    return true;
+    return FormatFits(options, error);
 }
 
 std::string NumberedName::For(std::int64_t number) const
