@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
     // cleared by the thread that draws it, just before, while its rows are in that thread's cache.
     // The rows are cleared even when the drawing fails.
     [[nodiscard]] bool ClearAndDraw(SphereCanvas& canvas, std::int32_t backgroundIndex);
+
+    // job(chunk) for every chunk 0 .. chunks - 1, shared among the threads a frame of items spheres
+    // is drawn on (the caller one of them); returns when all are done. For the caller's own
+    // per-sphere work, such as projecting the spheres, on the same threads.
+    void RunChunks(std::size_t items, std::size_t chunks, const std::function<void(std::size_t)>& job);
 
     // canvas.Clear(backgroundIndex), its rows shared among the threads a large frame is drawn on.
     void Clear(SphereCanvas& canvas, std::int32_t backgroundIndex);
