@@ -117,6 +117,7 @@ private:
     void Prepare(SphereCanvas& canvas, Frame& frame);
     void BuildValueTables(SphereCanvas& canvas, bool dither);
     void SortByCounting();
+    bool BinByBand(const Frame& frame, int threads);
     int ThreadsFor(long long pixels, std::size_t spheres) const;
     void EnsurePool(int threads);
 
@@ -130,6 +131,12 @@ private:
     std::vector<std::uint32_t> counts;
     std::vector<Placed> placed;
     std::vector<Placed> sorted;
+    // Per band, the positions in placed of the spheres whose rows meet the band's, in drawing
+    // order: band b's are bandSpheres[bandStarts[b] .. bandStarts[b + 1]). Per chunk of placed and
+    // band, the count of them (the chunk's own counts, then where its entries go).
+    std::vector<std::int32_t> bandStarts;
+    std::vector<std::int32_t> bandSpheres;
+    std::vector<std::int32_t> chunkBandCounts;
 
     // Per tile: a depth no greater than any it holds, the greatest rank that wrote into it, and
     // the newest entry of its list of writers.
