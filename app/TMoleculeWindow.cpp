@@ -66,6 +66,9 @@ void TMoleculeWindow::SetupWindow()
     TWindow::SetupWindow();
 
     mainMenu = GetMenu(HWindow);
+    programTitle = GetWindowTextString(HWindow);
+    recentFiles.Load();
+    ShowRecentFiles();
     stopMenu = LoadMenu(ProgramInstance(), IDM_STOP);
     detachedMenu.reset(stopMenu);
     EnableModelCommands(mainMenu, ModelCommandsGrayed);
@@ -193,6 +196,17 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnCommand<&TMoleculeWindow::CMStop>(Stop),
             OnCommand<&TMoleculeWindow::CMHelp>(Help),
             OnCommand<&TMoleculeWindow::CMFileFormat>(FileFormat),
+            OnCommand<&TMoleculeWindow::CMNextMolecule>(NextMolecule),
+            OnCommand<&TMoleculeWindow::CMPreviousMolecule>(PreviousMolecule),
+            OnCommand<&TMoleculeWindow::CMPlayFrames>(PlayFrames),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 1),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 2),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 3),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 4),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 5),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 6),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 7),
             OnMessage<&TMoleculeWindow::WMSize>(WM_SIZE),
             OnMessage<&TMoleculeWindow::WMQueryNewPalette>(WM_QUERYNEWPALETTE),
             OnMessage<&TMoleculeWindow::WMPaletteChanged>(WM_PALETTECHANGED),
@@ -204,6 +218,8 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnMessage<&TMoleculeWindow::WMDestroy>(WM_DESTROY),
             OnMessage<&TMoleculeWindow::WMDropFiles>(WM_DROPFILES),
             OnMessage<&TMoleculeWindow::WMFinishStartRead>(FinishStartReadMessage),
+            OnMessage<&TMoleculeWindow::WMKeyDown>(WM_KEYDOWN),
+            OnMessage<&TMoleculeWindow::WMMouseWheel>(WM_MOUSEWHEEL),
         });
     return table;
 }
@@ -226,6 +242,8 @@ void TMoleculeWindow::ShowTip(std::uint16_t bit) { ::ShowTip(bit, settings.fyi);
 void TMoleculeWindow::EnableModelCommands(HMENU menu, UINT flag)
 {
     for (const UINT* id = ModelCommandIds; *id != 0; ++id)
+        EnableMenuItem(menu, *id, flag);
+    for (const UINT* id = MoreModelCommandIds; *id != 0; ++id)
         EnableMenuItem(menu, *id, flag);
     if (deviceColours < 255)
         EnableMenuItem(menu, MenuCommand::Colour256, MF_GRAYED);

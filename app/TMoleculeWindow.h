@@ -28,6 +28,7 @@
 #pragma once
 
 #include "app/BackgroundRead.h"
+#include "app/RecentFiles.h"
 #include "document/Document.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
@@ -50,11 +51,25 @@ inline constexpr UINT ModelCommandIds[]
           MenuCommand::ViewTop, MenuCommand::ViewBottom, MenuCommand::ViewFront, MenuCommand::ViewBack,
           MenuCommand::ZoomOut, MenuCommand::ZoomIn, MenuCommand::ZoomNormal, MenuCommand::DrawLines, 0 };
 
+// The commands beyond the classic menus that need a molecule, grayed and enabled with those.
+inline constexpr UINT MoreModelCommandIds[]
+    = { MenuCommand::NextMolecule, MenuCommand::PreviousMolecule, MenuCommand::PlayFrames, 0 };
+
 inline constexpr UINT AnimationTimerId = 1;
 // Posted by set-up when the file the command line names takes long to read: the window shows
 // first, and the read goes on with its progress window once it is on the screen.
 inline constexpr UINT FinishStartReadMessage = WM_USER + 1;
 inline constexpr UINT AnimationPeriod = 100; // milliseconds
+inline constexpr UINT HoverTimerId = 2; // the pointer rests: the tooltip
+inline constexpr UINT HoverDelay = 500; // milliseconds
+inline constexpr UINT PlayTimerId = 3; // View|Play Frames
+inline constexpr UINT PlayPeriod = 100; // milliseconds: ten frames a second
+inline constexpr char FrameTitleFormat[] = "frame %zu of %zu";
+inline constexpr char MoleculeTitleFormat[] = "molecule %zu of %zu";
+inline constexpr char FrameErrorTitle[] = "OrbiTrax";
+inline constexpr int KeyTurnPixels = 10; // an arrow key turns as a drag of this many pixels
+// Between the program's name and the file's in the title: an en dash with a space each side.
+inline constexpr char TitleSeparator[] = " \xE2\x80\x93 "; // UTF-8
 
 // Message texts of the main window; the titles spell the program's name in two ways.
 inline constexpr char MemoryTitle[] = "Orbitrax";
@@ -156,6 +171,18 @@ public:
     void CMStop(TMessage& message);
     void CMHelp(TMessage& message);
     void CMFileFormat(TMessage& message);
+    // One of the files opened last (MenuCommand::RecentFile and after), opened as Open opens it.
+    void CMRecentFile(TMessage& message);
+    // The next and the previous molecule of a file of different molecules (an SD file).
+    void CMNextMolecule(TMessage& message);
+    void CMPreviousMolecule(TMessage& message);
+    // Plays the frames of a trajectory on a timer of its own (PlayTimerId), alongside the spin of
+    // Animate, round from the last to the first; a toggle.
+    void CMPlayFrames(TMessage& message);
+    // Shows frame k (0-based) of a trajectory, or molecule k of a file of molecules: the picture,
+    // the title; a record that cannot be read says so and the picture stays. False then.
+    bool ShowRecord(std::size_t k);
+    bool Playing() const { return static_cast<bool>(playTimer); }
 
     // ---- Messages ----
     void WMSize(TMessage& message);
@@ -171,6 +198,12 @@ public:
     void WMDropFiles(TMessage& message);
     // The read of the command line's file, when it outlasted set-up.
     void WMFinishStartRead(TMessage& message);
+    // The keys: the arrows turn the molecule as a short drag does (KeyTurnPixels, 1 with Shift),
+    // '+' and '-' zoom, Ctrl+O opens, Ctrl+C copies, Ctrl+Q quits, F1 shows the help; a key's
+    // command is taken only while its menu item is enabled.
+    void WMKeyDown(TMessage& message);
+    // The wheel zooms a step a notch, away from the user in; parts of a notch add up.
+    void WMMouseWheel(TMessage& message);
 
     // Turns the rotation by the spin step about the screen axes (the mouse and the timer).
     void TurnBySpin() { scene.TurnBySpin(); }
@@ -203,6 +236,7 @@ public:
     HMENU MainMenu() const { return mainMenu; }
     HMENU StopMenu() const { return stopMenu; }
     HPALETTE Palette() const { return scene.Palette(); }
+    const RecentFiles& Recent() const { return recentFiles; }
 
 private:
     // Clears the picture to the background index, renders and repaints with erasing: the end of
@@ -232,6 +266,26 @@ private:
     void FreeModelBlock();
     // After a SetMenu: the bar just taken off the window is the one to destroy at the end.
     void SwapDetachedMenu(HMENU nowDetached);
+    // A play tick: the next frame, round to the first.
+    void PlayStep();
+    // The records of the file shown: frames (a trajectory) or molecules, and how many.
+    bool HasMolecules() const;
+    void StopPlaying();
+    // The title: the program's name, then the name of the file shown, and the frame or molecule
+    // shown of several.
+    void ShowTitle();
+    // The File menu lists recentFiles after Apply View, behind a separator of their own.
+    void ShowRecentFiles();
+    // A key's command, taken only while its item in the main menu is enabled (also while the
+    // stop bar is shown).
+    void KeyCommand(UINT id);
+    // Turns as a mouse move by (dx, dy) pixels does: the spin step is set, and applied at once
+    // unless the timer applies it.
+    void TurnByKeys(int dx, int dy);
+    std::string programTitle; // the title the window was made with
+    RecentFiles recentFiles;
+    std::size_t recentShown = 0; // items of recentFiles in the File menu
+    int wheelTurn = 0; // parts of a wheel notch not yet zoomed
     // The filter of the format Save Picture wrote last (1 PNG, 2 BMP), shown next.
     DWORD savePictureFilter = 1;
     std::string modelFile; // the file the model was read from, empty for none
@@ -244,6 +298,7 @@ private:
     UniquePen linePen;
     MouseCapture capture; // from a press to its release
     WindowTimer animationTimer; // while animating
+    WindowTimer playTimer; // while the frames play
     std::int32_t deviceColours = 0;
     HMENU mainMenu;
     HMENU stopMenu;

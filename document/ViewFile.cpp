@@ -3,6 +3,7 @@
 #include "model/ModelFileReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -134,10 +135,14 @@ public:
             return Mode(words, operands);
         if (SameWord(command, "lines"))
             return Lines(words, operands);
+        if (SameWord(command, "colour"))
+            return Colour(words, operands);
         if (SameWord(command, "background"))
             return Background(words, operands);
         if (SameWord(command, "lighting"))
             return LightingCommand(words, operands);
+        if (SameWord(command, "frame"))
+            return Frame(words, operands);
         problem = "unknown command " + Shown(command);
         return false;
     }
@@ -149,6 +154,16 @@ private:
     {
         problem = text;
         return false;
+    }
+
+    bool Frame(const std::vector<std::string_view>& words, std::size_t operands)
+    {
+        long frame = 0;
+        if (operands != 1 || !ParseInteger(words[1], 1, LargestViewFrame, frame))
+            return Wrong("frame takes a frame number from 1 to 2147483647");
+        view.frame = frame - 1;
+        read.frameGiven = true;
+        return true;
     }
 
     bool Size(const std::vector<std::string_view>& words, std::size_t operands)
@@ -228,6 +243,16 @@ private:
             view.lines = false;
         else
             return Wrong("lines takes on or off");
+        return true;
+    }
+
+    bool Colour(const std::vector<std::string_view>& words, std::size_t operands)
+    {
+        std::string word = operands == 1 ? std::string(words[1]) : std::string();
+        for (char& c : word)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (operands != 1 || !FindColourScheme(word, view.colourScheme))
+            return Wrong("colour takes default, element, chain, residue, bfactor, rainbow or model");
         return true;
     }
 
@@ -312,7 +337,7 @@ std::string Message(std::string_view name, std::size_t line, const std::string& 
 
 } // namespace
 
-std::string WriteViewText(const ViewState& view)
+std::string WriteViewText(const ViewState& view, bool withFrame)
 {
     const Lighting& l = view.lighting;
     std::string orientation;
@@ -340,8 +365,16 @@ std::string WriteViewText(const ViewState& view)
         ViewFileFirstLine, view.width, view.height, orientation.c_str(), view.zoomStep,
         view.colourMode == ColourMode::Dither ? "dither" : "256", view.lines ? "on" : "off", red, green, blue,
         l.ambient, l.reflect, l.specular, l.highlight, l.lightX, l.lightY, l.lightZ);
-    return std::string(
+    std::string written(
         text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+    if (withFrame)
+        written += "frame "
+            + std::to_string(std::clamp<std::int64_t>(view.frame, 0, LargestViewFrame - 1) + 1) + "\n";
+    // Only a scheme other than the file's own is written, so that the views saved before there
+    // were schemes are what Save View still writes.
+    if (view.colourScheme != ColourScheme::Default)
+        written += std::string("colour ") + ColourSchemeName(view.colourScheme) + "\n";
+    return written;
 }
 
 bool ReadViewText(

@@ -967,7 +967,7 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
         binned ? bandStarts.data() : nullptr, binned ? bandSpheres.data() : nullptr, tileDepth.data(),
         tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
         ditherByPhase.data(), cleared ? &canvas : nullptr };
-    const LaneSet use = Lanes();
+    [[maybe_unused]] const LaneSet use = Lanes(); // one set only where the processor is not x86
     // A worker without its scratch takes no band, so the others draw them all; only when none
     // has one are bands left, and the picture is not whole.
     std::atomic<int> nextBand { 0 };

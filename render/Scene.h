@@ -74,12 +74,13 @@ public:
 
     // ---- The view ----
 
-    // The view as a value: orientation, zoom step, client size, lighting, colour mode, lines.
+    // The view as a value: orientation, zoom step, client size, lighting, colour mode, lines, and
+    // the document's frame.
     ViewState View() const;
 
-    // Takes every part of view and rebuilds the picture at its size, as a size message does (the
-    // render statistics restart); solid becomes the background index of the mode. In Palette256
-    // the palette is made first when there is none yet.
+    // Takes every part of view but the frame (the document's: Document::SetFrame) and rebuilds the picture at
+    // its size, as a size message does (the render statistics restart); solid becomes the background index of
+    // the mode. In Palette256 the palette is made first when there is none yet.
     [[nodiscard]] SizeOutcome ApplyView(const ViewState& view, std::int16_t& solid);
 
     const Camera& GetCamera() const { return camera; }
@@ -99,6 +100,10 @@ public:
     void SetColourMode(ColourMode mode) { colourMode = mode; }
     HPALETTE Palette() const { return palette.get(); }
 
+    // The true-colour picture's colour scheme; the next render in that mode shows the change.
+    ColourScheme Scheme() const { return colourScheme; }
+    void SetColourScheme(ColourScheme scheme) { colourScheme = scheme; }
+
     // The lighting last given to ApplyLighting.
     const Lighting& GetLighting() const { return lighting; }
 
@@ -107,6 +112,10 @@ public:
     // The off-screen picture, for the owners that copy it (paint, clipboard, picture files).
     SphereCanvas& Canvas() { return canvas; }
     const SphereCanvas& Canvas() const { return canvas; }
+
+    // The depth the picture's pixels held before the last render drew into them: a pixel that
+    // still holds it shows the background (no sphere depth equals it).
+    std::int16_t BackgroundDepth() const { return backgroundDepth; }
 
     // True while no picture could be made for the current size.
     bool NoPicture() const { return noPicture; }
@@ -226,6 +235,8 @@ private:
     bool noPicture = true; // no picture could be made for the current size
     bool animating = false; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;
+    ColourScheme colourScheme = ColourScheme::Default;
+    std::int16_t backgroundDepth = -32768; // the cleared depth of the last render
     UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
     float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal
     float spinY = 0.0f; // and vertical
