@@ -4,7 +4,7 @@
 //   - Read/N: ReadStructureFile from the disk cache (parse, distance bonds on all cores, the
 //     ball-model rule); counters: bytes per atom of the structure and of the model;
 //   - Frame/N: clear and render at 1920 x 1080 on every usable core (run under taskset for fewer);
-//   - DragPreviewMove/1000002: one drag-preview mouse move of the viewer's window, 1920 x 1080;
+//   - DragPreviewMove/N: one drag-preview mouse move of the viewer's window, 1920 x 1080;
 //   - FirstPicture/N: orbitrax-render from process start to the written BMP, 1919 x 1079 client
 //     area (a 1920 x 1080 picture);
 //   - every benchmark's counter peakMiB: the process's peak resident size so far.
@@ -145,7 +145,7 @@ void DragPreviewMove(benchmark::State& state)
     });
     state.counters["peakMiB"] = PeakMiB();
 }
-BENCHMARK(DragPreviewMove)->Arg(1000002)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DragPreviewMove)->Arg(1000002)->Arg(10000002)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void FirstPicture(benchmark::State& state)
 {
