@@ -162,10 +162,9 @@ int WritePicture(Scene& scene, const RenderOptions& options, const std::string& 
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
     const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines;
-    const ImageWrite written = rawPicture
-        ? WritePictureBlock(output.Stream(), scene, reason)
-        : WriteClientPicture(
-            output.Stream(), scene, view.width, view.height, options.format, reason, options.transparent);
+    const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), scene, reason)
+                                          : WriteClientPicture(output.Stream(), scene, view.width,
+                                              view.height, options.format, reason, options.transparent);
     if (written == ImageWrite::NoMemory) {
         temporaryOutput[0] = '\0';
         PrintNoMemory(options);
