@@ -39,6 +39,7 @@
 #include "wo/Owners.h"
 
 #include <cstdint>
+#include <vector>
 
 inline constexpr char PictureTitle[] = "OrbiTrax";
 // Shown (exclamation icon) when the picture buffers cannot be made for a new size.
@@ -226,6 +227,9 @@ private:
     Camera camera;
     SphereCanvas canvas;
     SceneRasteriser rasteriser; // RenderScene's sphere list, tiles and threads, kept between frames
+    // The places projected in one piece of work, and each piece's count of spheres.
+    static constexpr std::size_t ProjectionChunk = 16384;
+    std::vector<std::size_t> projectedCounts;
     Lighting lighting; // as last applied
     bool lineOn = false; // Draw Lines
     bool noPicture = true; // no picture could be made for the current size
