@@ -54,8 +54,20 @@ public:
     void BuildShadeTables(std::int16_t ambient, std::int16_t reflect, std::int16_t specular,
         std::int16_t highlight, COLORREF background);
     void SetDither(bool on) { dither = on ? 1 : 0; }
+    // One channel of intensity 0 .. 255 at shade level 0 .. 127 under the surface (clamped as
+    // BuildShadeTables clamps it), before quantisation: the eight colours are its values for
+    // intensities 0 and 255, a true-colour picture its values for the atom's own channels.
+    static int ShadeValue(int intensity, int level, std::int16_t ambient, std::int16_t reflect,
+        std::int16_t specular, std::int16_t highlight);
     void DrawSphere(std::int16_t centreX, std::int16_t centreY, std::int16_t centreDepth, std::int16_t radius,
         std::int16_t colour);
+
+    // DrawSphere's pixels, depths and shade levels for a 24-bit picture (PixelBits: blue, green,
+    // red) tested against DepthBits, each pixel the three rows' values at its level (each row 128
+    // entries, ShadeValue of the atom's channel): no colour table, no quantisation. Needs both
+    // memories; draws nothing otherwise.
+    void DrawTrueColourSphere(std::int16_t centreX, std::int16_t centreY, std::int16_t centreDepth,
+        std::int16_t radius, const BYTE* red, const BYTE* green, const BYTE* blue);
 
     // ---- The operations an owner supplies ----
     virtual void PlotPixel(std::int16_t x, std::int16_t y, std::int16_t depth, std::int32_t value);

@@ -115,7 +115,7 @@ bool Scene::SetBackground(COLORREF colour, std::int16_t& solid)
         RefreshPalette();
         return true;
     }
-    solid = SolidColourIndex(colour);
+    solid = colourMode == ColourMode::TrueColour ? std::int16_t(0) : SolidColourIndex(colour);
     return Redraw(solid);
 }
 
@@ -187,6 +187,16 @@ bool Scene::Render(const std::int16_t* clearTo)
     const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
     spheres.clear();
+    const bool trueColours = colourMode == ColourMode::TrueColour;
+    std::vector<TrueColourSphere>& shaded = trueColour.Spheres();
+    shaded.clear();
+    if (trueColours && (document == nullptr || !SchemeColours(*document, colourScheme, schemeColours))) {
+        schemeColours.Clear();
+        if (document != nullptr) { // no memory for the colours: no whole picture
+            noPicture = true;
+            return false;
+        }
+    }
     for (int i = 0; i < placeCount; ++i) {
         if (model->colours[i] == EmptyPlace)
             continue;
@@ -200,8 +210,24 @@ bool Scene::Render(const std::int16_t* clearTo)
         if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
             continue;
         const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
+        if (trueColours) {
+            const auto place = static_cast<std::size_t>(i);
+            shaded.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
+                static_cast<std::int16_t>(radius), place < schemeColours.Size() ? schemeColours[place] : 0 });
+            continue;
+        }
         spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
             static_cast<std::int16_t>(radius), model->colours[i] });
+    }
+    if (trueColours) {
+        // The true-colour picture is cleared whole with every frame, to the exact background.
+        backgroundDepth = -32768;
+        const bool shown = trueColour.ClearAndDraw(canvas, lighting);
+        renderTimeTotal += GetTickCount() - start;
+        ++renderCount;
+        if (!shown)
+            noPicture = true;
+        return shown;
     }
     // A fresh picture's depths (Resize) are not those of a cleared one; either is below every sphere.
     std::int16_t uniform = -32768;

@@ -33,6 +33,7 @@
 #include "imaging/Lighting.h"
 #include "imaging/SceneRasteriser.h"
 #include "imaging/SphereCanvas.h"
+#include "imaging/TrueColourRasteriser.h"
 #include "model/MoleculeModel.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Types.h"
@@ -226,6 +227,8 @@ private:
     Camera camera;
     SphereCanvas canvas;
     SceneRasteriser rasteriser; // RenderScene's sphere list, tiles and threads, kept between frames
+    TrueColourRasteriser trueColour; // the true-colour picture's spheres and level rows
+    GrowableArray<std::uint32_t> schemeColours; // the scheme's colour of each place
     Lighting lighting; // as last applied
     bool lineOn = false; // Draw Lines
     bool noPicture = true; // no picture could be made for the current size

@@ -162,10 +162,9 @@ int WritePicture(Scene& scene, const RenderOptions& options, const std::string& 
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
     const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines;
-    const ImageWrite written = rawPicture
-        ? WritePictureBlock(output.Stream(), scene, reason)
-        : WriteClientPicture(
-            output.Stream(), scene, view.width, view.height, options.format, reason, options.transparent);
+    const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), scene, reason)
+                                          : WriteClientPicture(output.Stream(), scene, view.width,
+                                              view.height, options.format, reason, options.transparent);
     if (written == ImageWrite::NoMemory) {
         temporaryOutput[0] = '\0';
         PrintNoMemory(options);
@@ -404,7 +403,10 @@ int Render(RenderOptions& options)
         PrintNoMemory(options);
         return 1;
     }
-    if (!StartPicture(*scene, options.dither ? ColourMode::Dither : ColourMode::Palette256, settings)) {
+    const ColourMode mode = options.trueColour
+        ? ColourMode::TrueColour
+        : (options.dither ? ColourMode::Dither : ColourMode::Palette256);
+    if (!StartPicture(*scene, mode, settings)) {
         PrintMessage(PaletteMemoryMessage);
         return 1;
     }
@@ -418,6 +420,7 @@ int Render(RenderOptions& options)
     if (OpenStartModel(*scene, document, options.modelPath.c_str(), host) != 0)
         return 1;
     scene->SetLineOn(options.lines);
+    scene->SetColourScheme(options.colourScheme);
 
     // The last frame and a range need the whole index, and so does telling frames of one
     // structure from records of different molecules.
