@@ -251,70 +251,6 @@ void SphereShader::DrawSphere(
                  : DrawDirect<4, false>(frame, *scratch, tested, saturated);
 }
 
-void SphereShader::DrawTrueColourSphere(std::int16_t cx, std::int16_t cy, std::int16_t cz, std::int16_t r,
-    const BYTE* red, const BYTE* green, const BYTE* blue)
-{
-    centreX = cx;
-    centreY = cy;
-    centreDepth = cz;
-    SurfaceInfo(surfaceWidth, surfaceHeight, surfaceBitsPerPixel, surfaceStride);
-    if (cx + r < 0 || cx - r > surfaceWidth || cy + r < 0 || cy - r > surfaceHeight || r <= 0
-        || surfaceBitsPerPixel != 24)
-        return;
-    depthMemory = DepthBits();
-    pixelMemory = PixelBits();
-    if (depthMemory == nullptr || pixelMemory == nullptr)
-        return;
-    radius = r;
-    Frame frame {};
-    frame.cx = cx;
-    frame.cy = cy;
-    frame.cz = cz;
-    frame.r = r;
-    frame.x0 = std::max(0, cx - r);
-    frame.x1 = std::min(surfaceWidth - 1, cx + r);
-    frame.y0 = std::max(0, cy - r);
-    frame.y1 = std::min(surfaceHeight - 1, cy + r);
-    if (frame.x0 > frame.x1 || frame.y0 > frame.y1)
-        return;
-    SphereScratch* scratch = SphereScratch::ForThisThread();
-    if (scratch == nullptr)
-        return;
-    SphereArea(frame.x0, frame.x1, frame.y0, frame.y1);
-    const int below = std::abs(frame.y0 - cy);
-    const int above = std::abs(frame.y1 - cy);
-    frame.a0 = frame.y0 <= cy && cy <= frame.y1 ? 0 : std::min(below, above);
-    frame.a1 = std::max(below, above);
-    FillQuotients(frame, *scratch);
-
-    const std::int8_t* columnQuotient = scratch->columnQuotient;
-    const std::int8_t* heightQuotient = scratch->heightQuotient;
-    BYTE* bits = pixelMemory + sizeof(BITMAPINFOHEADER); // 24 bits: no colour table
-    const auto stride = static_cast<std::size_t>(surfaceStride);
-    const auto width = static_cast<std::size_t>(surfaceWidth);
-    ForEachSlice(frame, *scratch,
-        [&](int xl, int xr, const std::int16_t* heights, const int* rows, const int* quotients, int count) {
-            for (int n = 0; n < count; ++n) {
-                const int y = rows[n];
-                const int qy = quotients[n];
-                BYTE* pixels = bits + static_cast<std::size_t>(y) * stride;
-                std::int16_t* depths = depthMemory + static_cast<std::size_t>(y) * width;
-                for (int x = xl; x <= xr; ++x) {
-                    const int z = heights[x - cx];
-                    const int depth = std::clamp(z + cz, -32767, 32767);
-                    if (depth <= depths[x]) // ties keep what is there
-                        continue;
-                    depths[x] = static_cast<std::int16_t>(depth);
-                    const int level = std::clamp(columnQuotient[x] + qy + heightQuotient[z], 0, Levels - 1);
-                    BYTE* pixel = pixels + static_cast<std::ptrdiff_t>(3 * x);
-                    pixel[0] = blue[level];
-                    pixel[1] = green[level];
-                    pixel[2] = red[level];
-                }
-            }
-        });
-}
-
 void SphereShader::FillQuotients(const Frame& frame, SphereScratch& scratch)
 {
     std::int8_t* columnQuotient = scratch.columnQuotient;
@@ -519,6 +455,92 @@ void SphereShader::DrawPlotted(const Frame& frame, SphereScratch& scratch)
                     PlotPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                         static_cast<std::int16_t>(depth), value);
                 }
+            }
+        });
+}
+
+void SphereShader::DrawTrueColourSphere(std::int16_t cx, std::int16_t cy, std::int16_t cz, std::int16_t r,
+    const BYTE* red, const BYTE* green, const BYTE* blue, std::int32_t rank, std::int32_t* ranks)
+{
+    centreX = cx;
+    centreY = cy;
+    centreDepth = cz;
+    SurfaceInfo(surfaceWidth, surfaceHeight, surfaceBitsPerPixel, surfaceStride);
+    if (cx + r < 0 || cx - r > surfaceWidth || cy + r < 0 || cy - r > surfaceHeight || r <= 0
+        || surfaceBitsPerPixel != 24)
+        return;
+    depthMemory = DepthBits();
+    pixelMemory = PixelBits();
+    if (depthMemory == nullptr || pixelMemory == nullptr)
+        return;
+    radius = r;
+    Frame frame {};
+    frame.cx = cx;
+    frame.cy = cy;
+    frame.cz = cz;
+    frame.r = r;
+    frame.x0 = std::max(0, cx - r);
+    frame.x1 = std::min(surfaceWidth - 1, cx + r);
+    frame.y0 = std::max(0, cy - r);
+    frame.y1 = std::min(surfaceHeight - 1, cy + r);
+    if (frame.x0 > frame.x1 || frame.y0 > frame.y1)
+        return;
+    SphereScratch* scratch = SphereScratch::ForThisThread();
+    if (scratch == nullptr)
+        return;
+    SphereArea(frame.x0, frame.x1, frame.y0, frame.y1);
+    const int below = std::abs(frame.y0 - cy);
+    const int above = std::abs(frame.y1 - cy);
+    frame.a0 = frame.y0 <= cy && cy <= frame.y1 ? 0 : std::min(below, above);
+    frame.a1 = std::max(below, above);
+    FillQuotients(frame, *scratch);
+    // Depths saturate only for a centre depth within R of the ends of the 16-bit range.
+    const bool saturated = cz + r > 32767 || cz < -32767;
+
+    const std::int8_t* columnQuotient = scratch->columnQuotient;
+    const std::int8_t* heightQuotient = scratch->heightQuotient;
+    BYTE* bits = pixelMemory + sizeof(BITMAPINFOHEADER); // 24 bits: no colour table
+    const auto stride = static_cast<std::size_t>(surfaceStride);
+    const auto width = static_cast<std::size_t>(surfaceWidth);
+    ForEachSlice(frame, *scratch,
+        [&](int xl, int xr, const std::int16_t* heights, const int* rows, const int* quotients, int count) {
+            for (int n = 0; n < count; ++n) {
+                const int y = rows[n];
+                const int qy = quotients[n];
+                BYTE* pixels = bits + static_cast<std::size_t>(y) * stride;
+                std::int16_t* depths = depthMemory + static_cast<std::size_t>(y) * width;
+                std::int32_t* rowRanks
+                    = ranks != nullptr ? ranks + static_cast<std::size_t>(y) * width : nullptr;
+                const auto pixelAt = [&](int x) {
+                    const int z = heights[x - cx];
+                    const int depth = std::clamp(z + cz, -32767, 32767);
+                    // Ties keep what is there, or go to the lower rank.
+                    if (depth < depths[x]
+                        || (depth == depths[x] && (rowRanks == nullptr || rank >= rowRanks[x])))
+                        return;
+                    depths[x] = static_cast<std::int16_t>(depth);
+                    if (rowRanks != nullptr)
+                        rowRanks[x] = rank;
+                    const int level = std::clamp(columnQuotient[x] + qy + heightQuotient[z], 0, Levels - 1);
+                    BYTE* pixel = pixels + static_cast<std::ptrdiff_t>(3 * x);
+                    pixel[0] = blue[level];
+                    pixel[1] = green[level];
+                    pixel[2] = red[level];
+                };
+                int x = xl;
+                if (!saturated) {
+                    // Eight depths at a time: most pixels of a dense scene lie behind what is there.
+                    const DepthLanes centreDepths = DepthLanes {} + static_cast<std::int16_t>(cz);
+                    for (; x + 7 <= xr; x += 8) {
+                        const DepthLanes incoming = LoadLanes(heights + (x - cx)) + centreDepths;
+                        if (LanesSet(incoming >= LoadLanes(depths + x)) == 0)
+                            continue;
+                        for (int lane = 0; lane < 8; ++lane)
+                            pixelAt(x + lane);
+                    }
+                }
+                for (; x <= xr; ++x)
+                    pixelAt(x);
             }
         });
 }

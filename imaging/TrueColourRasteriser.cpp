@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 void TrueColourRasteriser::BuildLevels(const Lighting& lighting)
 {
@@ -33,21 +34,34 @@ bool TrueColourRasteriser::ClearAndDraw(SphereCanvas& canvas, const Lighting& li
     const BYTE blue = GetBValue(lighting.background);
     const BYTE green = GetGValue(lighting.background);
     const BYTE red = GetRValue(lighting.background);
+    // One row by pixels, the others copied from it: a three-byte pattern fills slowly.
     const auto stride = static_cast<std::size_t>(canvas.Stride());
-    for (int y = 0; y < height; ++y) {
-        BYTE* row = rows + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = blue;
-            row[3 * x + 1] = green;
-            row[3 * x + 2] = red;
-        }
+    for (int x = 0; x < width; ++x) {
+        rows[3 * x] = blue;
+        rows[3 * x + 1] = green;
+        rows[3 * x + 2] = red;
     }
+    for (int y = 1; y < height; ++y)
+        std::memcpy(rows + static_cast<std::size_t>(y) * stride, rows, static_cast<std::size_t>(3 * width));
     BuildLevels(lighting);
     const auto rowOf = [this](std::uint32_t channel) {
         return levels.data() + static_cast<std::size_t>(channel & 0xFF) * SphereShader::Levels;
     };
-    for (const TrueColourSphere& s : spheres)
-        canvas.DrawTrueColourSphere(
-            s.x, s.y, s.depth, s.radius, rowOf(s.rgb >> 16), rowOf(s.rgb >> 8), rowOf(s.rgb));
+    // Front to back by the nearest depth a sphere reaches, so that most hidden pixels fail the
+    // depth test before they are shaded; the ranks keep equal depths for the earlier sphere.
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (ranks.size() != pixels)
+        ranks.assign(pixels, 0);
+    order.resize(spheres.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return spheres[a].depth + spheres[a].radius > spheres[b].depth + spheres[b].radius;
+    });
+    for (const std::uint32_t i : order) {
+        const TrueColourSphere& s = spheres[i];
+        canvas.DrawTrueColourSphere(s.x, s.y, s.depth, s.radius, rowOf(s.rgb >> 16), rowOf(s.rgb >> 8),
+            rowOf(s.rgb), static_cast<std::int32_t>(i), ranks.data());
+    }
     return true;
 }
