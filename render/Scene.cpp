@@ -115,7 +115,7 @@ bool Scene::SetBackground(COLORREF colour, std::int16_t& solid)
         RefreshPalette();
         return true;
     }
-    solid = SolidColourIndex(colour);
+    solid = colourMode == ColourMode::TrueColour ? std::int16_t(0) : SolidColourIndex(colour);
     return Redraw(solid);
 }
 
@@ -186,6 +186,44 @@ bool Scene::Render(const std::int16_t* clearTo)
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
+    spheres.clear();
+    const bool trueColours = colourMode == ColourMode::TrueColour;
+    std::vector<TrueColourSphere>& shaded = trueColour.Spheres();
+    shaded.clear();
+    if (trueColours && (document == nullptr || !SchemeColours(*document, colourScheme, schemeColours))) {
+        schemeColours.Clear();
+        if (document != nullptr) { // no memory for the colours: no whole picture
+            noPicture = true;
+            return false;
+        }
+    }
+    for (int i = 0; trueColours && i < placeCount; ++i) {
+        if (model->colours[i] == EmptyPlace)
+            continue;
+        const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
+        const ProjectedPoint image = camera.ProjectPoint(view);
+        if (!image.inFront)
+            continue;
+        const std::int64_t row = pictureHeight - image.y;
+        const std::int64_t radius = camera.ProjectedRadius(model->radii[i], image.z);
+        // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
+        if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
+            continue;
+        const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
+        const auto place = static_cast<std::size_t>(i);
+        shaded.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
+            static_cast<std::int16_t>(radius), place < schemeColours.Size() ? schemeColours[place] : 0 });
+    }
+    if (trueColours) {
+        // The true-colour picture is cleared whole with every frame, to the exact background.
+        backgroundDepth = -32768;
+        const bool shown = trueColour.ClearAndDraw(canvas, lighting);
+        renderTimeTotal += GetTickCount() - start;
+        ++renderCount;
+        if (!shown)
+            noPicture = true;
+        return shown;
+    }
     // Projected in fixed chunks on the frame's threads, each chunk into its own stretch of the
     // list, then closed up in chunk order: the list is the same whoever projects which chunk.
     const auto places = static_cast<std::size_t>(std::max(placeCount, 0));

@@ -33,6 +33,7 @@
 #include "imaging/Lighting.h"
 #include "imaging/SceneRasteriser.h"
 #include "imaging/SphereCanvas.h"
+#include "imaging/TrueColourRasteriser.h"
 #include "model/MoleculeModel.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Types.h"
@@ -230,6 +231,8 @@ private:
     // The places projected in one piece of work, and each piece's count of spheres.
     static constexpr std::size_t ProjectionChunk = 16384;
     std::vector<std::size_t> projectedCounts;
+    TrueColourRasteriser trueColour; // the true-colour picture's spheres and level rows
+    GrowableArray<std::uint32_t> schemeColours; // the scheme's colour of each place
     Lighting lighting; // as last applied
     bool lineOn = false; // Draw Lines
     bool noPicture = true; // no picture could be made for the current size

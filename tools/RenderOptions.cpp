@@ -203,6 +203,7 @@ enum LongOnly : int {
     OptDelay,
     OptMeasure,
     OptTransparent,
+    OptColour,
     OptVersion
 };
 
@@ -228,6 +229,7 @@ constexpr option LongOptions[] = {
     { "delay", required_argument, nullptr, OptDelay },
     { "measure", required_argument, nullptr, OptMeasure },
     { "transparent", no_argument, nullptr, OptTransparent },
+    { "colour", required_argument, nullptr, OptColour },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -247,11 +249,12 @@ bool TakeOption(
         options.sizeGiven = true;
         return true;
     case OptMode:
-        if (value != "256" && value != "dither") {
-            error = "--mode takes 256 or dither";
+        if (value != "256" && value != "dither" && value != "truecolour") {
+            error = "--mode takes 256, dither or truecolour";
             return false;
         }
         options.dither = value == "dither";
+        options.trueColour = value == "truecolour";
         options.modeGiven = true;
         return true;
     case OptSettings:
@@ -266,6 +269,13 @@ bool TakeOption(
         return true;
     case OptTransparent:
         options.transparent = true;
+        return true;
+    case OptColour:
+        if (value == "default" || !FindColourScheme(value, options.colourScheme)) {
+            error = "--colour takes element, chain, residue, bfactor, rainbow or model";
+            return false;
+        }
+        options.colourGiven = true;
         return true;
     case OptFormat:
         if (value != "png" && value != "bmp" && value != "gif") {
@@ -678,6 +688,8 @@ bool ApplyViewFile(Scene& scene, const RenderOptions& options, const RenderActio
     }
     if (options.modeGiven)
         view.colourMode = before.colourMode;
+    if (options.colourGiven)
+        view.colourScheme = before.colourScheme;
     if (options.lines)
         view.lines = true;
     (void)scene.ApplyView(view, solid); // a failure has set noPicture

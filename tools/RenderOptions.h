@@ -62,7 +62,10 @@ struct RenderOptions {
     int clientHeight = 300;
     bool sizeGiven = false;
     bool dither = false;
+    bool trueColour = false;
     bool modeGiven = false;
+    ColourScheme colourScheme = ColourScheme::Default; // the true-colour picture's atom colours
+    bool colourGiven = false;
     std::string settingsPath; // empty: the built-in defaults
     bool lines = false;
     bool transparent = false; // a PNG whose background is transparent
@@ -100,7 +103,8 @@ struct RenderOptions {
 };
 
 inline constexpr char RenderUsage[]
-    = "usage: orbitrax-render [--size WxH] [--mode 256|dither] [--settings FILE] [--lines]\n"
+    = "usage: orbitrax-render [--size WxH] [--mode 256|dither|truecolour] [--colour SCHEME]\n"
+      "                       [--settings FILE] [--lines]\n"
       "                       [--format png|bmp|gif] [--transparent] [--save-view FILE]\n"
       "                       [--view SIDE | --zoom STEP | --turn DX,DY | --rotate X,Y,Z |\n"
       "                        --view-file FILE]...\n"
@@ -113,7 +117,11 @@ inline constexpr char RenderHelp[]
       "\n"
       "  --size WxH          client area in pixels (default 400x300); the picture is one pixel larger\n"
       "                      each way\n"
-      "  --mode 256|dither   256-colour palette picture (default) or dithered 16-colour picture\n"
+      "  --mode 256|dither|truecolour\n"
+      "                      256-colour palette picture (default), dithered 16-colour picture, or a\n"
+      "                      24-bit picture of each atom's own colour\n"
+      "  --colour SCHEME     the true-colour picture's atom colours: element (default for structure\n"
+      "                      files), chain, residue, bfactor, rainbow or model (default for model files)\n"
       "  --settings FILE     lighting and background from a settings file (default: built-in settings)\n"
       "  --lines             draw the connecting lines over the spheres\n"
       "  --format png|bmp|gif the image format (default: from OUTPUT's extension)\n"

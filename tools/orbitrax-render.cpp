@@ -407,7 +407,10 @@ int Render(RenderOptions& options)
         PrintNoMemory(options);
         return 1;
     }
-    if (!StartPicture(*scene, options.dither ? ColourMode::Dither : ColourMode::Palette256, settings)) {
+    const ColourMode mode = options.trueColour
+        ? ColourMode::TrueColour
+        : (options.dither ? ColourMode::Dither : ColourMode::Palette256);
+    if (!StartPicture(*scene, mode, settings)) {
         PrintMessage(PaletteMemoryMessage);
         return 1;
     }
@@ -421,6 +424,7 @@ int Render(RenderOptions& options)
     if (OpenStartModel(*scene, document, options.modelPath.c_str(), host) != 0)
         return 1;
     scene->SetLineOn(options.lines);
+    scene->SetColourScheme(options.colourScheme);
 
     // The last frame and a range need the whole index, and so does telling frames of one
     // structure from records of different molecules.

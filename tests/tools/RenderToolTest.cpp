@@ -266,7 +266,7 @@ TEST_F(RenderTool, CommandLineTable)
         { { "a.MOL", "out.png", "--size", "0x10" }, 2, "--size takes WxH" },
         { { "a.MOL", "out.png", "--size", "400" }, 2, "--size takes WxH" },
         { { "a.MOL", "out.png", "--size=32767x10" }, 2, "--size takes WxH" },
-        { { "a.MOL", "out.png", "--mode", "16" }, 2, "--mode takes 256 or dither" },
+        { { "a.MOL", "out.png", "--mode", "16" }, 2, "--mode takes 256, dither or truecolour" },
         { { "a.MOL", "out.png", "--format", "jpg" }, 2, "--format takes png, bmp or gif" },
         // Frames and movies.
         { { "a.MOL", "out.png", "--frame", "0" }, 2, "--frame takes" },
