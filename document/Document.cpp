@@ -7,13 +7,26 @@
 std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::atomic<bool>* cancel)
 {
     assert(model != nullptr && "Document::Open: give the document its model first (SetModel)");
-    return ReadStructureFile(path, *model, host, cancel);
+    // Read beside the one kept, which a failed read leaves as it was.
+    Structure read;
+    const std::int16_t status = ReadStructureFile(path, *model, host, cancel, &read);
+    if (status == 0) {
+        structure = std::move(read);
+        ResetState();
+    }
+    return status;
 }
 
 std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host)
 {
     assert(model != nullptr && "Document::OpenText: give the document its model first (SetModel)");
-    return ReadStructureText(bytes, name, *model, host);
+    Structure read;
+    const std::int16_t status = ReadStructureText(bytes, name, *model, host, &read);
+    if (status == 0) {
+        structure = std::move(read);
+        ResetState();
+    }
+    return status;
 }
 
 std::int64_t Document::AtomOfPlace(std::int64_t place) const
