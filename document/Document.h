@@ -152,6 +152,7 @@ private:
     // Empties selection, hiding and measurements for the model just read.
     void ResetState();
     void UpdateHidden();
+    void EnsureSized();
     void CountSelected();
     std::size_t PlaceCount() const
     {

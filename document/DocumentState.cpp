@@ -95,6 +95,16 @@ void Document::ResetState()
     CountSelected();
 }
 
+void Document::EnsureSized()
+{
+    // A model filled by its owner rather than read by Open (tests do) may have grown since.
+    const std::size_t places = PlaceCount();
+    if (selected.size() < places)
+        selected.resize(places, 0);
+    if (hiddenByHand.size() < places)
+        hiddenByHand.resize(places, 0);
+}
+
 void Document::CountSelected()
 {
     selectedCount
@@ -103,6 +113,7 @@ void Document::CountSelected()
 
 void Document::SetSelected(std::int64_t place, bool on)
 {
+    EnsureSized();
     if (NumberOfPlace(place) == 0 || IsHidden(place) || static_cast<std::size_t>(place) >= selected.size())
         return;
     std::uint8_t& flag = selected[static_cast<std::size_t>(place)];
@@ -182,6 +193,7 @@ bool Document::Select(std::string_view expression, SelectionError& error)
     std::vector<std::uint8_t> named;
     if (!Evaluate(expression, named, error))
         return false;
+    UpdateHidden();
     for (std::size_t i = 0; i < named.size() && i < hidden.size(); ++i)
         named[i] &= static_cast<std::uint8_t>(hidden[i] ^ 1);
     selected = std::move(named);
@@ -191,6 +203,7 @@ bool Document::Select(std::string_view expression, SelectionError& error)
 
 void Document::HideSelected()
 {
+    EnsureSized();
     for (std::size_t i = 0; i < selected.size() && i < hiddenByHand.size(); ++i)
         hiddenByHand[i] |= selected[i];
     ClearSelection();
@@ -202,6 +215,7 @@ bool Document::Hide(std::string_view expression, SelectionError& error)
     std::vector<std::uint8_t> named;
     if (!Evaluate(expression, named, error))
         return false;
+    EnsureSized();
     for (std::size_t i = 0; i < named.size() && i < hiddenByHand.size(); ++i)
         hiddenByHand[i] |= named[i];
     UpdateHidden();
@@ -228,6 +242,7 @@ void Document::SetHideWaters(bool on)
 
 void Document::UpdateHidden()
 {
+    EnsureSized();
     hidden = hiddenByHand;
     hidden.resize(PlaceCount(), 0);
     const auto add = [&](const char* expression) {

@@ -1,10 +1,14 @@
 #include "tools/RenderOptions.h"
 
 #include "document/ViewFile.h"
+#include "import/Elements.h"
+#include "selection/JsonLines.h"
+#include "selection/SelectionExpression.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -62,6 +66,14 @@ constexpr Named<ViewSide> SideNames[] = {
     { "back", ViewSide::Back },
 };
 
+constexpr Named<LabelKind> LabelNames[] = {
+    { "none", LabelKind::None },
+    { "element", LabelKind::Element },
+    { "name", LabelKind::AtomName },
+    { "residue", LabelKind::Residue },
+    { "serial", LabelKind::Serial },
+};
+
 constexpr Named<ZoomStep> StepNames[] = {
     { "in", ZoomStep::In },
     { "out", ZoomStep::Out },
@@ -103,6 +115,24 @@ bool ParseDegrees(std::string_view text, double (&degrees)[3])
     return true;
 }
 
+// "I,J[,K[,L]]": two to four atom numbers, each 1 to MaxStructureAtoms.
+bool ParseAtoms(std::string_view text, std::vector<std::int64_t>& atoms)
+{
+    atoms.clear();
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        int number = 0;
+        if (!ParseInteger(text.substr(0, comma), 1, MaxStructureAtoms, number) || atoms.size() == 4)
+            return false;
+        atoms.push_back(number);
+        if (comma == std::string_view::npos)
+            return atoms.size() >= 2;
+        text = text.substr(comma + 1);
+    }
+}
+
+int ElementOfSymbol(std::string_view symbol) { return FindElement(symbol, true); }
+
 enum LongOnly : int {
     OptSize = 256,
     OptMode,
@@ -115,6 +145,11 @@ enum LongOnly : int {
     OptRotate,
     OptViewFile,
     OptSaveView,
+    OptPick,
+    OptMeasure,
+    OptSelect,
+    OptHide,
+    OptLabel,
     OptVersion
 };
 
@@ -130,6 +165,11 @@ constexpr option LongOptions[] = {
     { "rotate", required_argument, nullptr, OptRotate },
     { "view-file", required_argument, nullptr, OptViewFile },
     { "save-view", required_argument, nullptr, OptSaveView },
+    { "pick", required_argument, nullptr, OptPick },
+    { "measure", required_argument, nullptr, OptMeasure },
+    { "select", required_argument, nullptr, OptSelect },
+    { "hide", required_argument, nullptr, OptHide },
+    { "label", required_argument, nullptr, OptLabel },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -222,6 +262,50 @@ bool TakeOption(
         }
         options.saveViewPath = value;
         return true;
+    case OptPick: {
+        RenderQuery query;
+        query.kind = RenderQuery::Kind::Pick;
+        if (!ParsePair(value, ',', -32768, 32767, query.x, query.y)) {
+            error = "--pick takes X,Y, each -32768 to 32767";
+            return false;
+        }
+        options.queries.push_back(std::move(query));
+        return true;
+    }
+    case OptMeasure: {
+        RenderQuery query;
+        query.kind = RenderQuery::Kind::Measure;
+        if (!ParseAtoms(value, query.atoms)) {
+            error = "--measure takes two to four atom numbers I,J[,K[,L]], each from 1";
+            return false;
+        }
+        options.queries.push_back(std::move(query));
+        return true;
+    }
+    case OptSelect:
+    case OptHide: {
+        RenderQuery query;
+        query.kind = option == OptSelect ? RenderQuery::Kind::Select : RenderQuery::Kind::Hide;
+        SelectionExpression check;
+        SelectionError mistake;
+        if (!check.Parse(value, ElementOfSymbol, mistake)) {
+            error = std::string(option == OptSelect ? "--select" : "--hide") + ": " + mistake.Message();
+            return false;
+        }
+        query.expression = value;
+        options.queries.push_back(std::move(query));
+        return true;
+    }
+    case OptLabel: {
+        RenderQuery query;
+        query.kind = RenderQuery::Kind::Label;
+        if (!FindNamed(LabelNames, value, query.labels)) {
+            error = "--label takes none, element, name, residue or serial";
+            return false;
+        }
+        options.queries.push_back(std::move(query));
+        return true;
+    }
     case OptTurn: {
         RenderAction action;
         action.kind = RenderAction::Kind::Turn;
@@ -294,6 +378,15 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     if (options.modelPath.empty() || options.outputPath.empty()) {
         error = "a file name is empty";
         return false;
+    }
+    if (options.ToStandardOutput()) {
+        for (const RenderQuery& query : options.queries) {
+            if (query.kind == RenderQuery::Kind::Pick || query.kind == RenderQuery::Kind::Measure) {
+                error = "the image and the JSON lines of --pick and --measure cannot both go to standard "
+                        "output";
+                return false;
+            }
+        }
     }
     if (options.saveViewPath == "-" && options.ToStandardOutput()) {
         error = "the image and the view cannot both go to standard output";
@@ -391,4 +484,49 @@ void RunRenderAction(
         ApplyViewFile(scene, options, action, solid);
         return;
     }
+}
+
+bool RunRenderQuery(
+    Scene& scene, Document& document, const RenderQuery& query, std::int16_t solid, std::string& error)
+{
+    switch (query.kind) {
+    case RenderQuery::Kind::Pick: {
+        PickRecord pick = document.Describe(scene.AtomAt(query.x, query.y));
+        pick.x = query.x;
+        pick.y = query.y;
+        std::puts(PickJson(pick).c_str());
+        return true;
+    }
+    case RenderQuery::Kind::Measure: {
+        std::vector<std::int64_t> places;
+        for (const std::int64_t number : query.atoms) {
+            const std::int64_t place = document.PlaceOfNumber(number);
+            if (place < 0) {
+                error = "--measure: the model has no atom " + std::to_string(number);
+                return false;
+            }
+            places.push_back(place);
+        }
+        (void)document.AddMeasurement(places);
+        const std::vector<std::size_t> atoms(query.atoms.begin(), query.atoms.end());
+        std::puts(MeasurementJson(atoms, document.MeasuredValue(document.Measurements().back())).c_str());
+        return true;
+    }
+    case RenderQuery::Kind::Select: {
+        SelectionError mistake;
+        (void)document.Select(query.expression, mistake); // checked with the command line
+        return true;
+    }
+    case RenderQuery::Kind::Hide: {
+        SelectionError mistake;
+        (void)document.Hide(query.expression, mistake);
+        // Hidden atoms leave the picture; the view stays as it is.
+        (void)scene.Redraw(solid); // a failure has set noPicture
+        return true;
+    }
+    case RenderQuery::Kind::Label:
+        document.SetLabels(query.labels);
+        return true;
+    }
+    return true;
 }

@@ -10,6 +10,7 @@
 // extension, .bmp or .png in any case.
 #pragma once
 
+#include "document/Document.h"
 #include "geometry/Camera.h"
 #include "render/PictureFile.h"
 #include "render/Scene.h"
@@ -30,6 +31,17 @@ struct RenderAction {
     std::string viewText; // its text, read before anything is drawn
 };
 
+// What is asked of the picture and the document after the view's actions, in the order given.
+struct RenderQuery {
+    enum class Kind { Pick, Measure, Select, Hide, Label };
+    Kind kind = Kind::Pick;
+    int x = 0; // --pick: picture coordinates, x from the left, y from the top
+    int y = 0;
+    std::vector<std::int64_t> atoms; // --measure: 2 to 4 atom numbers, 1-based
+    std::string expression; // --select, --hide
+    LabelKind labels = LabelKind::None; // --label
+};
+
 struct RenderOptions {
     static constexpr int LargestSide = 32766; // so that the picture, one pixel larger, fits 16 bits
 
@@ -47,6 +59,7 @@ struct RenderOptions {
     bool lines = false;
     std::string saveViewPath; // empty: no view is written
     std::vector<RenderAction> actions;
+    std::vector<RenderQuery> queries;
 
     bool ToStandardOutput() const { return outputPath == "-"; }
 };
@@ -56,6 +69,8 @@ inline constexpr char RenderUsage[]
       "                       [--format png|bmp] [--save-view FILE]\n"
       "                       [--view SIDE | --zoom STEP | --turn DX,DY | --rotate X,Y,Z |\n"
       "                        --view-file FILE]...\n"
+      "                       [--pick X,Y | --measure I,J[,K[,L]] | --select EXPR |\n"
+      "                        --hide EXPR | --label KIND]...\n"
       "                       MODEL OUTPUT\n";
 
 inline constexpr char RenderHelp[]
@@ -74,13 +89,24 @@ inline constexpr char RenderHelp[]
       "  --view-file FILE    apply a view file (File|Save View writes one); --size, --mode and\n"
       "                      --lines given here win over the file's\n"
       "  --save-view FILE    write the view after all actions as a view file\n"
+      "  --pick X,Y          print what the picture shows at X,Y (from its top left) as a JSON line\n"
+      "  --measure I,J[,K[,L]]\n"
+      "                      print the distance, angle or torsion of atoms I, J, K, L (numbered\n"
+      "                      from 1 in the file's order) as a JSON line, and draw it\n"
+      "  --select EXPR       select the atoms EXPR names: they are marked, and labelled\n"
+      "  --hide EXPR         hide the atoms EXPR names\n"
+      "  --label KIND        label atoms with none, element, name, residue or serial\n"
       "  -h, --help          show this text\n"
       "      --version       show the version\n"
       "\n"
       "OUTPUT - writes the image to standard output (give --format then). Any other OUTPUT is\n"
       "replaced only once the whole image is written; a failed run leaves it as it was.\n"
-      "The actions run in the order given. A BMP without --lines holds the picture's memory block\n"
-      "exactly; a PNG, or a BMP with --lines, holds what the window shows, in 24-bit colour.\n"
+      "The actions run in the order given; --pick, --measure, --select, --hide and --label run\n"
+      "after all the others, in the order given, and their JSON lines go to standard output (so\n"
+      "OUTPUT may not be - with --pick or --measure). A selection expression is, for example,\n"
+      "\"chain A and not water\" or \"within 5 of resname HEM\". A BMP without --lines, marks,\n"
+      "labels or measurements holds the picture's memory block exactly; otherwise, and as a PNG,\n"
+      "the image holds what the window shows, in 24-bit colour.\n"
       "Exit status: 0 done, 1 the model could not be read or the image not made or written,\n"
       "2 usage error.\n";
 
@@ -91,6 +117,12 @@ inline constexpr char RenderHelp[]
 // Reads the text of every --view-file into its action and checks it; false with the message
 // ("FILE:LINE: what") in error, before anything is drawn.
 [[nodiscard]] bool ReadViewFiles(RenderOptions& options, std::string& error);
+
+// One query on the scene and its document, after the actions: a pick or a measurement prints its
+// JSON line on standard output, a hiding renders again. False with the reason when a measurement
+// names an atom the file does not have.
+[[nodiscard]] bool RunRenderQuery(
+    Scene& scene, Document& document, const RenderQuery& query, std::int16_t solid, std::string& error);
 
 // One action on the scene, as the viewer's command or mouse drag does it. A render that fails
 // for want of memory sets the scene's noPicture, which the caller checks before writing. solid is

@@ -6,7 +6,8 @@
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
 // warnings included), 1 when the model or the settings file could not be read, the whole picture
 // not be made (out of memory) or the image not be written (the output is then left as it was; an
-// output that is the model file is refused), 2 for a usage error.
+// output that is the model file is refused), 2 for a usage error (a measurement of an atom the
+// model does not have included). The JSON lines of --pick and --measure go to standard output.
 #include "document/Document.h"
 #include "document/ViewFile.h"
 #include "platform/win/Gdi.h"
@@ -205,6 +206,14 @@ int Render(RenderOptions& options)
     }
     for (const RenderAction& action : options.actions)
         RunRenderAction(*scene, options, action, settings.solid);
+    for (const RenderQuery& query : options.queries) {
+        std::string error;
+        if (!RunRenderQuery(*scene, document, query, settings.solid, error)) {
+            std::fprintf(stderr, "orbitrax-render: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    std::fflush(stdout);
     // A render that failed for want of memory has set noPicture.
     if (scene->NoPicture()) {
         PrintNoMemory(options);
@@ -222,7 +231,7 @@ int Render(RenderOptions& options)
         return 1;
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
-    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines;
+    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines && !scene->HasOverlay();
     const ImageWrite written = rawPicture
         ? WritePictureBlock(output.Stream(), *scene, reason)
         : WriteClientPicture(output.Stream(), *scene, view.width, view.height, options.format, reason);
