@@ -209,7 +209,7 @@ int Render(RenderOptions& options)
     for (const RenderQuery& query : options.queries) {
         std::string error;
         if (!RunRenderQuery(*scene, document, query, settings.solid, error)) {
-            std::fprintf(stderr, "orbitrax-render: %s\n", error.c_str());
+            std::fprintf(stderr, "orbitrax-render: %s\n%s", error.c_str(), RenderUsage);
             return 2;
         }
     }
