@@ -2,7 +2,9 @@
 // - PickAtom: Scene::AtomAt on a 100,000-atom structure (a box of waters, read from PDB text),
 //   at pixels across the picture;
 // - PaintPlain and PaintLabels: one repaint of a 500-atom structure without and with an element
-//   label on every atom, so that the difference is what the labels cost.
+//   label on every atom, so that the difference is what the labels cost;
+// - DocumentSelect: Document::Select over a box of 1,000,000 atoms, the table of its columns made
+//   from the structure each time, as the window's Edit|Select does.
 #include "model/ModelReaderHost.h"
 #include "platform/win/Gdi.h"
 #include "render/Scene.h"
@@ -104,5 +106,25 @@ void Paint(benchmark::State& state, LabelKind labels)
 }
 BENCHMARK_CAPTURE(Paint, Plain, LabelKind::None)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paint, Labels, LabelKind::Element)->Unit(benchmark::kMillisecond);
+
+void DocumentSelect(benchmark::State& state, const char* expression)
+{
+    static BenchScene* bench = nullptr;
+    if (bench == nullptr)
+        bench = new BenchScene(1000000); // kept for the other expressions
+    if (!bench->ready) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    for (auto _ : state) {
+        SelectionError error;
+        if (!bench->document.Select(expression, error))
+            state.SkipWithError("not parsed");
+    }
+    state.counters["selected"] = static_cast<double>(bench->document.SelectedCount());
+}
+BENCHMARK_CAPTURE(DocumentSelect, Name, "name H1,H2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DocumentSelect, WithinDense, "within 5.0 of name O")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DocumentSelect, WithinSparse, "within 5.0 of serial 1-300")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -153,6 +154,18 @@ private:
     void ResetState();
     void UpdateHidden();
     void EnsureSized();
+    // The columns a selection expression reads, in place order; the strings point into the
+    // structure's names.
+    struct SelectionColumns {
+        std::vector<std::uint8_t> element;
+        std::vector<std::string_view> atomName;
+        std::vector<std::string_view> residueName;
+        std::vector<std::string_view> chain;
+        std::vector<std::int64_t> serial;
+        std::vector<AtomPosition> position;
+        AtomTable table;
+    };
+    void FillColumns(SelectionColumns& columns) const;
     void CountSelected();
     std::size_t PlaceCount() const
     {
@@ -161,6 +174,7 @@ private:
 
     MoleculeModel* model = nullptr;
     Structure structure;
+    mutable std::unique_ptr<SelectionColumns> structureColumns; // made on the first expression
     std::vector<std::uint8_t> selected;
     std::size_t selectedCount = 0;
     std::vector<std::uint8_t> hiddenByHand; // HideSelected and Hide

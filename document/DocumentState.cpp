@@ -12,18 +12,6 @@ namespace {
 
 int ElementOfSymbol(std::string_view symbol) { return FindElement(symbol, true); }
 
-// The columns of the structure (or of a model file's places) as a selection reads them; the
-// strings point into the structure's name pool.
-struct TableColumns {
-    std::vector<std::uint8_t> element;
-    std::vector<std::string_view> atomName;
-    std::vector<std::string_view> residueName;
-    std::vector<std::string_view> chain;
-    std::vector<std::int64_t> serial;
-    std::vector<AtomPosition> position;
-    AtomTable table;
-};
-
 } // namespace
 
 std::int64_t Document::NumberOfPlace(std::int64_t place) const
@@ -85,6 +73,7 @@ PickRecord Document::Describe(std::int64_t place) const
 
 void Document::ResetState()
 {
+    structureColumns.reset();
     const std::size_t places = PlaceCount();
     selected.assign(places, 0);
     hiddenByHand.assign(places, 0);
@@ -129,18 +118,12 @@ void Document::ClearSelection()
     selectedCount = 0;
 }
 
-bool Document::Evaluate(
-    std::string_view expression, std::vector<std::uint8_t>& out, SelectionError& error) const
+void Document::FillColumns(SelectionColumns& columns) const
 {
-    SelectionExpression parsed;
-    if (!parsed.Parse(expression, ElementOfSymbol, error))
-        return false;
     const std::size_t places = PlaceCount();
-    TableColumns columns;
     AtomTable& table = columns.table;
     table.atomCount = places;
-    const bool fromStructure = FromStructureFile() && structure.atoms.Size() == places;
-    if (fromStructure) {
+    if (FromStructureFile() && structure.atoms.Size() == places) {
         const std::uint32_t has = structure.Columns();
         columns.element.resize(places);
         columns.position.resize(places);
@@ -179,6 +162,29 @@ bool Document::Evaluate(
     table.chain = columns.chain;
     table.serial = columns.serial;
     table.position = columns.position;
+}
+
+bool Document::Evaluate(
+    std::string_view expression, std::vector<std::uint8_t>& out, SelectionError& error) const
+{
+    SelectionExpression parsed;
+    if (!parsed.Parse(expression, ElementOfSymbol, error))
+        return false;
+    const std::size_t places = PlaceCount();
+    // A structure's table is made once for the file (Open drops it); a model file's, of at
+    // most 256 places that its owner may move, each time.
+    SelectionColumns madeNow;
+    const SelectionColumns* columns = &madeNow;
+    if (FromStructureFile() && structure.atoms.Size() == places) {
+        if (!structureColumns) {
+            structureColumns = std::make_unique<SelectionColumns>();
+            FillColumns(*structureColumns);
+        }
+        columns = structureColumns.get();
+    } else {
+        FillColumns(madeNow);
+    }
+    const AtomTable& table = columns->table;
     parsed.Evaluate(table, out);
     // Empty places are no atoms.
     for (std::size_t i = 0; i < places; ++i) {
