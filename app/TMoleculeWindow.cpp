@@ -105,7 +105,30 @@ void TMoleculeWindow::SetupWindow()
     DragAcceptFiles(HWindow, TRUE);
     const TApplication* application = GetApplicationObject();
     const char* commandLine = application ? application->GetCommandLine() : "";
-    (void)OpenStartModel(scene, document, commandLine[0] != '\0' ? commandLine : nullptr, *this);
+    (void)OpenStartModel(scene, document, nullptr, *this);
+    if (commandLine[0] == '\0')
+        return;
+    startRead = std::make_unique<BackgroundRead>();
+    if (!startRead->Start(commandLine)) {
+        startRead.reset();
+        NoteModelFile(commandLine, document.Open(commandLine, *this));
+    } else if (startRead->WaitFor(BackgroundJob::QuietMilliseconds)) {
+        NoteModelFile(commandLine, startRead->Finish(HWindow, document, *this));
+        startRead.reset();
+    } else {
+        PostMessage(HWindow, FinishStartReadMessage, 0, 0);
+    }
+}
+
+void TMoleculeWindow::WMFinishStartRead(TMessage&)
+{
+    if (!startRead)
+        return;
+    const std::unique_ptr<BackgroundRead> reading = std::move(startRead);
+    const TApplication* application = GetApplicationObject();
+    NoteModelFile(
+        application ? application->GetCommandLine() : "", reading->Finish(HWindow, document, *this));
+    ShowOpenedFile();
 }
 
 bool TMoleculeWindow::CanClose() { return true; }
@@ -121,6 +144,7 @@ void TMoleculeWindow::WMDestroy(TMessage& message)
 
 TMoleculeWindow::~TMoleculeWindow()
 {
+    startRead.reset(); // cancelled and waited for before the model goes
     FreeModelBlock();
     // The window destroyed the bar attached to it; detachedMenu destroys the other, then the pen
     // goes, the scene deletes the palette and the canvas gives back its bitmap and depth buffer.
@@ -179,6 +203,7 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnMessage<&TMoleculeWindow::WMLButtonUp>(WM_LBUTTONUP),
             OnMessage<&TMoleculeWindow::WMDestroy>(WM_DESTROY),
             OnMessage<&TMoleculeWindow::WMDropFiles>(WM_DROPFILES),
+            OnMessage<&TMoleculeWindow::WMFinishStartRead>(FinishStartReadMessage),
         });
     return table;
 }

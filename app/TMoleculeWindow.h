@@ -8,10 +8,14 @@
 // Life: the constructor reads "ORBITRAX.INI" (its warnings have no owner: no window exists yet);
 // SetupWindow, before the window is shown, loads the menus, grays the model commands, sets up the
 // shader, chooses the colour mode from the display (Palette256 from 256 colours on, else Dither),
-// builds the palette, makes the model block and reads the model the command line names. The first
-// WM_SIZE makes and renders the picture. WM_DESTROY writes the settings and closes the help
-// window; the destructor frees the block, the menu that is not attached, the palette and the pen.
-// When set-up runs out of memory the window says so and destroys itself; the settings are written
+// builds the palette, makes the model block and starts reading the model the command line names
+// (off the window's thread, BackgroundRead.h). The first WM_SIZE makes and renders the picture.
+// A read that ends within BackgroundJob::QuietMilliseconds is applied in set-up, so its message
+// or tip comes before the window shows; a longer one (a conversion) goes on once the window is on
+// the screen, with the busy pointer and the progress window, and is then shown as Open shows a
+// file. Open and dropped files are read off the window's thread the same way. WM_DESTROY writes the settings
+// and closes the help window; the destructor frees the block, the menu that is not attached, the palette and
+// the pen. When set-up runs out of memory the window says so and destroys itself; the settings are written
 // all the same.
 //
 // Display colours: 1 << (planes x bits per pixel), computed in 64 bits and saturated to INT32_MAX,
@@ -23,6 +27,7 @@
 // TMoleculeWindowMouse.cpp.
 #pragma once
 
+#include "app/BackgroundRead.h"
 #include "document/Document.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
@@ -34,7 +39,9 @@
 #include "wo/Owners.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 // The commands that need a molecule, in the order EnableModelCommands walks them, ended by 0.
 inline constexpr UINT ModelCommandIds[]
@@ -44,6 +51,9 @@ inline constexpr UINT ModelCommandIds[]
           MenuCommand::ZoomOut, MenuCommand::ZoomIn, MenuCommand::ZoomNormal, MenuCommand::DrawLines, 0 };
 
 inline constexpr UINT AnimationTimerId = 1;
+// Posted by set-up when the file the command line names takes long to read: the window shows
+// first, and the read goes on with its progress window once it is on the screen.
+inline constexpr UINT FinishStartReadMessage = WM_USER + 1;
 inline constexpr UINT AnimationPeriod = 100; // milliseconds
 
 // Message texts of the main window; the titles spell the program's name in two ways.
@@ -84,6 +94,11 @@ inline constexpr DWORD SavePictureFlags
     = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK;
 inline constexpr char SavePictureFailedFormat[] = "The picture could not be written to %s:\n%s.";
 inline constexpr char SavePictureFailedTitle[] = "OrbiTrax";
+
+// The name Save Picture offers for the model read from modelPath: its file name without the
+// folder, without ".gz" and without its own extension, with "png" or "bmp" (extension) added;
+// empty without a model file, or when the name has nothing left.
+std::string SuggestedPictureName(const std::string& modelPath, const char* extension);
 inline constexpr char SaveDialogErrorFormat[] = "GetSaveFileName returned Error #%lx";
 
 // Save View and Apply View: view files (document/ViewFile.h) through the dialog of Save Picture.
@@ -154,6 +169,8 @@ public:
     void WMDestroy(TMessage& message);
     // Files dropped on the window: the first is opened as Open opens it.
     void WMDropFiles(TMessage& message);
+    // The read of the command line's file, when it outlasted set-up.
+    void WMFinishStartRead(TMessage& message);
 
     // Turns the rotation by the spin step about the screen axes (the mouse and the timer).
     void TurnBySpin() { scene.TurnBySpin(); }
@@ -195,6 +212,11 @@ private:
     // A render that could not draw the whole picture has set noPicture: the repaint shows the
     // red screen, and the user is told as when the picture's memory fails for a new size.
     void ReportNoPictureMemory();
+    // After a file was read: refit the zoom, render, repaint.
+    void ShowOpenedFile();
+    // Keeps the name of the file the model came from for Save Picture (a read that failed and
+    // left the model empty forgets it; one that left the model as it was keeps the old name).
+    void NoteModelFile(const char* path, std::int16_t status);
     void ViewFrom(ViewSide side);
     void Zoom(ZoomStep step);
     // The picture rebuilt for this client size in the current mode and rendered: the size
@@ -211,8 +233,9 @@ private:
     void FreeModelBlock();
     // After a SetMenu: the bar just taken off the window is the one to destroy at the end.
     void SwapDetachedMenu(HMENU nowDetached);
-    // The filter Save Picture showed last (1 PNG, 2 BMP).
+    // The filter of the format Save Picture wrote last (1 PNG, 2 BMP), shown next.
     DWORD savePictureFilter = 1;
+    std::string modelFile; // the file the model was read from, empty for none
 
     Scene scene;
     ViewerSettings settings;
@@ -230,4 +253,6 @@ private:
     GlobalLockOwner modelLock;
     std::optional<MoleculeModel> model;
     Document document; // the file shown: the model above, its structure and their fit
+    // The read of the command line's file, from set-up until it is applied.
+    std::unique_ptr<BackgroundRead> startRead;
 };

@@ -66,7 +66,20 @@ void TMoleculeWindow::CMOpen(TMessage&)
 
 void TMoleculeWindow::OpenFile(const char* path)
 {
-    (void)document.Open(path, *this);
+    NoteModelFile(path, ReadOffThread(HWindow, path, document, *this));
+    ShowOpenedFile();
+}
+
+void TMoleculeWindow::NoteModelFile(const char* path, std::int16_t status)
+{
+    if (status == 0)
+        modelFile = path;
+    else if (model->placeCount == 0)
+        modelFile.clear();
+}
+
+void TMoleculeWindow::ShowOpenedFile()
+{
     // Refits for the current zoom step; the rotation is kept.
     scene.SetZoomStep(scene.GetCamera().zoomLevel);
     const bool drawn = scene.Redraw(settings.solid);

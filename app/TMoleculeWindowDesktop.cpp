@@ -52,6 +52,9 @@ bool EndsWith(const std::string& name, const char* extension)
 void TMoleculeWindow::CMSavePicture(TMessage&)
 {
     char fileName[OpenFileBufferSize] = {};
+    const std::string suggested = SuggestedPictureName(modelFile, savePictureFilter == 2 ? "bmp" : "png");
+    if (suggested.size() < sizeof fileName)
+        suggested.copy(fileName, suggested.size());
     OPENFILENAME record;
     record.lpstrFilter = SavePictureFilter;
     record.nFilterIndex = savePictureFilter;
@@ -62,7 +65,6 @@ void TMoleculeWindow::CMSavePicture(TMessage&)
     record.lpstrDefExt = "png";
     if (!RunFileDialog(record, true))
         return;
-    savePictureFilter = record.nFilterIndex;
 
     std::string path = fileName;
     // The writer takes "-" for standard output; here it is a file of that name.
@@ -72,6 +74,8 @@ void TMoleculeWindow::CMSavePicture(TMessage&)
         : EndsWith(path, ".png")                      ? ImageFormat::Png
         : record.nFilterIndex == 2                    ? ImageFormat::Bmp
                                                       : ImageFormat::Png;
+    // The next dialog offers the format written now.
+    savePictureFilter = format == ImageFormat::Bmp ? 2 : 1;
     RECT client {};
     GetClientRect(HWindow, &client);
     std::string reason;
@@ -85,11 +89,26 @@ void TMoleculeWindow::CMSavePicture(TMessage&)
         written = result == ImageWrite::Done && output.Commit(reason);
     }
     if (!written) {
-        const std::size_t slash = path.rfind('/');
-        const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-        std::string text(name.size() + reason.size() + sizeof SavePictureFailedFormat, '\0');
+        // The whole path: the folder is as likely to be the trouble as the name.
+        std::string text(path.size() + reason.size() + sizeof SavePictureFailedFormat, '\0');
         text.resize(static_cast<std::size_t>(
-            std::snprintf(text.data(), text.size(), SavePictureFailedFormat, name.c_str(), reason.c_str())));
+            std::snprintf(text.data(), text.size(), SavePictureFailedFormat, path.c_str(), reason.c_str())));
         MessageBox(HWindow, text.c_str(), SavePictureFailedTitle, MB_ICONHAND);
+        return;
     }
+    SavedFileWritten(path.c_str());
+}
+
+std::string SuggestedPictureName(const std::string& modelPath, const char* extension)
+{
+    const std::size_t slash = modelPath.rfind('/');
+    std::string name = modelPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (EndsWith(name, ".gz"))
+        name.resize(name.size() - 3);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    if (name.empty())
+        return name;
+    return name + "." + extension;
 }

@@ -50,13 +50,14 @@ void TMoleculeWindow::CMSaveView(TMessage&)
             reason = "the write failed";
     }
     if (!written) {
-        const std::size_t slash = path.rfind('/');
-        const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-        std::string message(name.size() + reason.size() + sizeof SaveViewFailedFormat, '\0');
+        // The whole path, as Save Picture names it; a folder where writing failed is not offered again.
+        std::string message(path.size() + reason.size() + sizeof SaveViewFailedFormat, '\0');
         message.resize(static_cast<std::size_t>(std::snprintf(
-            message.data(), message.size(), SaveViewFailedFormat, name.c_str(), reason.c_str())));
+            message.data(), message.size(), SaveViewFailedFormat, path.c_str(), reason.c_str())));
         MessageBox(HWindow, message.c_str(), ViewFileTitle, MB_ICONHAND);
+        return;
     }
+    SavedFileWritten(path.c_str());
 }
 
 void TMoleculeWindow::CMApplyView(TMessage&)

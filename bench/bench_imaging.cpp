@@ -10,11 +10,13 @@
 // BM_Frame/<scene>/<width>/<height>/<mode>/<threads>/<lanes> times SceneRasteriser::ClearAndDraw
 // (the viewer's Clear and RenderScene) + UnlockBuffers (mode 0 Palette256, 8 bits; 1 Dither, 4 bits;
 // threads 0: as the viewer chooses; lanes: the widest set allowed, 0 SSE2, 1 AVX2, 2 AVX-512, for
-// the figures of processors without the wider ones). After the timed loop the same frame is drawn the way it
-// was before the scene rasteriser (a whole Clear, then DrawSphere per atom in place order) and, for
-// cluster256 up to 1920 x 1080, by the literal walk; the counters give both in milliseconds and
-// `ratio`, the scene rasteriser's time over DrawSphere's. The projection is done once, outside the
-// timing.
+// the figures of processors without the wider ones, or 3 the portable lanes, those of processors
+// other than x86; the label names the lanes measured, and the set asked for where this processor
+// lacks it). After the timed loop the same frame is drawn the
+// way it was before the scene rasteriser (a whole Clear, then DrawSphere per atom in place order)
+// and, for cluster256 up to 1920 x 1080, by the literal walk; the counters give both in
+// milliseconds and `ratio`, the scene rasteriser's time over DrawSphere's. The projection is done
+// once, outside the timing.
 //   BM_BuildShadeTables   the lighting of the default settings into the shade and colour tables.
 //   BM_HugeSphere         R = 30000 in a 401 x 301 picture, its disc barely inside the left edge.
 // Figures come from a Release build: taskset -c 3 <build>/bench/bench_imaging (one core), or
@@ -122,6 +124,29 @@ std::unique_ptr<LiteralCanvas> MainCanvas(int width, int height, ColourMode mode
     return canvas;
 }
 
+// Which lanes a frame was measured with: those asked for, or the narrower ones this processor
+// falls back to, said as such.
+std::string LanesMeasured(const SceneRasteriser& rasteriser, SceneRasteriser::LaneSet asked)
+{
+    std::string text = std::string(SceneRasteriser::LaneSetName(rasteriser.Lanes())) + " lanes";
+    if (rasteriser.Lanes() != asked)
+        text += std::string(" (no ") + SceneRasteriser::LaneSetName(asked) + " here)";
+    return text;
+}
+
+// The lanes this processor has, in the run's context lines.
+const bool lanesNoted = [] {
+    std::string lanes;
+    for (const auto set : { SceneRasteriser::LaneSet::Sse2, SceneRasteriser::LaneSet::Avx2,
+             SceneRasteriser::LaneSet::Avx512, SceneRasteriser::LaneSet::Portable }) {
+        lanes += lanes.empty() ? "" : ", ";
+        lanes += std::string(SceneRasteriser::ProcessorHas(set) ? "" : "no ")
+            + SceneRasteriser::LaneSetName(set);
+    }
+    benchmark::AddCustomContext("lanes", lanes);
+    return true;
+}();
+
 // Milliseconds per frame of draw(), the best of a few rounds.
 template <class Draw> double MillisecondsPerFrame(Draw&& draw, int frames)
 {
@@ -195,7 +220,8 @@ void BM_Frame(benchmark::State& state)
     state.SetLabel(std::string(names[kind]) + (mode == ColourMode::Dither ? ", Dither" : ", Palette256")
         + ", " + std::to_string(spheres.size()) + " spheres"
         + (kind == Zoomed && !spheres.empty() ? ", radius " + std::to_string(spheres.front().radius)
-                                              : std::string()));
+                                              : std::string())
+        + ", " + LanesMeasured(rasteriser, lanes));
 }
 
 void BM_BuildShadeTables(benchmark::State& state)
@@ -234,7 +260,7 @@ void BM_HugeSphere(benchmark::State& state)
 BENCHMARK(BM_Frame)
     ->ArgNames({ "scene", "width", "height", "mode", "threads", "lanes" })
     ->ArgsProduct({ { Cluster256 }, { 1024 }, { 768 }, { 0, 1 }, { 1 }, { 2 } })
-    ->ArgsProduct({ { Cluster256 }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 1, 0 } })
+    ->ArgsProduct({ { Cluster256 }, { 1920 }, { 1080 }, { 0, 1 }, { 1 }, { 2, 1, 0, 3 } })
     ->ArgsProduct({ { Cluster256 }, { 3840 }, { 2160 }, { 0, 1 }, { 1, 0 }, { 2 } })
     ->ArgsProduct({ { Cluster256 }, { 7680 }, { 4320 }, { 0 }, { 1, 0 }, { 2 } })
     ->ArgsProduct({ { Water }, { 7680 }, { 4320 }, { 0, 1 }, { 1, 0 }, { 2, 1, 0 } })

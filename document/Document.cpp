@@ -7,26 +7,33 @@
 std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::atomic<bool>* cancel)
 {
     assert(model != nullptr && "Document::Open: give the document its model first (SetModel)");
-    // Read beside the one kept, which a failed read leaves as it was.
-    Structure read;
-    const std::int16_t status = ReadStructureFile(path, *model, host, cancel, &read);
-    if (status == 0) {
-        structure = std::move(read);
+    const std::int16_t status = ReadStructureFile(path, *model, host, cancel, &structure);
+    if (status == 0)
         ResetState();
-    }
     return status;
 }
 
 std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host)
 {
     assert(model != nullptr && "Document::OpenText: give the document its model first (SetModel)");
-    Structure read;
-    const std::int16_t status = ReadStructureText(bytes, name, *model, host, &read);
-    if (status == 0) {
-        structure = std::move(read);
+    const std::int16_t status = ReadStructureText(bytes, name, *model, host, &structure);
+    if (status == 0)
         ResetState();
-    }
     return status;
+}
+
+void Document::TakeFrom(Document& other)
+{
+    assert(
+        model != nullptr && other.model != nullptr && "Document::TakeFrom: both documents need their models");
+    if (&other == this)
+        return;
+    model->TakeFrom(*other.model);
+    structure = std::move(other.structure);
+    other.structure = Structure();
+    // Another file: what was selected, hidden or measured named the last one's atoms.
+    ResetState();
+    other.ResetState();
 }
 
 std::int64_t Document::AtomOfPlace(std::int64_t place) const
@@ -48,5 +55,10 @@ FilePoint Document::FilePosition(std::int64_t place) const
 {
     if (model == nullptr || place >= model->placeCount || !model->HasAtom(place))
         return {};
+    // The structure names the places of the model it was read with, and no other.
+    if (FromStructureFile() && structure.atoms.Size() == static_cast<std::size_t>(model->placeCount)) {
+        const StructureAtom& atom = structure.atoms[static_cast<std::size_t>(place)];
+        return { atom.x, atom.y, atom.z };
+    }
     return model->fit.ModelToFile(model->positions[place]);
 }

@@ -5,7 +5,8 @@
 // - each model place stands for one atom of the file: for a structure file the atom of the same
 //   index in the file's order (places and atoms correspond one to one); for our own model file
 //   the atom whose place number is the place's (index + 1), so an atom is named by its number;
-// - the fit (model/ModelFit.h) converts the file's coordinates to the model's and back.
+// - the fit (model/ModelFit.h) converts the file's coordinates to the model's and back; a
+//   structure file's own coordinates are kept as read, in double.
 // Opening a file goes through here, so that the three never disagree: a file that cannot be read
 // leaves all of them as they were.
 #pragma once
@@ -57,9 +58,13 @@ public:
     std::int16_t Open(const char* path, ModelReaderHost& host, const std::atomic<bool>* cancel = nullptr);
     // The same from the file's bytes in memory; name stands for the file in messages.
     std::int16_t OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host);
+    // Makes this document what other is, for a file read into other elsewhere (another thread):
+    // other's model moves into this one's (MoleculeModel::TakeFrom) and its structure here. Both
+    // need their models.
+    void TakeFrom(Document& other);
 
-    // The records of the structure file read last (empty after our own model file); a failed
-    // read keeps the last one, as it keeps the model.
+    // The records of the structure file read last (its atoms are the model's places in order);
+    // empty, with the format OwnModel, after our own model file, whose model holds all it said.
     const Structure& FileStructure() const { return structure; }
 
     // True when the model came from a structure file, false for our own model file (or none).
@@ -73,7 +78,8 @@ public:
 
     // How the model's coordinates were made from the file's (identity without a model).
     ModelFit Fit() const { return model != nullptr ? model->fit : ModelFit(); }
-    // A place's centre in the file's coordinates, from its model position.
+    // A place's centre in the file's coordinates: a structure file's as read; for a model file
+    // (whose model holds only floats) from the model position through the fit.
     FilePoint FilePosition(std::int64_t place) const;
     // A place's coordinates as the file gave them: the structure's own doubles, or for a model
     // file the position the fit gives back.

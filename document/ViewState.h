@@ -4,7 +4,9 @@
 // The orientation is the camera's rotation matrix exactly (the picture depends on its floats), the
 // zoom step the camera's level; the picture size is the client area, the picture being one pixel
 // larger each way. Applying a view at another size keeps the orientation and the zoom step, so the
-// molecule is seen from the same side at the same share of the picture.
+// molecule is seen from the same side at the same share of the picture. A new part of the view
+// (a style, a colour scheme, a frame, a selection, labels, measurements) is a field here, a
+// command of the view file (ViewFile.h), and a part of Scene::View and Scene::ApplyView.
 #pragma once
 
 #include "geometry/Camera.h"

@@ -5,7 +5,10 @@
 #include "imaging/SphereScratch.h"
 #include "imaging/ThreadPool.h"
 
-#include <immintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#    define ORBITRAX_X86_LANES 1
+#    include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -106,10 +109,127 @@ constexpr std::uint32_t LaneBits(std::uint32_t pairs)
 }
 static_assert(LaneBits(0xC0000003u) == 0x8001u);
 
+// What every set of lanes may share: the stores and the shading of single lanes.
+struct ScalarLanes {
+    // Shading is worth doing in lanes for part of a run only where the lanes shade (AVX2, AVX-512).
+    template <bool Dithered> static constexpr bool ShadesSomeLanes = false;
+    // values[i] into the pixels from column x (a multiple of 16) where lane i came nearer (bits
+    // 2i and 2i + 1 of nearer).
+    template <int Bits> static void StoreSome(BYTE* row, int x, const BYTE* values, std::uint32_t nearer)
+    {
+        for (std::uint32_t t = nearer; t != 0; t &= t - 1, t &= t - 1) {
+            const int lane = __builtin_ctz(t) >> 1;
+            const int at = x + lane;
+            if constexpr (Bits == 8) {
+                row[at] = values[lane];
+            } else {
+                BYTE& pair = row[at >> 1];
+                pair = static_cast<BYTE>(
+                    (at & 1) ? (pair & 0xF0) | (values[lane] & 0x0F) : (pair & 0x0F) | (values[lane] << 4));
+            }
+        }
+    }
+    // The values of the sixteen pixels of a whole run: lane i takes table[(columns[i] +
+    // heightQuotient[z[i]]) * Step + (i & 7) * (Step / 8)].
+    template <int Step>
+    static void Shade(const ShadeRun& run, const SceneRasteriser::Worker::Terms&, BYTE* values)
+    {
+        for (int lane = 0; lane < 16; ++lane) {
+            const int sum = run.columns[lane] + run.heightQuotient[run.z[lane]];
+            if constexpr (Step == 1)
+                values[lane] = run.table[sum];
+            else
+                values[lane] = run.table[sum * 8 + (lane & 7)];
+        }
+    }
+};
+
+// The lanes written once with the compiler's own vectors, for any processor: the only set on
+// those that are not x86 (NEON on arm64), and one more to test and to measure on x86.
+struct PortableLanes : ScalarLanes {
+    // Eight lanes, the width of SSE2's and NEON's registers; sixteen are two of them.
+    using Depths = std::int16_t __attribute__((vector_size(16)));
+
+    static Depths Load(const std::int16_t* at)
+    {
+        Depths lanes;
+        std::memcpy(&lanes, at, sizeof lanes);
+        return lanes;
+    }
+    static void Store(std::int16_t* at, Depths lanes) { std::memcpy(at, &lanes, sizeof lanes); }
+    // Bits 2i and 2i + 1 set where lane i of a comparison's result is set, as the x86 byte masks
+    // give them.
+    static std::uint32_t PairBits(Depths set)
+    {
+        std::uint32_t bits = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            bits |= (static_cast<std::uint32_t>(set[lane]) & 3u) << (2 * lane);
+        return bits;
+    }
+    // Compare for the lanes whose mask in inside is set (half 0: lanes 0 .. 7, 1: 8 .. 15).
+    static std::uint32_t CompareIn(
+        const std::int16_t* z, int centreDepth, std::int16_t* held, const Depths* inside, std::uint32_t* ties)
+    {
+        std::uint32_t nearer = 0;
+        std::uint32_t equal = 0;
+        for (int half = 0; half < 2; ++half) {
+            const Depths incoming = Load(z + 8 * half) + static_cast<std::int16_t>(centreDepth);
+            const Depths before = Load(held + 8 * half);
+            const Depths greater = (incoming > before) & inside[half];
+            Store(held + 8 * half, (greater & incoming) | (~greater & before));
+            nearer |= PairBits(greater) << (16 * half);
+            equal |= PairBits((incoming == before) & inside[half]) << (16 * half);
+        }
+        *ties = equal;
+        return nearer;
+    }
+
+    static std::uint32_t Compare(
+        const std::int16_t* z, int centreDepth, std::int16_t* held, std::uint32_t* ties)
+    {
+        const Depths all[2] = { Depths {} - 1, Depths {} - 1 };
+        return CompareIn(z, centreDepth, held, all, ties);
+    }
+    static void Put(const std::int16_t* z, int centreDepth, std::int16_t* held)
+    {
+        for (int half = 0; half < 2; ++half)
+            Store(held + 8 * half, Load(z + 8 * half) + static_cast<std::int16_t>(centreDepth));
+    }
+    static std::uint32_t CompareSome(
+        const std::int16_t* z, int centreDepth, std::int16_t* held, int first, int last, std::uint32_t* ties)
+    {
+        Depths inside[2];
+        for (int half = 0; half < 2; ++half) {
+            const Depths lane = Depths { 0, 1, 2, 3, 4, 5, 6, 7 } + static_cast<std::int16_t>(8 * half);
+            inside[half]
+                = (lane >= static_cast<std::int16_t>(first)) & (lane <= static_cast<std::int16_t>(last));
+        }
+        return CompareIn(z, centreDepth, held, inside, ties);
+    }
+    template <int Bits> static void StoreWhole(BYTE* row, int x, const BYTE* values)
+    {
+        if constexpr (Bits == 8) {
+            std::memcpy(row + x, values, 16);
+        } else {
+            BYTE* pairs = row + (x >> 1);
+            for (int i = 0; i < 8; ++i)
+                pairs[i] = static_cast<BYTE>(((values[2 * i] & 0x0F) << 4) | (values[2 * i + 1] & 0x0F));
+        }
+    }
+    static std::int16_t Least(const std::int16_t* depths)
+    {
+        std::int16_t least = depths[0];
+        for (int i = 1; i < 16; ++i)
+            least = std::min(least, depths[i]);
+        return least;
+    }
+};
+
+#ifdef ORBITRAX_X86_LANES
 // Sixteen incoming depths z[i] + centreDepth against the held ones: the held ones become the
 // nearer of the two, and the result has bits 2i and 2i + 1 set for each lane i that came nearer;
 // *ties the same for the lanes of equal depth. No lane may leave the 16-bit range.
-struct Sse2Lanes {
+struct Sse2Lanes : ScalarLanes {
     static std::uint32_t Compare(
         const std::int16_t* z, int centreDepth, std::int16_t* held, std::uint32_t* ties)
     {
@@ -183,37 +303,6 @@ struct Sse2Lanes {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), value);
         else
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row + (x >> 1)), Pairs(value));
-    }
-    // Shading is worth doing in lanes for part of a run only where the lanes shade (AVX2, AVX-512).
-    template <bool Dithered> static constexpr bool ShadesSomeLanes = false;
-    // values[i] into the pixels from column x (a multiple of 16) where lane i came nearer (bits
-    // 2i and 2i + 1 of nearer).
-    template <int Bits> static void StoreSome(BYTE* row, int x, const BYTE* values, std::uint32_t nearer)
-    {
-        for (std::uint32_t t = nearer; t != 0; t &= t - 1, t &= t - 1) {
-            const int lane = __builtin_ctz(t) >> 1;
-            const int at = x + lane;
-            if constexpr (Bits == 8) {
-                row[at] = values[lane];
-            } else {
-                BYTE& pair = row[at >> 1];
-                pair = static_cast<BYTE>(
-                    (at & 1) ? (pair & 0xF0) | (values[lane] & 0x0F) : (pair & 0x0F) | (values[lane] << 4));
-            }
-        }
-    }
-    // The values of the sixteen pixels of a whole run: lane i takes table[(columns[i] +
-    // heightQuotient[z[i]]) * Step + (i & 7) * (Step / 8)].
-    template <int Step>
-    static void Shade(const ShadeRun& run, const SceneRasteriser::Worker::Terms&, BYTE* values)
-    {
-        for (int lane = 0; lane < 16; ++lane) {
-            const int sum = run.columns[lane] + run.heightQuotient[run.z[lane]];
-            if constexpr (Step == 1)
-                values[lane] = run.table[sum];
-            else
-                values[lane] = run.table[sum * 8 + (lane & 7)];
-        }
     }
     // The least of sixteen depths.
     static std::int16_t Least(const std::int16_t* depths)
@@ -373,10 +462,12 @@ struct Avx2Lanes : Sse2Lanes {
 // With AVX-512 (VBMI for the byte lookups), shading in sixteen lanes too: the height quotients
 // computed rather than looked up, the values looked up in the colour's 128 levels by permutation.
 // GCC 12 warns of the undefined vector its AVX-512 headers pass as a conversion's unused source.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#define ORBITRAX_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+#    if defined(__GNUC__) && !defined(__clang__)
+#        pragma GCC diagnostic push
+#        pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#        pragma GCC diagnostic ignored "-Wuninitialized"
+#    endif
+#    define ORBITRAX_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 struct Avx512Lanes : Avx2Lanes {
     template <bool Dithered> static constexpr bool ShadesSomeLanes = true;
 
@@ -433,8 +524,10 @@ struct Avx512Lanes : Avx2Lanes {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm512_castsi512_si128(value));
     }
 };
-#undef ORBITRAX_AVX512
-#pragma GCC diagnostic pop
+#    if defined(__GNUC__) && !defined(__clang__)
+#        pragma GCC diagnostic pop
+#    endif
+#endif // ORBITRAX_X86_LANES
 
 using Placed = SceneRasteriser::Placed;
 
@@ -467,38 +560,105 @@ void FillQuotients(SphereScratch& scratch, int cx, int r, int x0, int x1, int li
         scratch.heightQuotient[z] = static_cast<std::int8_t>(zSign * heightRun.Value());
 }
 
-// One band of tiles, for SSE2 and, where the processor has it, AVX2: the same code and the same
-// bytes, the wider build using 256-bit lanes for the depth tests and whatever the compiler finds.
+// One band of tiles for each set of lanes: the same code and the same bytes, the wider builds
+// using their lanes for the depth tests and shading, and whatever else the compiler finds.
+namespace portable {
+    using Lanes = PortableLanes;
+#define BAND_TARGET
+#include "imaging/SceneBand.inc"
+#undef BAND_TARGET
+} // namespace portable
+
+#ifdef ORBITRAX_X86_LANES
 namespace sse2 {
     using Lanes = Sse2Lanes;
-#include "imaging/SceneBand.inc"
+#    define BAND_TARGET
+#    include "imaging/SceneBand.inc"
+#    undef BAND_TARGET
 } // namespace sse2
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
 namespace avx2 {
     using Lanes = Avx2Lanes;
-#include "imaging/SceneBand.inc"
+#    define BAND_TARGET __attribute__((target("avx2")))
+#    include "imaging/SceneBand.inc"
+#    undef BAND_TARGET
 } // namespace avx2
-#pragma GCC pop_options
 
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
+#    if defined(__GNUC__) && !defined(__clang__)
+#        pragma GCC diagnostic push
+#        pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#        pragma GCC diagnostic ignored "-Wuninitialized"
+#    endif
 namespace avx512 {
     using Lanes = Avx512Lanes;
-#include "imaging/SceneBand.inc"
+#    define BAND_TARGET ORBITRAX_AVX512
+#    include "imaging/SceneBand.inc"
+#    undef BAND_TARGET
 } // namespace avx512
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
+#    if defined(__GNUC__) && !defined(__clang__)
+#        pragma GCC diagnostic pop
+#    endif
+#    undef ORBITRAX_AVX512
+#endif // ORBITRAX_X86_LANES
 
 } // namespace
 
 SceneRasteriser::SceneRasteriser() = default;
 
 SceneRasteriser::~SceneRasteriser() = default;
+
+bool SceneRasteriser::ProcessorHas(LaneSet lanes)
+{
+#ifdef ORBITRAX_X86_LANES
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+#else
+    const bool hasAvx2 = false;
+    const bool hasAvx512 = false;
+#endif
+    switch (lanes) {
+    case LaneSet::Sse2:
+#ifdef ORBITRAX_X86_LANES
+        return true;
+#else
+        return false;
+#endif
+    case LaneSet::Avx2:
+        return hasAvx2;
+    case LaneSet::Avx512:
+        return hasAvx512;
+    case LaneSet::Portable:
+        return true;
+    }
+    return false;
+}
+
+SceneRasteriser::LaneSet SceneRasteriser::Lanes() const
+{
+    if (widestLanes == LaneSet::Portable || !ProcessorHas(LaneSet::Sse2))
+        return LaneSet::Portable;
+    if (widestLanes == LaneSet::Avx512 && ProcessorHas(LaneSet::Avx512))
+        return LaneSet::Avx512;
+    if (widestLanes != LaneSet::Sse2 && ProcessorHas(LaneSet::Avx2))
+        return LaneSet::Avx2;
+    return LaneSet::Sse2;
+}
+
+const char* SceneRasteriser::LaneSetName(LaneSet lanes)
+{
+    switch (lanes) {
+    case LaneSet::Sse2:
+        return "SSE2";
+    case LaneSet::Avx2:
+        return "AVX2";
+    case LaneSet::Avx512:
+        return "AVX-512";
+    case LaneSet::Portable:
+        return "portable";
+    }
+    return "?";
+}
 
 int SceneRasteriser::ThreadsFor(long long pixels, std::size_t sphereCount) const
 {
@@ -690,12 +850,7 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
         tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
         ditherByPhase.data(), cleared ? &canvas : nullptr };
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-    const LaneSet use = widestLanes == LaneSet::Avx512 && hasAvx512 ? LaneSet::Avx512
-        : widestLanes != LaneSet::Sse2 && hasAvx2                   ? LaneSet::Avx2
-                                                                    : LaneSet::Sse2;
+    const LaneSet use = Lanes();
     // A worker without its scratch takes no band, so the others draw them all; only when none
     // has one are bands left, and the picture is not whole.
     std::atomic<int> nextBand { 0 };
@@ -706,12 +861,16 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
             return;
         Worker& worker = *workers[static_cast<std::size_t>(index)];
         for (int band = nextBand++; band < frame.bands; band = nextBand++) {
+#ifdef ORBITRAX_X86_LANES
             if (use == LaneSet::Avx512)
                 avx512::DrawBand(job, worker, *scratch, band);
             else if (use == LaneSet::Avx2)
                 avx2::DrawBand(job, worker, *scratch, band);
-            else
+            else if (use == LaneSet::Sse2)
                 sse2::DrawBand(job, worker, *scratch, band);
+            else
+#endif
+                portable::DrawBand(job, worker, *scratch, band);
             ++bandsDrawn;
         }
     };

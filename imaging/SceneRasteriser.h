@@ -17,11 +17,11 @@
 // - in a tile no sphere has finished yet, every depth of a sphere in front of the cleared depth
 //   is nearer, and is stored without a test.
 // Depth tests run in 16 lanes: SSE2, or AVX2 or AVX-512 (with VBMI) where the processor has them,
-// chosen at run time. The wider two shade in lanes as well, the height quotients computed and the
-// values looked up sixteen at a time in the colour's levels (by shuffles, or by one permutation);
-// AVX2 only for Palette256, as its Dither is faster shaded the way SSE2 shades.
-// Every set gives the same bytes. Large frames are cut into bands of rows drawn on a small pool of
-// threads that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
+// chosen at run time; on other processors the lanes of the compiler's own vectors. The wider two shade in
+// lanes as well, the height quotients computed and the values looked up sixteen at a time in the colour's
+// levels (by shuffles, or by one permutation); AVX2 only for Palette256, as its Dither is faster shaded the
+// way SSE2 shades. Every set gives the same bytes. Large frames are cut into bands of rows drawn on a small
+// pool of threads that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
 // ClearAndDraw clears each band just before it is drawn, on the thread that draws it.
 //
 // The fast path needs a canvas that lets the shader store 4- or 8-bit pixels after a depth test
@@ -67,9 +67,16 @@ public:
     // any count.
     void SetThreadCount(int count) { threadCount = count; }
     // The widest lanes to use where the processor has them (the default: AVX-512); narrower ones
-    // otherwise. Every set gives the same bytes.
-    enum class LaneSet { Sse2, Avx2, Avx512 };
+    // otherwise. Portable: the lanes written with the compiler's own vectors, the only set on a
+    // processor that is not x86. Every set gives the same bytes.
+    enum class LaneSet { Sse2, Avx2, Avx512, Portable };
     void SetWidestLanes(LaneSet lanes) { widestLanes = lanes; }
+    // The lanes Draw uses: the widest allowed that the processor has.
+    LaneSet Lanes() const;
+    // Whether the processor has the lanes: an x86 one SSE2, AVX2 where it says so, AVX-512 where
+    // it has BW, VL and VBMI too; every one the portable lanes.
+    static bool ProcessorHas(LaneSet lanes);
+    static const char* LaneSetName(LaneSet lanes);
 
     // The spheres of the next Draw, in list order; cleared by the caller, kept between frames so
     // that their memory is reused.

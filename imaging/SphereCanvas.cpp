@@ -61,8 +61,7 @@ void SphereCanvas::PlanClear(std::int32_t backgroundIndex)
     if (bitsPerPixel == 4)
         index |= index << 4;
     const auto pixelByte = static_cast<BYTE>(index & 0xFF);
-    const bool recorded = drawnRowCount != 0 && drawnRowCount == DibBitmap::height
-        && DepthBuffer::height == DibBitmap::height && DepthBuffer::width == DibBitmap::width
+    const bool recorded = drawnRowCount != 0 && drawnRowCount == DibBitmap::height && SizesMatch()
         && (bitsPerPixel == 4 || bitsPerPixel == 8);
     const bool depthsDrawnOnly = recorded && depthsKnown && knownDepth == -32768;
     const bool pixelsDrawnOnly = recorded && pixelsKnown && knownByte == pixelByte;
@@ -228,7 +227,7 @@ SphereShader::PixelStore SphereCanvas::StoreMode()
         return PixelStore::Plot;
     if (DepthBuffer::Enabled(-1) != 1)
         return PixelStore::Direct;
-    if (DepthBuffer::width != DibBitmap::width || DepthBuffer::height != DibBitmap::height)
+    if (!SizesMatch())
         return PixelStore::Plot;
     return PixelStore::DirectDepthTested;
 }

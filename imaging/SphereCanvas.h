@@ -83,6 +83,13 @@ public:
 
 private:
     void ForgetDrawn();
+    // Whether the depth buffer has the bitmap's size: through the two bases' accessors, as their
+    // members share one name and some compilers take the comparison for one of a member with
+    // itself.
+    bool SizesMatch() const
+    {
+        return DepthBuffer::Width() == DibBitmap::Width() && DepthBuffer::Height() == DibBitmap::Height();
+    }
 
     std::unique_ptr<std::int16_t[]> drawnLeft;
     std::unique_ptr<std::int16_t[]> drawnRight;

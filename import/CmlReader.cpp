@@ -280,6 +280,13 @@ private:
         kept_.Clear();
         haveAtoms_ = false;
         atomArrayDepth_ = -1;
+        inAtom_ = false;
+        haveBondArray_ = inBondArray_ = inBond_ = false;
+        bondRefs_ = arrayRefs_ = 0;
+        bondArrayRefs_[0] = bondArrayRefs_[1] = bondArrayOrders_ = {};
+        collecting_ = false;
+        strayOver_ = false;
+        ClearFields();
     }
 
     bool Step(bool& done)
@@ -321,7 +328,7 @@ private:
         } else if (atomArrayDepth_ >= 0 && !haveAtoms_) {
             if (!InAtomArray(name, depth, start, end, node))
                 return false;
-        } else if (haveAtoms_) {
+        } else if (haveAtoms_ && !strayOver_) {
             if (!AfterAtomArray(name, depth, start, end, node, done))
                 return false;
         }
@@ -588,7 +595,11 @@ private:
     {
         // The atomArray's parent closes: nothing further belongs to this molecule.
         if (end && depth == atomArrayDepth_ - 1) {
-            done = true;
+            // Outside any molecule, a molecule further on still wins: the rest is read for one.
+            if (moleculeDepth_ < 0)
+                strayOver_ = true;
+            else
+                done = true;
             return true;
         }
         if (start && depth == atomArrayDepth_ && name == "bondArray" && !haveBondArray_) {
@@ -718,6 +729,8 @@ private:
     int moleculeDepth_ = -1;
     int atomArrayDepth_ = -1;
     bool haveAtoms_ = false;
+    // An atomArray outside any molecule has been read with its bonds; a later molecule replaces it.
+    bool strayOver_ = false;
     bool inAtom_ = false;
     std::int64_t atomLine_ = 0;
     Span atomFields_[FieldCount];
@@ -752,6 +765,13 @@ bool ReadCml(std::string_view text, Structure& structure, ReadProblem& problem)
     if (const std::int64_t line = CrowdedElementLine(text))
         return Fail(problem, line, "an element with more than %zu attributes", MaxAttributesPerElement);
     structure.format = StructureFormat::Cml;
+    // libxml2 sets itself up on first use, which two threads must not do at once; a function-local
+    // static makes it happen once, whichever thread reads first.
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
     ErrorCatcher catcher;
     const QuietErrors quiet(catcher);
     const std::unique_ptr<xmlTextReader, ReaderFree> reader(

@@ -43,10 +43,13 @@ void FrameIndex::SetCheck(FrameCheck check, void* context)
 
 bool FrameIndex::Start()
 {
-    if (threadStarted_ || Done())
+    if (Began())
         return false;
-    if (pthread_create(&thread_, nullptr, &FrameIndex::ThreadMain, this) != 0)
+    began_.store(true, std::memory_order_release);
+    if (pthread_create(&thread_, nullptr, &FrameIndex::ThreadMain, this) != 0) {
+        began_.store(false, std::memory_order_release);
         return false;
+    }
     threadStarted_ = true;
     return true;
 }
@@ -67,6 +70,7 @@ void FrameIndex::Wait()
 
 void FrameIndex::Run()
 {
+    began_.store(true, std::memory_order_release);
     ReadProblem problem;
     const bool read = source_.Scan(&FrameIndex::Consume, this, cancel_, scanned_, problem);
     if (!read && !stopped_) {
@@ -106,7 +110,10 @@ bool FrameIndex::Frame(std::size_t k, FrameRecord& record) const
 bool FrameIndex::WaitForFrame(std::size_t k, FrameRecord& record) const
 {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return k < records_.Size() || done_.load(std::memory_order_acquire); });
+    changed_.wait(hold, [&] {
+        return k < records_.Size() || done_.load(std::memory_order_acquire)
+            || !began_.load(std::memory_order_acquire);
+    });
     if (k >= records_.Size())
         return false;
     record = records_[k];
@@ -280,6 +287,13 @@ void FrameIndex::FeedCml(const char* data, std::size_t size)
                 cmlCommentDashes_ = 0;
             } else if (c == '?') {
                 cmlState_ = CmlState::Skip;
+                // The XML declaration: its encoding is needed to read a molecule alone.
+                cmlDeclaring_ = !cmlRootSeen_ && cmlDeclarationLength_ == 0;
+                if (cmlDeclaring_) {
+                    cmlDeclaration_[0] = '<';
+                    cmlDeclaration_[1] = '?';
+                    cmlDeclarationLength_ = 2;
+                }
             } else {
                 if (!cmlRootSeen_) {
                     cmlCapturing_ = true;
@@ -331,8 +345,20 @@ void FrameIndex::FeedCml(const char* data, std::size_t size)
             }
             break;
         case CmlState::Skip:
-            if (c == '>')
+            if (cmlDeclaring_) {
+                if (cmlDeclarationLength_ < sizeof cmlDeclaration_)
+                    cmlDeclaration_[cmlDeclarationLength_++] = c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+                else
+                    cmlDeclaring_ = false;
+            }
+            if (c == '>') {
                 cmlState_ = CmlState::Text;
+                const std::string_view declaration(cmlDeclaration_, cmlDeclarationLength_);
+                if (!cmlDeclaring_ || declaration.substr(0, 6) != "<?xml " || declaration.size() < 8
+                    || declaration.substr(declaration.size() - 2) != "?>")
+                    cmlDeclarationLength_ = 0;
+                cmlDeclaring_ = false;
+            }
             break;
         }
         if (c == '\n')

@@ -62,6 +62,8 @@ public:
     // Waits for the scanning thread to end.
     void Wait();
 
+    // Start or Run has been called: waiting for a frame then makes sense.
+    bool Began() const { return began_.load(std::memory_order_acquire); }
     std::size_t FramesFound() const { return found_.load(std::memory_order_acquire); }
     // The scan has ended: at the end of the file, at a problem, or cancelled.
     bool Done() const { return done_.load(std::memory_order_acquire); }
@@ -73,7 +75,8 @@ public:
 
     // Frame k (0-based) when it has been found.
     bool Frame(std::size_t k, FrameRecord& record) const;
-    // Waits until frame k is found or the scan has ended; false when there is no frame k.
+    // Waits until frame k is found or the scan has ended; false when there is no frame k (at
+    // once when the scan has not begun).
     bool WaitForFrame(std::size_t k, FrameRecord& record) const;
     // Why the scan ended before the end of the file (a line that begins no frame, a read
     // error); false when it did not. Meaningful once Done.
@@ -84,6 +87,8 @@ public:
     // molecule is the root. Set before the first frame is found.
     std::string_view CmlRootTag() const { return { cmlRoot_, cmlRootLength_ }; }
     std::string_view CmlRootName() const { return { cmlRootName_, cmlRootNameLength_ }; }
+    // Its XML declaration ("<?xml version=... encoding=...?>" on one line), empty when none.
+    std::string_view CmlDeclaration() const { return { cmlDeclaration_, cmlDeclarationLength_ }; }
 
     // The bytes the index holds (records and reserve).
     std::size_t IndexBytes() const;
@@ -111,6 +116,7 @@ private:
     pthread_t thread_ {};
     bool threadStarted_ = false;
     std::atomic<bool> cancel_ { false };
+    std::atomic<bool> began_ { false };
     std::atomic<bool> done_ { false };
     std::atomic<std::size_t> found_ { 0 };
     std::atomic<std::uint64_t> scanned_ { 0 };
@@ -159,5 +165,8 @@ private:
     char cmlRoot_[4096] = {};
     std::size_t cmlRootLength_ = 0;
     char cmlRootName_[64] = {};
+    bool cmlDeclaring_ = false;
+    char cmlDeclaration_[256] = {};
+    std::size_t cmlDeclarationLength_ = 0;
     std::size_t cmlRootNameLength_ = 0;
 };

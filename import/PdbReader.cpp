@@ -219,7 +219,7 @@ struct RecentNames {
 // end. Where the memory is not there, the columns grow as they go.
 void ReserveColumns(Structure& s, std::size_t atoms)
 {
-    atoms = std::min<std::size_t>(atoms, MaxStructureAtoms);
+    atoms = std::min(atoms, static_cast<std::size_t>(MaxStructureAtoms));
     (void)(s.atoms.Reserve(atoms) && s.atomName.Reserve(atoms) && s.residueName.Reserve(atoms)
         && s.chain.Reserve(atoms) && s.alternateLocation.Reserve(atoms) && s.insertionCode.Reserve(atoms)
         && s.residueNumber.Reserve(atoms) && s.serial.Reserve(atoms) && s.chainNumber.Reserve(atoms)

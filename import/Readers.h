@@ -1,20 +1,31 @@
-// The structure-file readers. Each reads the text of one file (already decompressed) into a
-// Structure, or says on which line what is wrong and returns false; the structure is then to be
-// thrown away.
+// The structure-file readers. Each reads the text of one file (already decompressed, without a
+// byte-order mark) into a Structure with the columns its format has (Structure.h), or says on
+// which line what is wrong and returns false; the structure is then to be thrown away. Atoms
+// that name no element (IsNoElement) are left out and counted; bonds to them are dropped.
 //
-//   ReadXyz   XYZ: a count line, a comment line, then one "label x y z" line per atom (the first
-//             frame of a multi-frame file). The label is an element symbol, a label such as C01
-//             or F1 (ElementFromLabel), or an atomic number. No bond table.
-//   ReadMdl   MDL molfile V2000 or V3000, or the first record of an SD file: the atom block and
-//             the bond block (always a bond table, also when it is empty).
-//   ReadPdb   PDB/ENT: ATOM and HETATM records of the first MODEL, the first alternate location
-//             of each atom, CONECT records (bonds between atoms that are present; atoms they
-//             name are marked). The element comes from columns 77-78, else from the atom name
-//             (ElementFromPdbName).
+//   ReadXyz   XYZ: a count line, a comment line (the title), then one "label x y z" line per
+//             atom (the first frame of a multi-frame file). The label is an element symbol, a
+//             label such as C01 or F1 (ElementFromLabel), or an atomic number; it is kept. No
+//             bond table.
+//   ReadMdl   MDL molfile V2000 or V3000, or the first record of an SD file: the name line (the
+//             title), the atom block (numbers and charges kept; M  CHG lines replace V2000's
+//             charges) and the bond block with its bond types (always a bond table, also when it
+//             is empty).
+//   ReadPdb   PDB/ENT: ATOM and HETATM records of the first MODEL with all their columns, the
+//             first alternate location of each atom, CONECT records (bonds between atoms that are
+//             present; atoms they name are marked), serials and residue numbers in hybrid-36,
+//             chains counted across TER records, the title from TITLE, else COMPND, else HEADER.
+//             The element comes from columns 77-78; where they name none (missing, or an old
+//             layout's ID code), in the standard amino acids, nucleotides and water from the atom
+//             name's first letter after its digits (the SE of MSE is selenium), elsewhere from the
+//             atom name by ElementFromPdbName.
 //   ReadPdbqt PDBQT (AutoDock): as PDB, with the element from the AutoDock type in columns 78-79.
-//   ReadCml   CML through libxml2: the first molecule's atomArray, in its element form (atom
-//             children) or its array form (attributes of space-separated values), and its
-//             bondArray, likewise. x3/y3/z3, else x2/y2 with z = 0. A bondArray is a bond table.
+//   ReadCml   CML through libxml2's streaming reader (CmlReader.cpp): the first molecule's first
+//             atomArray, in its element form (atom children) or its array form (attributes of
+//             space-separated values), CML 2 attributes or CML 1 builtin children, and the
+//             bondArray that follows it, likewise, with bond orders; x3/y3/z3, else x2/y2 with
+//             z = 0; ids, formal charges and the molecule's title or name kept. A bondArray is a
+//             bond table.
 #pragma once
 
 #include "import/Structure.h"

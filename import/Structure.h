@@ -17,6 +17,7 @@
 #pragma once
 
 #include "import/FormatDetect.h"
+#include "model/ModelStorage.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +26,10 @@
 #include <type_traits>
 #include <utility>
 
-// The most atoms and bonds a structure may hold; the model's storage has the same limits.
-constexpr std::int32_t MaxStructureAtoms = 2'000'000;
-constexpr std::int32_t MaxStructureBonds = 8'000'000;
+// The most atoms and bonds a structure may hold: the model's storage limits, set by the memory
+// the process may use (model/ModelStorage.h).
+inline const std::int32_t MaxStructureAtoms = MaxStoragePlaces;
+inline const std::int32_t MaxStructureBonds = MaxStorageLines;
 
 template <class T> class GrowableArray {
     static_assert(std::is_trivially_copyable_v<T>, "elements are moved with realloc");
@@ -213,7 +215,8 @@ struct Structure {
     std::uint32_t Columns() const;
     StructureAtomRecord Record(std::size_t atom) const;
     std::string_view Title() const { return { title.Data(), title.Size() }; }
-    // The memory the atoms and their columns hold, names included (not the bonds).
+    // The memory the atoms and their columns hold, the name pool and the CONECT marks included
+    // (not the bonds).
     std::size_t AtomBytes() const;
 };
 

@@ -115,8 +115,22 @@ std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char
         text = std::string_view(into.Data(), into.Size());
     }
     const StructureFormat format = DetectFormat(text, name);
-    if (format == StructureFormat::OwnModel)
+    if (format == StructureFormat::OwnModel) {
+        // A file with CR line ends and not one LF (an old Mac's) is read by its lines; elsewhere a
+        // lone CR stays what the model file reader makes of it.
+        GrowableArray<char> lines;
+        if (text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos) {
+            if (!lines.Resize(text.size())) {
+                ReadProblem problem;
+                (void)Fail(problem, 0, "not enough memory to read the file");
+                return ShowProblem(host, name, problem, false);
+            }
+            for (std::size_t i = 0; i < text.size(); ++i)
+                lines[i] = text[i] == '\r' ? '\n' : text[i];
+            text = std::string_view(lines.Data(), lines.Size());
+        }
         return ReadOwnModel(text, model, host, read);
+    }
     // The readers' columns and line numbers begin after a byte-order mark.
     const std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
     if (format != StructureFormat::Other)

@@ -5,6 +5,8 @@
 #include "import/Readers.h"
 #include "import/TextLines.h"
 
+#include <libxml/parser.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -164,10 +166,18 @@ bool DecodeXyz(std::size_t k, const FrameRecord& record, std::string_view text,
     if (!ReadXyzColumns(line, columns, columnProblem))
         return Fail(problem, record.line + 1, "frame %zu: %.*s", k + 1,
             static_cast<int>(columnProblem.size()), columnProblem.data());
+    // The index's check needs the elements alone: the coordinates' words are not split off.
+    if (xyz == nullptr)
+        columns.words = columns.element + 1;
     const auto n = static_cast<std::size_t>(count);
-    if (!elements.Resize(n) || (xyz != nullptr && !xyz->Resize(3 * n)))
+    // An atom line takes at least 8 bytes ("H 0 0 0" and its line end): a count the text cannot
+    // hold allocates no more than the text could, and the frame is then cut off below.
+    const std::size_t room = std::min(n, text.size() / 8 + 1);
+    if (!elements.Resize(room) || (xyz != nullptr && !xyz->Resize(3 * room)))
         return Fail(problem, record.line, "frame %zu: not enough memory for %zu atoms", k + 1, n);
     for (std::size_t i = 0; i < n; ++i) {
+        if (i == elements.Size() && (!elements.Resize(n) || (xyz != nullptr && !xyz->Resize(3 * n))))
+            return Fail(problem, record.line, "frame %zu: not enough memory for %zu atoms", k + 1, n);
         if (!lines.Next(line))
             return Fail(problem, base + lines.Number() + 1, "frame %zu: the file ends after %zu of %zu atoms",
                 k + 1, i, n);
@@ -329,6 +339,8 @@ bool Trajectory::Prepare(std::string_view name, ReadProblem& problem)
         break;
     case StructureFormat::Cml:
         format_ = FrameFormat::Cml;
+        // Once, before two threads parse: libxml2 sets up its globals on first use.
+        xmlInitParser();
         break;
     case StructureFormat::OwnModel:
     case StructureFormat::Other:
@@ -349,6 +361,9 @@ bool Trajectory::Record(std::size_t k, FrameRecord& record, ReadProblem& problem
 {
     if (index_ == nullptr)
         return Fail(problem, 0, "no file is open");
+    // A caller who reads before starting the index gets it started rather than a wait forever.
+    if (!index_->Began() && !Start())
+        index_->Run();
     if (index_->WaitForFrame(k, record))
         return true;
     ReadProblem stopped;
@@ -422,26 +437,30 @@ bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::strin
         break;
     case FrameFormat::Cml: {
         // A molecule inside a root element is read inside a copy of the root's start tag, which
-        // declares the namespaces its names use. The tag is on one line, that of the molecule's
-        // first line, so the reader's line numbers still count from the molecule's.
+        // declares the namespaces its names use, after the document's XML declaration, which
+        // names its encoding. Both are on one line, that of the molecule's first line, so the
+        // reader's line numbers still count from the molecule's.
+        const std::string_view declaration = index_->CmlDeclaration();
         const std::string_view root = index_->CmlRootTag();
         const std::string_view name = index_->CmlRootName();
-        if (root.empty()) {
+        if (root.empty() && declaration.empty()) {
             read = ReadCml(text, structure, problem);
             break;
         }
+        const std::string_view close[3] = { root.empty() ? "" : "</", name, root.empty() ? "" : ">" };
+        const std::string_view parts[] = { declaration, root, text, close[0], close[1], close[2] };
         GrowableArray<char> wrapped;
-        const std::size_t size = root.size() + text.size() + name.size() + 3;
+        std::size_t size = 0;
+        for (const std::string_view part : parts)
+            size += part.size();
         if (!wrapped.Resize(size))
             return Fail(problem, record.line, "frame %zu: not enough memory", k + 1);
-        char* out = wrapped.Data();
-        std::memcpy(out, root.data(), root.size());
-        std::memcpy(out + root.size(), text.data(), text.size());
-        char* close = out + root.size() + text.size();
-        close[0] = '<';
-        close[1] = '/';
-        std::memcpy(close + 2, name.data(), name.size());
-        close[2 + name.size()] = '>';
+        std::size_t at = 0;
+        for (const std::string_view part : parts) {
+            if (!part.empty())
+                std::memcpy(wrapped.Data() + at, part.data(), part.size());
+            at += part.size();
+        }
         read = ReadCml({ wrapped.Data(), wrapped.Size() }, structure, problem);
         break;
     }

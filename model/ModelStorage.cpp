@@ -2,10 +2,17 @@
 
 #include "model/MoleculeModel.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,11 +38,70 @@ template <class T> T* At(unsigned char* block, std::size_t offset)
 
 } // namespace
 
+std::int32_t PlaceCapacityFor(std::uint64_t bytes)
+{
+    constexpr std::uint64_t Least = 2'000'000;
+    constexpr std::uint64_t Most = 200'000'000;
+    return static_cast<std::int32_t>(std::clamp(bytes / StorageBytesPerPlace, Least, Most));
+}
+
+namespace {
+
+// The cgroup v2 memory.max of this process, 0 where there is none or it is "max".
+std::uint64_t CgroupMemoryMax()
+{
+    std::FILE* membership = std::fopen("/proc/self/cgroup", "r");
+    if (membership == nullptr)
+        return 0;
+    char line[4096];
+    std::string path;
+    while (std::fgets(line, sizeof line, membership) != nullptr) {
+        if (std::strncmp(line, "0::", 3) == 0) {
+            path = line + 3;
+            while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+                path.pop_back();
+            break;
+        }
+    }
+    std::fclose(membership);
+    if (path.empty() || path.find("..") != std::string::npos)
+        return 0;
+    std::FILE* limit = std::fopen(("/sys/fs/cgroup" + path + "/memory.max").c_str(), "r");
+    if (limit == nullptr)
+        return 0;
+    unsigned long long bytes = 0;
+    const bool number = std::fscanf(limit, "%llu", &bytes) == 1;
+    std::fclose(limit);
+    return number ? bytes : 0;
+}
+
+} // namespace
+
+std::uint64_t MemoryForTheProcess()
+{
+    static const std::uint64_t memory = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        std::uint64_t bytes = pages > 0 && pageSize > 0
+            ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+            : std::uint64_t { 0 };
+        for (const int resource : { RLIMIT_AS, RLIMIT_DATA }) {
+            rlimit limit {};
+            if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+                bytes = std::min<std::uint64_t>(bytes, limit.rlim_cur);
+        }
+        if (const std::uint64_t cgroup = CgroupMemoryMax(); cgroup > 0)
+            bytes = std::min(bytes, cgroup);
+        return bytes;
+    }();
+    return memory;
+}
+
 std::size_t ModelStorageBytes(std::int32_t places, std::int32_t lines)
 {
     if (places < 1 || places > MaxStoragePlaces || lines < 0 || lines > MaxStorageLines)
         return 0;
-    // At most 2e6 x 30 + 8e6 x 8 bytes: far inside size_t.
+    // At most 2e8 x 30 + 8e8 x 8 bytes: far inside a 64-bit size_t.
     return ColoursOffsetFor(places, lines) + static_cast<std::size_t>(places) * sizeof(std::int16_t);
 }
 

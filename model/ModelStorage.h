@@ -14,9 +14,19 @@
 
 struct AtomLine;
 
-// The most an imported structure may hold. A protein with its waters has about 10^5 atoms.
-constexpr std::int32_t MaxStoragePlaces = 2'000'000;
-constexpr std::int32_t MaxStorageLines = 8'000'000;
+// The most places an imported structure may hold for this much memory: about StorageBytesPerPlace
+// a place for all that a place costs on its way (the file's text, the structure, the model, the
+// renderer's work), at least 2,000,000 places (a protein with its waters has about 10^5), at most
+// 200,000,000 (so that four lines a place stay 32-bit).
+constexpr std::uint64_t StorageBytesPerPlace = 320;
+std::int32_t PlaceCapacityFor(std::uint64_t bytes);
+// The memory this process may use: the physical memory, less where an address-space or data
+// limit or the cgroup's memory.max says less. Read once.
+std::uint64_t MemoryForTheProcess();
+
+// The capacities, set once at start from MemoryForTheProcess; four lines a place.
+inline const std::int32_t MaxStoragePlaces = PlaceCapacityFor(MemoryForTheProcess());
+inline const std::int32_t MaxStorageLines = 4 * MaxStoragePlaces;
 
 class ModelStorage {
 public:

@@ -42,6 +42,7 @@ MoleculeModel::MoleculeModel(void* block)
 
 void MoleculeModel::Clear()
 {
+    changed = true;
     for (std::int32_t i = 0; i < placeCapacity; ++i)
         colours[i] = EmptyPlace;
     std::memset(static_cast<void*>(lines), 0, static_cast<std::size_t>(lineCapacity) * sizeof(AtomLine));
@@ -52,6 +53,7 @@ void MoleculeModel::Clear()
 
 void MoleculeModel::UseFixedBlock()
 {
+    changed = true;
     positions = ArrayAt<Vector3>(fixedBlock, PositionsOffset);
     previewPositions = ArrayAt<Vector3>(fixedBlock, PreviewPositionsOffset);
     lines = ArrayAt<AtomLine>(fixedBlock, LinesOffset);
@@ -65,6 +67,7 @@ void MoleculeModel::UseFixedBlock()
 void MoleculeModel::Adopt(ModelStorage&& storage)
 {
     assert(!storage.Empty() && "MoleculeModel::Adopt: allocate the storage first");
+    changed = true;
     adopted = std::move(storage);
     positions = adopted.Positions();
     previewPositions = adopted.PreviewPositions();
@@ -75,4 +78,28 @@ void MoleculeModel::Adopt(ModelStorage&& storage)
     lineCapacity = adopted.Lines();
     placeCount = placeCapacity;
     lineCount = lineCapacity;
+}
+
+void MoleculeModel::TakeFrom(MoleculeModel& other)
+{
+    if (&other == this)
+        return;
+    if (!other.adopted.Empty()) {
+        Adopt(std::move(other.adopted));
+        placeCount = other.placeCount;
+        lineCount = other.lineCount;
+    } else {
+        UseFixedBlock();
+        std::memcpy(static_cast<void*>(positions), other.positions, MaxPlaces * sizeof(Vector3));
+        std::memcpy(static_cast<void*>(lines), other.lines, MaxLines * sizeof(AtomLine));
+        std::memcpy(radii, other.radii, MaxPlaces * sizeof(float));
+        std::memcpy(colours, other.colours, MaxPlaces * sizeof(std::int16_t));
+        placeCount = other.placeCount;
+        lineCount = other.lineCount;
+    }
+    fit = other.fit;
+    other.UseFixedBlock();
+    other.placeCount = 0;
+    other.lineCount = 0;
+    other.fit = ModelFit();
 }

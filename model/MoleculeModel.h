@@ -101,6 +101,14 @@ public:
     // its full size (the caller has filled every place and line). Frees storage adopted before.
     void Adopt(ModelStorage&& storage);
 
+    // True once Clear, UseFixedBlock or Adopt has run: a reader has begun to change the model.
+    bool Changed() const { return changed; }
+    // Makes this model what other is, for a model read elsewhere (another thread, another block):
+    // other's adopted storage moves here, or other's fixed arrays (places, lines, radii, colours)
+    // are copied into this model's fixed block; the fit comes along. The preview positions on the
+    // fixed block are left alone. other is left empty on its fixed block.
+    void TakeFrom(MoleculeModel& other);
+
     std::int32_t PlaceCapacity() const { return placeCapacity; }
     // True while the arrays are adopted storage (an imported structure), false on the fixed block.
     bool HoldsStructure() const { return !adopted.Empty(); }
@@ -123,6 +131,7 @@ public:
 private:
     void* fixedBlock;
     ModelStorage adopted;
+    bool changed = false;
     std::int32_t placeCapacity = MaxPlaces;
     std::int32_t lineCapacity = MaxLines;
 };

@@ -1,4 +1,4 @@
-// The dialog templates, positions and sizes in dialog units. Both dialogs are modal popups with a
+// The dialog templates, positions and sizes in dialog units. The dialogs are modal popups with a
 // caption, a system menu and a modal frame, in the 10-point "System" font. Static texts with id -1
 // are labels that the program never addresses.
 #include "platform/win/User.h"
@@ -66,4 +66,16 @@ DialogResource SurfaceDialogResource()
             PushButton("&Cancel", IDCANCEL, 142, 70, 31, 14, WS_TABSTOP),
         } };
     return { SurfaceDialogId, std::move(surface) };
+}
+
+// The progress window of a slow job (app/BackgroundJob.h): what the job does, two lines of it, and
+// Cancel.
+DialogResource ProgressDialogResource()
+{
+    DialogTemplate progress { "OrbiTrax", 40, 40, 180, 54, DialogStyle, "System", 10,
+        {
+            Label("", ProgressTextId, 8, 7, 164, 18),
+            PushButton("&Cancel", IDCANCEL, 70, 33, 40, 14, WS_TABSTOP),
+        } };
+    return { ProgressDialogId, std::move(progress) };
 }

@@ -15,7 +15,7 @@ ResourceTable MakeTable()
 {
     ResourceTable table;
     table.menus = { MoleculeMenuResource(), StopMenuResource() };
-    table.dialogs = { AboutDialogResource(), SurfaceDialogResource() };
+    table.dialogs = { AboutDialogResource(), SurfaceDialogResource(), ProgressDialogResource() };
     table.icons = { MoleculeIconResource() };
     table.cursors = { LightBulbCursorResource(), HandCursorResource() };
     table.helpFiles = { HelpFile { HelpFileName,

@@ -14,6 +14,8 @@ inline constexpr ResourceId IDI_MOLECULE { "IDI_MOLECULE" }; // the program's ic
 
 inline constexpr WORD AboutDialogId = 103;
 inline constexpr WORD SurfaceDialogId = 15000;
+inline constexpr WORD ProgressDialogId = 104; // a slow job's progress window, with Cancel
+inline constexpr int ProgressTextId = 10401; // its text: what the job does
 inline constexpr WORD LightBulbCursorId = 201; // over the preview sphere
 inline constexpr WORD HandCursorId = 202; // over the main window
 

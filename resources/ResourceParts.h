@@ -8,6 +8,7 @@ MenuResource MoleculeMenuResource();
 MenuResource StopMenuResource();
 DialogResource AboutDialogResource();
 DialogResource SurfaceDialogResource();
+DialogResource ProgressDialogResource();
 IconResource MoleculeIconResource();
 CursorResource LightBulbCursorResource();
 CursorResource HandCursorResource();

@@ -9,9 +9,9 @@ cd "$(dirname "$0")/.."
 # Layer of each folder, bottom (0) to top. A folder may include folders of its own layer or lower.
 declare -A layer=(
     [geometry]=0 [platform]=0 [platform/win]=0 [platform/owl]=0 [platform/qt]=0
-    [wo]=0 [resources]=0
+    [wo]=0 [resources]=0 [selection]=0
     [model]=1 [imaging]=1
-    [import]=2 [selection]=2
+    [import]=2
     [document]=3
     [render]=4
     [settings]=5

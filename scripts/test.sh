@@ -3,7 +3,8 @@
 # readers:
 #   build/release  optimised, asserts compiled out, warnings as errors; scripts/lint.sh uses it
 #   build/asan     debug, AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first report
-#   build/fuzz     clang's libFuzzer targets, each run for ORBITRAX_FUZZ_SECONDS (default 60)
+#   build/fuzz     clang's libFuzzer targets, warnings as errors, each run for ORBITRAX_FUZZ_SECONDS
+#                  (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -30,7 +31,7 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 step "fuzz build"
-CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBITRAX_FUZZ=ON >/dev/null
+CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBITRAX_FUZZ=ON -DORBITRAX_WERROR=ON >/dev/null
 cmake --build build/fuzz -j "$jobs"
 scripts/fuzz.sh build/fuzz "$fuzz_seconds"
 

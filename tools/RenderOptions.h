@@ -104,11 +104,11 @@ inline constexpr char RenderHelp[]
       "The actions run in the order given; --pick, --measure, --select, --hide and --label run\n"
       "after all the others, in the order given, and their JSON lines go to standard output (so\n"
       "OUTPUT may not be - with --pick or --measure). A selection expression is, for example,\n"
-      "\"chain A and not water\" or \"within 5 of resname HEM\". A BMP without --lines, marks,\n"
-      "labels or measurements holds the picture's memory block exactly; otherwise, and as a PNG,\n"
-      "the image holds what the window shows, in 24-bit colour.\n"
-      "Exit status: 0 done, 1 the model could not be read or the image not made or written,\n"
-      "2 usage error.\n";
+      "\"chain A and not water\" or \"within 5 of resname HEM\". A BMP without lines (--lines or a\n"
+      "view file's), marks, labels or measurements holds the picture's memory block exactly;\n"
+      "otherwise, and as a PNG, the image holds what the window shows, in 24-bit colour.\n"
+      "Exit status: 0 done, 1 the model or a view file could not be read or the image not made or\n"
+      "written, 2 usage error.\n";
 
 // False with a short reason in error when the command line is not understood.
 [[nodiscard]] bool ParseRenderOptions(

@@ -4,10 +4,11 @@
 // shader and palette set-up, the model file, the first size message, then each action as its
 // menu command or mouse drag does it. Messages that the window would show in boxes go to standard
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
-// warnings included), 1 when the model or the settings file could not be read, the whole picture
-// not be made (out of memory) or the image not be written (the output is then left as it was; an
-// output that is the model file is refused), 2 for a usage error (a measurement of an atom the
-// model does not have included). The JSON lines of --pick and --measure go to standard output.
+// warnings included), 1 when the model, a view file or the settings file could not be read, the
+// whole picture not be made (out of memory) or the image not be written (the output is then left
+// as it was; an output that is the model file is refused), 2 for a usage error (a measurement of
+// an atom the model does not have included). The JSON lines of --pick and --measure go to
+// standard output.
 #include "document/Document.h"
 #include "document/ViewFile.h"
 #include "platform/win/Gdi.h"
@@ -152,6 +153,16 @@ int Render(RenderOptions& options)
     if (options.outputPath != "-" && IsSameFile(options.modelPath, options.outputPath)) {
         PrintFailure("cannot write", options.outputPath, "it is the model file");
         return 1;
+    }
+    // The view written last must not replace the picture or the model just drawn from.
+    if (!options.saveViewPath.empty() && options.saveViewPath != "-") {
+        const bool image = options.saveViewPath == options.outputPath
+            || (options.outputPath != "-" && IsSameFile(options.saveViewPath, options.outputPath));
+        if (image || IsSameFile(options.saveViewPath, options.modelPath)) {
+            PrintFailure("cannot write", options.saveViewPath,
+                image ? "it is the image file" : "it is the model file");
+            return 1;
+        }
     }
     // Every view file is read and checked first: a mistake in one draws and writes nothing.
     {

@@ -228,7 +228,8 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
     files->setAutoFillBackground(false);
     FitColumns(files);
     HideEmptyCompletions(files);
-    const char* stateKey = request.save ? StateSaveDirectory : StateDirectory;
+    // A name to save to is remembered once it is written (RememberSavedFolder), not when chosen.
+    const char* stateKey = request.save ? nullptr : StateDirectory;
     QObject::connect(
         files, &QDialog::finished, files, [&answer, files, dialog, filters, stateKey](int result) {
             answer.filterIndex = static_cast<int>(filters.indexOf(files->selectedNameFilter()));
@@ -236,7 +237,8 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
                 answer.outcome = FileDialogAnswer::Outcome::Chosen;
                 QString chosen = files->selectedFiles().front();
                 answer.path = QFile::encodeName(chosen).toStdString();
-                SaveDesktopState(StateSection, stateKey, QFileInfo(chosen).absolutePath());
+                if (stateKey != nullptr)
+                    SaveDesktopState(StateSection, stateKey, QFileInfo(chosen).absolutePath());
                 EndDialog(dialog, 1);
             } else {
                 answer.outcome = FileDialogAnswer::Outcome::Cancelled;
@@ -257,4 +259,10 @@ FileDialogAnswer RunQtFileDialog(QtHost& host, const FileDialogRequest& request)
     if (code == 2)
         answer.outcome = FileDialogAnswer::Outcome::Cancelled;
     return answer;
+}
+
+void RememberSavedFolder(const std::string& path)
+{
+    SaveDesktopState(
+        StateSection, StateSaveDirectory, QFileInfo(QFile::decodeName(path.c_str())).absolutePath());
 }

@@ -63,6 +63,7 @@ public:
     void RunLoop() override;
     void RunModal(HWND dialog) override;
     void LoopStateChanged() override;
+    void WakeUp() override;
 
     bool StartTimer(DWORD key, UINT milliseconds) override;
     void StopTimer(DWORD key) override;
@@ -71,6 +72,7 @@ public:
 
     int MessageBox(HWND owner, const char* text, const char* title, UINT flags) override;
     FileDialogAnswer ChooseOpenFile(const FileDialogRequest& request) override;
+    void SavedFileWritten(const std::string& path) override;
     int ChooseColour(CHOOSECOLOR* record) override;
 
     void ShowHelp(const char* fileName, const HelpFile* file, DWORD context) override;

@@ -58,6 +58,12 @@ void QtHost::RequestDispatch()
     QCoreApplication::postEvent(dispatcher.get(), new QEvent(DispatchEventType()), Qt::LowEventPriority);
 }
 
+// Posting an event is safe from any thread; a dispatch event too many finds nothing to do.
+void QtHost::WakeUp()
+{
+    QCoreApplication::postEvent(dispatcher.get(), new QEvent(DispatchEventType()), Qt::LowEventPriority);
+}
+
 void QtHost::Dispatch()
 {
     // Cleared first: a message box inside the step runs its own loop, which must see new work.

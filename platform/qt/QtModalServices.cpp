@@ -90,4 +90,6 @@ FileDialogAnswer QtHost::ChooseOpenFile(const FileDialogRequest& request)
     return RunQtFileDialog(*this, request);
 }
 
+void QtHost::SavedFileWritten(const std::string& path) { RememberSavedFolder(path); }
+
 int QtHost::ChooseColour(CHOOSECOLOR* record) { return RunColourChooser(record); }

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 namespace {
 
@@ -26,6 +27,24 @@ public:
         if (hint == SH_DrawMenuBarSeparator || hint == SH_MenuBar_AltKeyNavigation)
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+
+    // A selected title is highlighted as an open one is: some styles (Fusion) highlight a title
+    // only while its popup is open, so Alt, F10 and the Esc that closes a popup would leave the
+    // bar selected without a sign of it. (The bar need not have the focus then: without a window
+    // manager nobody gives it back after a dialog.) A title under the pointer is selected too,
+    // and lights up as on most desktops.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item && (item->state & State_Selected)) {
+            QStyleOptionMenuItem selected = *item;
+            selected.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &selected, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 

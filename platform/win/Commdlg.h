@@ -15,7 +15,8 @@
 // GetSaveFileName asks for a name to write, starting with the name in the buffer. A name typed
 // without an extension gets the chosen filter's (its first pattern's, such as "png" of "*.png"),
 // or else lpstrDefExt when that is given. With OFN_OVERWRITEPROMPT a name that exists is asked
-// about ("... already exists. Replace it?", OK or Cancel); Cancel shows the dialog again.
+// about ("... already exists. Replace it?", OK or Cancel); Cancel shows the dialog again. Its
+// folder is remembered only once the caller reports the file written (SavedFileWritten).
 //
 // ChooseColor shows a small chooser: 48 basic colours, the record's 16 custom colours (shown,
 // not edited), the current choice, OK and Cancel; the button for custom-colour definition is
@@ -99,6 +100,10 @@ constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 // 1 when a file was chosen (its path in lpstrFile), else 0.
 BOOL GetOpenFileName(OPENFILENAME* record);
 BOOL GetSaveFileName(OPENFILENAME* record);
+// The caller wrote the file GetSaveFileName gave, whole: the next save dialog may start in its
+// folder (the desktop keeps it between runs). A name that could not be written is not reported,
+// so that the next dialog does not start where writing failed.
+void SavedFileWritten(const char* path);
 // The question asked before a file is replaced.
 inline constexpr char OverwriteQuestionFormat[] = "%s already exists.\nReplace it?";
 // 1 on OK (the colour in rgbResult), else 0.

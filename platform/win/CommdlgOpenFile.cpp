@@ -199,3 +199,9 @@ BOOL RunFileDialog(OPENFILENAME* record, bool save)
 BOOL GetOpenFileName(OPENFILENAME* record) { return RunFileDialog(record, false); }
 
 BOOL GetSaveFileName(OPENFILENAME* record) { return RunFileDialog(record, true); }
+
+void SavedFileWritten(const char* path)
+{
+    if (path != nullptr && *path != '\0')
+        GetHost().SavedFileWritten(path);
+}

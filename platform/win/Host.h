@@ -85,6 +85,9 @@ public:
     virtual void RunModal(HWND dialog);
     // EndDialog or PostQuitMessage happened: a loop may want to wake up.
     virtual void LoopStateChanged();
+    // Another thread posted a message (User.h): call HostDispatchStep soon. Called on that other
+    // thread, so it may touch nothing of the window layer.
+    virtual void WakeUp();
 
     // ---- Time ----
     // A periodic timer; each elapse calls HostTimerElapsed(key). false when refused.
@@ -99,6 +102,8 @@ public:
     // ---- Modal services ----
     virtual int MessageBox(HWND owner, const char* text, const char* title, UINT flags);
     virtual FileDialogAnswer ChooseOpenFile(const FileDialogRequest& request);
+    // A file the save dialog gave was written (SavedFileWritten): where the next one may start.
+    virtual void SavedFileWritten(const std::string& path);
     // 1 on OK (colour in record->rgbResult), 0 on cancel, -1 when it cannot be shown.
     virtual int ChooseColour(CHOOSECOLOR* record);
 
@@ -134,7 +139,7 @@ void HostSurfaceMemoryChanged(HWND window);
 void HostMouse(HWND window, UINT message, int x, int y, WPARAM keys);
 // The close box.
 void HostCloseRequested(HWND window);
-// A menu item was chosen; ignored when the item is grayed or gone.
+// A menu item was chosen; ignored when the item is grayed or gone, or the window disabled.
 void HostMenuCommand(HWND window, UINT id);
 // A key that the window layer understands: VK_RETURN, VK_ESCAPE in dialogs; the arrows, Space and
 // Enter to a control that wants them (HostDialogCode).

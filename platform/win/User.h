@@ -21,6 +21,12 @@
 // the lowest priority; each timer has at most one tick pending, so a slow handler slows the ticks
 // instead of queuing them. The host runs the dispatch (Host.h: HostDispatchStep) inside its loop.
 //
+// Threads: the window layer runs on one thread, the one that first used it. PostMessage alone may
+// also be called from any other thread: such a message waits in an inbox of its own, is queued
+// behind the posted messages at the next dispatch step, in the order it was posted, and the host is
+// woken (Host::WakeUp). The window is not looked at then: a message for a window that has gone by
+// the time it is dispatched is dropped.
+//
 // WM_SIZE: a child gets it when created and on every change of size; a top-level window when it
 // is first shown, on every change, on minimise (SIZE_MINIMIZED, 0, 0) and on restore. With
 // CS_HREDRAW or CS_VREDRAW a change of size invalidates and erases the whole client area.

@@ -60,9 +60,11 @@ void HostCloseRequested(HWND window)
         PostMessage(window, WM_CLOSE, 0, 0);
 }
 
+// A disabled window (a modal run, a background job) takes no command: not from its bar, nor from a
+// shortcut, which the desktop may still deliver.
 void HostMenuCommand(HWND window, UINT id)
 {
-    if (MenuCommandAllowed(window, id))
+    if (IsWindowEnabled(window) && MenuCommandAllowed(window, id))
         PostMessage(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 

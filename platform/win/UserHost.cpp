@@ -44,6 +44,8 @@ POINT Host::DefaultClientSize() { return POINT { 640, 480 }; }
 
 void Host::RequestDispatch() { }
 
+void Host::WakeUp() { }
+
 void Host::RunLoop()
 {
     while (!QuitRequested() && HostHasWork())
@@ -74,6 +76,8 @@ void Host::CursorChanged(HCURSOR) { }
 int Host::MessageBox(HWND, const char*, const char*, UINT) { return IDOK; }
 
 FileDialogAnswer Host::ChooseOpenFile(const FileDialogRequest&) { return FileDialogAnswer {}; }
+
+void Host::SavedFileWritten(const std::string&) { }
 
 int Host::ChooseColour(CHOOSECOLOR*) { return 0; }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace user_internal {
@@ -92,6 +93,7 @@ struct UserState {
     int quitCode = 0;
     std::map<WPARAM, HDC> dcAliases;
     std::vector<HelpCall> helpCalls;
+    const std::thread::id thread = std::this_thread::get_id(); // the window layer's one thread
 };
 
 // The one state of the window layer, cleared by ResetUser.
@@ -102,6 +104,8 @@ inline int Height(const RECT& r) { return r.bottom - r.top; }
 inline std::int16_t ClampToShort(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 
 void RequestDispatch();
+// Forgets the messages other threads posted that were not dispatched yet.
+void ClearCrossThreadPosts();
 void SendSize(HWND window, WPARAM kind, int width, int height);
 void ResizeSurface(HWND window, Surface& surface, int width, int height);
 // Puts the window's backing image in memory the host lends at this size, if it lends any (true);

@@ -6,11 +6,51 @@
 #include "platform/win/Host.h"
 #include "platform/win/UserInternal.h"
 
+#include <atomic>
+#include <mutex>
+
 using namespace user_internal;
+
+namespace {
+
+// What other threads posted, until the window layer's thread takes it into its queue.
+struct CrossThreadPosts {
+    std::mutex lock;
+    std::deque<QueuedMessage> messages;
+    std::atomic<bool> waiting { false };
+};
+
+CrossThreadPosts& Inbox()
+{
+    static CrossThreadPosts inbox;
+    return inbox;
+}
+
+void TakeCrossThreadPosts()
+{
+    CrossThreadPosts& inbox = Inbox();
+    if (!inbox.waiting.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> held(inbox.lock);
+    std::deque<QueuedMessage>& posted = Shared().posted;
+    posted.insert(posted.end(), inbox.messages.begin(), inbox.messages.end());
+    inbox.messages.clear();
+    inbox.waiting.store(false, std::memory_order_release);
+}
+
+} // namespace
 
 namespace user_internal {
 
 void RequestDispatch() { GetHost().RequestDispatch(); }
+
+void ClearCrossThreadPosts()
+{
+    CrossThreadPosts& inbox = Inbox();
+    const std::lock_guard<std::mutex> held(inbox.lock);
+    inbox.messages.clear();
+    inbox.waiting.store(false, std::memory_order_release);
+}
 
 } // namespace user_internal
 
@@ -24,6 +64,16 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (std::this_thread::get_id() != Shared().thread) {
+        CrossThreadPosts& inbox = Inbox();
+        {
+            const std::lock_guard<std::mutex> held(inbox.lock);
+            inbox.messages.push_back(QueuedMessage { window, message, wParam, lParam });
+            inbox.waiting.store(true, std::memory_order_release);
+        }
+        GetHost().WakeUp();
+        return TRUE;
+    }
     if (!Find(window))
         return FALSE;
     Shared().posted.push_back(QueuedMessage { window, message, wParam, lParam });
@@ -86,7 +136,7 @@ HDC DCFromWParam(WPARAM wParam)
 bool HostHasWork()
 {
     UserState& s = Shared();
-    if (!s.posted.empty())
+    if (!s.posted.empty() || Inbox().waiting.load(std::memory_order_acquire))
         return true;
     for (const auto& [handle, w] : s.windows)
         if (w->invalid && Paintable(*w))
@@ -99,6 +149,7 @@ bool HostHasWork()
 
 bool HostDispatchStep()
 {
+    TakeCrossThreadPosts();
     UserState& s = Shared();
     if (!s.posted.empty()) {
         QueuedMessage m = s.posted.front();

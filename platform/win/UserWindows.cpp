@@ -486,6 +486,7 @@ void ResetUser()
         GetHost().StopTimer(key);
     s.timers.clear();
     s.posted.clear();
+    ClearCrossThreadPosts();
     s.capture = HWND();
     s.cursor = HCURSOR();
     s.quit = false;

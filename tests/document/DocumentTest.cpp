@@ -70,6 +70,7 @@ TEST(Document, StructureFilesMapPlacesToAtomsOneToOne)
         ASSERT_EQ(opened.status, 0) << opened.host.message;
         const Document& document = opened.document;
         ASSERT_TRUE(document.FromStructureFile());
+        EXPECT_EQ(document.FileStructure().atoms.Size(), 3u);
         ASSERT_EQ(opened.model.placeCount, 3);
         const ModelFit fit = document.Fit();
         EXPECT_NEAR(fit.centre.x, (10.5 + 11.75 + 9.0) / 3, 1e-12) << "the mean is the centre";
@@ -77,8 +78,9 @@ TEST(Document, StructureFilesMapPlacesToAtomsOneToOne)
             EXPECT_EQ(document.AtomOfPlace(place), place);
             EXPECT_EQ(document.PlaceOfAtom(place), place);
             const FilePoint file = Atoms[place];
-            // The model holds floats: the file's coordinates come back to their precision.
-            EXPECT_LT(Distance(document.FilePosition(place), file), 1e-5);
+            // The file's coordinates as read; the model's floats through the fit to their precision.
+            EXPECT_LT(Distance(document.FilePosition(place), file), 1e-9);
+            EXPECT_LT(Distance(fit.ModelToFile(opened.model.positions[place]), file), 1e-5);
             const FilePoint model = fit.FileToModel(file);
             const Vector3 stored = opened.model.positions[place];
             EXPECT_NEAR(model.x, static_cast<double>(stored.x), 1e-6);
@@ -101,6 +103,7 @@ TEST(Document, ModelFilesNameAtomsByPlaceNumber)
     ASSERT_EQ(opened.status, 0) << opened.host.message;
     const Document& document = opened.document;
     EXPECT_FALSE(document.FromStructureFile());
+    EXPECT_EQ(document.FileStructure().format, StructureFormat::OwnModel);
     EXPECT_EQ(document.AtomOfPlace(0), -1) << "place 1 is empty";
     EXPECT_EQ(document.AtomOfPlace(1), 2);
     EXPECT_EQ(document.AtomOfPlace(4), 5);
@@ -129,6 +132,7 @@ TEST(Document, BrokenFileKeepsMappingAndFit)
     EXPECT_EQ(opened.document.Fit().centre.x, before.centre.x);
     EXPECT_EQ(opened.document.Fit().scale, before.scale);
     EXPECT_EQ(opened.document.AtomOfPlace(2), 2);
+    EXPECT_EQ(opened.document.FilePosition(2).z, 8.5) << "the structure of the file read last";
 }
 
 // Without a model the document names no atom and converts nothing.

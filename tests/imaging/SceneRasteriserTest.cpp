@@ -63,7 +63,30 @@ struct Size {
 const Size sizes[]
     = { { 1, 1 }, { 2, 3 }, { 17, 13 }, { 45, 31 }, { 64, 48 }, { 101, 77 }, { 160, 120 }, { 333, 211 } };
 
-TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
+// Each set of lanes on its own, so that one the processor lacks shows in the output as skipped, with
+// the reason, rather than passing on the narrower set the rasteriser falls back to.
+class SceneRasteriserLanes : public ::testing::TestWithParam<SceneRasteriser::LaneSet> {
+protected:
+    void SetUp() override
+    {
+        if (!SceneRasteriser::ProcessorHas(GetParam()))
+            GTEST_SKIP() << "this processor has no " << SceneRasteriser::LaneSetName(GetParam())
+                         << " (with the extensions its lanes use): those lanes were not run";
+    }
+};
+
+std::string LaneSetTestName(const ::testing::TestParamInfo<SceneRasteriser::LaneSet>& set)
+{
+    const char* const names[] = { "SSE2", "AVX2", "AVX512", "Portable" };
+    return names[static_cast<int>(set.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSet, SceneRasteriserLanes,
+    ::testing::Values(SceneRasteriser::LaneSet::Sse2, SceneRasteriser::LaneSet::Avx2,
+        SceneRasteriser::LaneSet::Avx512, SceneRasteriser::LaneSet::Portable),
+    LaneSetTestName);
+
+TEST_P(SceneRasteriserLanes, EqualsTheLiteralWalkInListOrderOnRandomScenes)
 {
     ResetFaults();
     SeededRandom random(91);
@@ -93,6 +116,8 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
                 }
                 SceneRasteriser rasteriser;
                 rasteriser.SetThreadCount(threads);
+                rasteriser.SetWidestLanes(GetParam());
+                ASSERT_EQ(rasteriser.Lanes(), GetParam());
                 for (int frame = 0; frame < 45; ++frame) {
                     // The first frame draws onto what Resize left; the others clear first, to the
                     // same index or another (which must rewrite all of the picture): the canvas all
@@ -115,8 +140,6 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
                     const int count = random.Between(0, 40);
                     for (int n = 0; n < count; ++n)
                         spheres.push_back(RandomSphere(random, size.width, size.height, spheres));
-                    // Each set of lanes in turn: SSE2, AVX2 and AVX-512, where the processor has them.
-                    rasteriser.SetWidestLanes(static_cast<SceneRasteriser::LaneSet>(frame / 3 % 3));
                     ASSERT_TRUE(clearing == 2 ? rasteriser.ClearAndDraw(fast, index) : rasteriser.Draw(fast));
                     for (const SceneSphere& s : spheres)
                         literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, s.radius > 200);
@@ -134,7 +157,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkInListOrderOnRandomScenes)
 
 // Thousands of spheres, sorted by counting rather than by comparison, in both modes, on one and on
 // several threads.
-TEST(SceneRasteriser, EqualsTheLiteralWalkForThousandsOfSpheres)
+TEST_P(SceneRasteriserLanes, EqualsTheLiteralWalkForThousandsOfSpheres)
 {
     ResetFaults();
     SeededRandom random(17);
@@ -153,8 +176,7 @@ TEST(SceneRasteriser, EqualsTheLiteralWalkForThousandsOfSpheres)
             }
             SceneRasteriser rasteriser;
             rasteriser.SetThreadCount(threads);
-            rasteriser.SetWidestLanes(
-                threads == 1 ? SceneRasteriser::LaneSet::Avx512 : SceneRasteriser::LaneSet::Sse2);
+            rasteriser.SetWidestLanes(GetParam());
             std::vector<SceneSphere>& spheres = rasteriser.Spheres();
             for (int n = 0; n < 5000; ++n) {
                 spheres.push_back({ S16(random.Between(-5, 101)), S16(random.Between(-5, 87)),

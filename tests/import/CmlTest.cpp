@@ -80,6 +80,29 @@ TEST(Cml, VersionOneGivesTheSameModelAsVersionTwo)
     }
 }
 
+// From the first `from` to the end of the first `to` after it.
+std::string Between(const std::string& text, std::string_view from, std::string_view to)
+{
+    const std::size_t start = text.find(from);
+    return text.substr(start, text.find(to, start) + to.size() - start);
+}
+
+TEST(Cml, TheFirstMoleculeWinsOverAnAtomArrayBeforeIt)
+{
+    // A stray atomArray with its bonds before the first molecule: the molecule's atoms and bonds
+    // are read, not the stray's.
+    const std::string text
+        = "<cml><list><atomArray><atom id=\"s1\" elementType=\"Fe\" x3=\"0\" y3=\"0\" z3=\"0\"/>"
+          "</atomArray><bondArray/></list>\n"
+        + Between(EthanolCmlElements(), "<molecule", "</molecule>") + "</cml>\n";
+    Structure structure;
+    ReadProblem problem;
+    ASSERT_TRUE(ReadCml(text, structure, problem)) << problem.text;
+    EXPECT_EQ(structure.atoms.Size(), 9u);
+    EXPECT_EQ(structure.bonds.Size(), 8u);
+    EXPECT_EQ(structure.atoms[0].element, 6);
+}
+
 // libxml2's allocations, counted (and failed past a budget), through its own allocator hooks.
 struct CountedMemory {
     static inline std::size_t inUse = 0, peak = 0, budget = SIZE_MAX;

@@ -161,6 +161,15 @@ std::string BlankLinesBetween(const std::string& one, const std::string& two)
     return text;
 }
 
+// The document declared ISO-8859-1, with a title in it that is no UTF-8.
+std::string Latin1(std::string cml)
+{
+    cml.replace(0, 21, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+    const std::size_t id = cml.find("id=\"m2\"");
+    cml.insert(id, "title=\"caf\xe9\" ");
+    return cml;
+}
+
 void ExpectFrame(const std::vector<double>& xyz, std::size_t k, const std::string& what)
 {
     for (std::size_t i = 0; i < xyz.size() / 3; ++i) {
@@ -209,6 +218,7 @@ TEST(Frames, EveryFormatGivesEachFrame)
         { "models.pdb", PdbModels(2), FrameFormat::Pdb, 2, 3, 7 },
         { "conformers.sdf", sd, FrameFormat::Sdf, 3, 2, 17 },
         { "molecules.cml", CmlMolecules(2), FrameFormat::Cml, 2, 2, 11 },
+        { "latin1.cml", Latin1(CmlMolecules(2)), FrameFormat::Cml, 2, 2, 11 },
         { "three.xyz.gz", Gzip({ xyz }), FrameFormat::Xyz, 3, 4, 13 },
         { "members.xyz.gz", Gzip({ xyz.substr(0, 20), xyz.substr(20) }), FrameFormat::Xyz, 3, 4, 13 },
         { "models.pdb.gz", Gzip({ PdbModels(2) }), FrameFormat::Pdb, 2, 3, 7 },
@@ -421,6 +431,12 @@ TEST(Frames, ADistanceOverAllFramesMatchesTheFramesRead)
         }
         EXPECT_FALSE(trajectory.MeasureDistance(i, atoms, 0, 0, 1, distances.data(), problem));
     }
+    // Without Start, the first read starts the index instead of waiting for it.
+    Trajectory trajectory;
+    ReadProblem problem;
+    ASSERT_TRUE(trajectory.Open(dir.Write("unstarted.xyz", XyzFrames(3, 2)).c_str(), problem));
+    std::vector<double> distances(3);
+    EXPECT_TRUE(trajectory.MeasureDistance(0, 1, 0, 2, 1, distances.data(), problem)) << problem.text;
 }
 
 TEST(Frames, FilesWithoutFramesAreRefused)
@@ -459,6 +475,12 @@ TEST(Frames, FilesWithoutFramesAreRefused)
     ReadProblem problem;
     EXPECT_FALSE(trajectory.Open(dir.Write("", "").c_str(), problem)) << "a directory is no file";
     EXPECT_STREQ(problem.text, "not a regular file");
+    // A first frame without atoms is no structure to play.
+    Trajectory empty;
+    ASSERT_TRUE(OpenIndexed(empty, dir.Write("empty.xyz", "0\n\n" + XyzFrames(1, 3)), problem));
+    std::vector<double> frame(9);
+    EXPECT_FALSE(empty.ReadFrame(1, frame.data(), problem));
+    EXPECT_STREQ(problem.text, "frame 1: no atoms");
 }
 
 } // namespace

@@ -183,9 +183,30 @@ protected:
 
 TEST_F(KeepsThePreviousModel, PastTheCapacity)
 {
-    EXPECT_EQ(m.Read("2000001\n\nC 0 0 0\n", "huge.xyz"), 1);
-    EXPECT_EQ(m.host.message, "huge.xyz, line 1:\n2000001 atoms: the most a structure may hold is 2000000.");
+    const std::string over = std::to_string(std::int64_t { MaxStructureAtoms } + 1);
+    EXPECT_EQ(m.Read(over + "\n\nC 0 0 0\n", "huge.xyz"), 1);
+    EXPECT_EQ(m.host.message,
+        "huge.xyz, line 1:\n" + over + " atoms: the most a structure may hold is "
+            + std::to_string(MaxStructureAtoms) + ".");
     ExpectUnchanged();
+}
+
+TEST(Capacity, SetByTheMemoryThereIs)
+{
+    const struct {
+        std::uint64_t bytes;
+        std::int32_t places;
+    } rows[] = {
+        { 0, 2'000'000 }, // nothing known: the least
+        { std::uint64_t { 1 } << 29, 2'000'000 }, // 512 MiB: still the least
+        { std::uint64_t { 24 } << 30, 80'530'636 }, // 24 GiB: over 20,000,000
+        { std::uint64_t { 1 } << 40, 200'000'000 }, // 1 TiB: the most, so that lines stay 32-bit
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PlaceCapacityFor(row.bytes), row.places) << row.bytes;
+    EXPECT_EQ(MaxStructureAtoms, PlaceCapacityFor(MemoryForTheProcess()));
+    EXPECT_EQ(MaxStructureBonds, 4 * MaxStructureAtoms);
+    EXPECT_GT(MemoryForTheProcess(), 0u);
 }
 
 TEST_F(KeepsThePreviousModel, OutOfMemory)

@@ -416,6 +416,8 @@ TEST(Text, LineEndsByteOrderMarksAndLayersOfGzipGiveTheSameModel)
         { "pdb without header, byte-order mark", EthanolPdb(false).substr(EthanolPdb(false).find('\n') + 1),
             bom + EthanolPdb(false).substr(EthanolPdb(false).find('\n') + 1), "x" },
         { "gzip of a gzip", EthanolXyz(), Gzip(Gzip(EthanolXyz())), "x.xyz.gz" },
+        { "own model, CR only", EthanolOwnModel(), crOnly(EthanolOwnModel()), "x.MOL" },
+        { "own model with a byte-order mark", EthanolOwnModel(), bom + EthanolOwnModel(), "x.MOL" },
     };
     for (const auto& row : rows) {
         ImportedModel plain, variant;

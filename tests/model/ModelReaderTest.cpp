@@ -52,6 +52,46 @@ TEST(ModelBlock, ReaderLeavesPreviewPositionsAndTheSpareBytesAlone)
         ASSERT_EQ(m.block[i], BlockSentinel) << "byte " << i;
 }
 
+// A model read elsewhere moves in whole: a fixed block's arrays are copied (the preview positions
+// stay the receiver's), adopted storage changes hands; the one it came from is left empty, and
+// Changed tells a model a reader has begun on from one never touched.
+TEST(ModelBlock, TakeFromMovesAModelReadElsewhere)
+{
+    ModelInBlock read;
+    ModelInBlock shown;
+    EXPECT_FALSE(read.model.Changed());
+    ASSERT_EQ(read.Read(Atom(1, "0", "0", "0", "1", "RED") + Atom(2, "1", "0", "0", "1", "BLUE")), 0);
+    EXPECT_TRUE(read.model.Changed());
+    const std::array<unsigned char, ModelBlockSize> readBlock = read.block;
+    shown.model.TakeFrom(read.model);
+    EXPECT_EQ(shown.model.placeCount, 2);
+    EXPECT_EQ(shown.model.lineCount, 1);
+    EXPECT_EQ(std::memcmp(shown.block.data(), readBlock.data(), MoleculeModel::PreviewPositionsOffset), 0);
+    EXPECT_EQ(std::memcmp(shown.block.data() + MoleculeModel::LinesOffset,
+                  readBlock.data() + MoleculeModel::LinesOffset,
+                  MoleculeModel::UsedBytes - MoleculeModel::LinesOffset),
+        0);
+    for (std::size_t i = MoleculeModel::PreviewPositionsOffset; i < MoleculeModel::LinesOffset; ++i)
+        ASSERT_EQ(shown.block[i], BlockSentinel) << "byte " << i;
+    EXPECT_EQ(read.model.placeCount, 0);
+    EXPECT_EQ(read.model.lineCount, 0);
+
+    ModelStorage storage;
+    ASSERT_TRUE(storage.Allocate(3, 2));
+    const Vector3* positions = storage.Positions();
+    read.model.Adopt(std::move(storage));
+    read.model.fit.scale = 0.5;
+    shown.model.TakeFrom(read.model);
+    EXPECT_EQ(shown.model.positions, positions);
+    EXPECT_TRUE(shown.model.HoldsStructure());
+    EXPECT_EQ(shown.model.placeCount, 3);
+    EXPECT_EQ(shown.model.lineCount, 2);
+    EXPECT_EQ(shown.model.fit.scale, 0.5);
+    EXPECT_FALSE(read.model.HoldsStructure());
+    EXPECT_EQ(read.model.positions, reinterpret_cast<Vector3*>(read.block.data()));
+    EXPECT_EQ(read.model.placeCount, 0);
+}
+
 TEST(ModelBlock, ColourNamesAreSearchedInTableOrder)
 {
     const char* const names[] = { "BLACK", "RED", "GREEN", "YELLOW", "BLUE", "MAGENTA", "CYAN", "WHITE" };

@@ -545,4 +545,49 @@ TEST_F(SceneTest, RenderSceneEqualsTheLiteralWalkAtEveryZoomStep)
     }
 }
 
+// The view as a value: taken from one scene and applied at another size, it keeps the orientation
+// and the zoom step, and the picture is what turning, zooming and sizing the scene itself gives.
+TEST_F(SceneTest, ViewAppliedAtAnotherSizeKeepsOrientationAndZoom)
+{
+    AddAtom(1, { 0.5f, 0.2f, 0.1f }, 0.6f, 1);
+    AddAtom(2, { -0.7f, -0.3f, 0.4f }, 0.5f, 4);
+    AddAtom(3, { 0.1f, 0.9f, -0.6f }, 0.4f, 2);
+    Size();
+    scene->SetSpin(37.0f, 12.0f);
+    scene->TurnBySpin();
+    ASSERT_TRUE(scene->Zoom(ZoomStep::In, solid));
+    Lighting lighting;
+    lighting.specular = 90;
+    lighting.background = RGB(0, 0, 96);
+    scene->ApplyLighting(lighting);
+    ViewState view = scene->View();
+    EXPECT_EQ(view.width, 400);
+    EXPECT_EQ(view.height, 300);
+    EXPECT_EQ(view.zoomStep, 1);
+    EXPECT_EQ(view.lighting.specular, 90);
+    const Matrix4 turned = scene->GetCamera().rotation;
+    EXPECT_EQ(std::memcmp(&view.orientation, &turned, sizeof turned), 0);
+
+    view.width = 800;
+    view.height = 600;
+    Scene other;
+    other.SetDocument(&document);
+    other.SetUpCanvas(Lighting {});
+    ASSERT_TRUE(other.CreateScenePalette());
+    std::int16_t otherSolid = 0;
+    ASSERT_EQ(other.ApplyView(view, otherSolid), SizeOutcome::Rendered);
+    EXPECT_EQ(std::memcmp(&other.GetCamera().rotation, &turned, sizeof turned), 0);
+    EXPECT_EQ(other.GetCamera().zoomLevel, 1);
+    EXPECT_EQ(other.GetCamera().pictureWidth, 801);
+    EXPECT_EQ(other.View().lighting.background, RGB(0, 0, 96));
+
+    // The same state reached by the scene's own steps draws the same bytes.
+    scene->ApplyLighting(lighting);
+    Size(800, 600);
+    SphereCanvas& canvas = other.Canvas();
+    const std::vector<BYTE> applied(canvas.Bits(), canvas.Bits() + canvas.ImageBytes());
+    canvas.UnlockBuffers();
+    EXPECT_EQ(Render(), applied);
+}
+
 } // namespace

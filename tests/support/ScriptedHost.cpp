@@ -47,6 +47,7 @@ void ScriptedHost::ClearRecords()
     fileDialogs.clear();
     colourChoosers.clear();
     dialogs.clear();
+    savedFiles.clear();
     loopTimedOut = false;
 }
 

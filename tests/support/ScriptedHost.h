@@ -58,6 +58,8 @@ public:
     const std::vector<FileDialogRequest>& FileDialogs() const { return fileDialogs; }
     const std::vector<ColourChooserShown>& ColourChoosers() const { return colourChoosers; }
     const std::vector<DialogShown>& Dialogs() const { return dialogs; }
+    // The files reported written after a save dialog (SavedFileWritten), in order.
+    const std::vector<std::string>& SavedFiles() const { return savedFiles; }
     bool LoopTimedOut() const { return loopTimedOut; }
     void ClearRecords();
 
@@ -85,6 +87,7 @@ public:
     POINT DefaultClientSize() override { return inner.DefaultClientSize(); }
     void RequestDispatch() override { inner.RequestDispatch(); }
     void LoopStateChanged() override { inner.LoopStateChanged(); }
+    void WakeUp() override { inner.WakeUp(); }
     bool StartTimer(DWORD key, UINT milliseconds) override { return inner.StartTimer(key, milliseconds); }
     void StopTimer(DWORD key) override { inner.StopTimer(key); }
     void CaptureChanged(HWND window) override { inner.CaptureChanged(window); }
@@ -94,6 +97,11 @@ public:
         inner.ShowHelp(fileName, file, context);
     }
     void CloseHelp() override { inner.CloseHelp(); }
+    void SavedFileWritten(const std::string& path) override
+    {
+        savedFiles.push_back(path);
+        inner.SavedFileWritten(path);
+    }
     void PublishClipboard(const Surface* picture, const std::vector<BYTE>& bmpFile) override
     {
         inner.PublishClipboard(picture, bmpFile);
@@ -124,5 +132,6 @@ private:
     std::vector<FileDialogRequest> fileDialogs;
     std::vector<ColourChooserShown> colourChoosers;
     std::vector<DialogShown> dialogs;
+    std::vector<std::string> savedFiles;
     bool loopTimedOut = false;
 };

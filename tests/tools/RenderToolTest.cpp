@@ -890,6 +890,11 @@ TEST_F(RenderTool, BrokenViewFileWritesNothing)
     EXPECT_FALSE(Exists(Temp("out.png")));
     EXPECT_FALSE(Exists(Temp("v.txt")));
 
+    const ToolRun overImage = Tool({ "ethanol.MOL", Temp("out.png"), "--save-view", Temp("out.png") });
+    EXPECT_EQ(overImage.status, 1);
+    EXPECT_EQ(overImage.err, "orbitrax-render: cannot write " + Temp("out.png") + ": it is the image file\n");
+    EXPECT_FALSE(Exists(Temp("out.png")));
+
     const ToolRun missing = Tool({ "ethanol.MOL", Temp("out.png"), "--view-file", Temp("none.txt") });
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "orbitrax-render: " + Temp("none.txt") + ": cannot be opened as a file\n");

@@ -75,6 +75,13 @@ protected:
         return drop.isAccepted();
     }
     static QUrl File(const std::string& path) { return QUrl::fromLocalFile(QFile::decodeName(path.c_str())); }
+    // The start of Save Picture's message for a file it could not write.
+    static std::string FailedPrefix(const std::string& path)
+    {
+        std::string prefix = "The picture could not be written to ";
+        prefix.append(path).append(":\n");
+        return prefix;
+    }
 
     struct Shown {
         std::vector<std::uint32_t> screen;
@@ -264,6 +271,9 @@ TEST_F(DropAndSaveTest, SavePictureWritesWhatOrbitraxRenderWrites)
     EXPECT_EQ(host->FileDialogs()[0].title, "Save Picture");
     ASSERT_EQ(host->FileDialogs()[0].filters.size(), 2u);
     EXPECT_EQ(host->FileDialogs()[1].filterIndex, 0);
+    // The model's name is offered, with the extension of the format chosen last.
+    EXPECT_EQ(host->FileDialogs()[0].initialName, "caffeine.png");
+    EXPECT_EQ(host->FileDialogs()[1].initialName, "caffeine.png");
 
     std::vector<std::string> first { "--size", "300x200", "--mode", "256", "--view", "top", "--zoom", "in" };
     if (lines == 1)
@@ -332,8 +342,12 @@ TEST_F(DropAndSaveTest, SavePictureAsksBeforeReplacingAndKeepsTheFileWhenWriting
     ASSERT_EQ(BoxTexts().size(), 3u);
     EXPECT_EQ(BoxTexts()[0], "picture.png already exists.\nReplace it?");
     EXPECT_EQ(BoxTexts()[1], "picture.png already exists.\nReplace it?");
-    EXPECT_EQ(BoxTexts()[2].rfind("The picture could not be written to x.png:\n", 0), 0u) << BoxTexts()[2];
+    // The whole path: the folder that is missing is in it.
+    const std::string missing = (directory / "missing" / "x.png").string();
+    EXPECT_EQ(BoxTexts()[2].rfind(FailedPrefix(missing), 0), 0u) << BoxTexts()[2];
     EXPECT_EQ(host->boxes[2].title, "OrbiTrax");
+    // Only the folder of the picture written is where the next dialog may start.
+    EXPECT_EQ(host->SavedFiles(), std::vector<std::string> { target.string() });
 
     // A file system that takes no more than a few bytes: the write fails half-way.
     const std::string whole = ReadFile(target);
@@ -353,13 +367,53 @@ TEST_F(DropAndSaveTest, SavePictureAsksBeforeReplacingAndKeepsTheFileWhenWriting
         std::signal(SIGXFSZ, previous);
     });
     ASSERT_EQ(host->boxes.size(), 2u);
-    EXPECT_EQ(host->boxes[1].text.rfind("The picture could not be written to picture.png:\n", 0), 0u)
-        << host->boxes[1].text;
+    EXPECT_EQ(host->boxes[1].text.rfind(FailedPrefix(target.string()), 0), 0u) << host->boxes[1].text;
     EXPECT_EQ(ReadFile(target), whole);
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(directory))
         files += entry.path().filename().string().rfind("picture.png", 0) == 0 ? 1 : 0;
     EXPECT_EQ(files, 1u) << "no temporary left";
+}
+
+// The name offered: the model file's, without its folder, ".gz" or its own extension; none
+// without a model file. A file that could not be read leaves the name of the model still shown,
+// unless it left the model empty.
+TEST_F(DropAndSaveTest, SavePictureOffersTheModelsName)
+{
+    struct Case {
+        const char* name;
+        const char* png;
+        const char* bmp;
+    };
+    for (const Case& c : { Case { "dir/caffeine.xyz.gz", "caffeine.png", "caffeine.bmp" },
+             Case { "water.MOL", "water.png", "water.bmp" }, Case { "plain", "plain.png", "plain.bmp" },
+             Case { ".hidden.pdb", ".hidden.png", ".hidden.bmp" }, Case { "", "", "" },
+             Case { "dir/", "", "" } }) {
+        EXPECT_EQ(SuggestedPictureName(c.name, "png"), c.png) << c.name;
+        EXPECT_EQ(SuggestedPictureName(c.name, "bmp"), c.bmp) << c.name;
+    }
+
+    host->CancelFileDialog();
+    host->ChooseFile((directory / "w.bmp").string());
+    host->ChooseFile((directory / "no such.MOL").string());
+    host->CancelFileDialog();
+    const std::string broken = WriteModel("broken.MOL", "ATOM 1 0 0 0 1 PINK\n");
+    host->ChooseFile(broken);
+    host->CancelFileDialog();
+    Run("", [&](TMoleculeWindow& window) {
+        Command(window, MenuCommand::SavePicture); // no model file: no name
+        window.OpenFile(Example("water.MOL").c_str());
+        Command(window, MenuCommand::SavePicture); // BMP chosen
+        Command(window, MenuCommand::Open); // cannot be opened: water stays
+        Command(window, MenuCommand::SavePicture);
+        Command(window, MenuCommand::Open); // a broken model file empties the model
+        Command(window, MenuCommand::SavePicture);
+    });
+    std::vector<std::string> offered;
+    for (const FileDialogRequest& request : host->FileDialogs())
+        if (request.save)
+            offered.push_back(request.initialName);
+    EXPECT_EQ(offered, (std::vector<std::string> { "", "water.png", "water.bmp", "" }));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The menu bar on a virtual X display, driven by keys alone: Help stays at the bar's right end
 # after a check mark (View|Draw Lines), a colour mode (Edit|Colours|Dither) and File|Open (items
-# enabled again); Alt alone and F10 select the bar, the arrow keys reach Help, and its popup opens
-# under its title, not beside the window. Edit|Background chooses red by keys alone.
+# enabled again); Alt alone and F10 select the bar with a title highlighted, the arrow keys reach
+# Help, and its popup opens under its title, not beside the window. Edit|Background chooses red by keys alone.
 #   menu_keys_test.sh VIEWER MODEL SHOTS_DIRECTORY
 # Run under xvfb-run with an 800 x 600 screen and no window manager: the window is at (0, 0).
 set -euo pipefail
@@ -57,6 +57,26 @@ sleep 1
 keys Escape
 shot reopened 1
 [[ "$(differ start reopened "$right_end")" == 0 ]] || fail "Help left the bar's right end after File|Open"
+
+# Alt alone and F10 select the bar with its first title highlighted; Esc leaves it. After Down
+# opens a popup, one Esc closes it and leaves its title highlighted, the second leaves the bar.
+file_title="40x18+$X+$Y"
+keys alt
+shot alt-title
+[[ "$(differ reopened alt-title "$file_title")" -gt 40 ]] || fail "Alt selected the bar without highlighting a title"
+keys Escape
+shot alt-left
+[[ "$(differ reopened alt-left "$file_title")" == 0 ]] || fail "Esc did not leave the bar after Alt"
+keys F10
+shot f10-title
+[[ "$(differ alt-title f10-title "$file_title")" == 0 ]] || fail "F10 did not highlight the title as Alt does"
+keys Down Escape
+shot popup-closed
+[[ "$(differ alt-title popup-closed "$file_title")" == 0 ]] \
+    || fail "the first Esc closed the popup without leaving its title highlighted"
+keys Escape
+shot bar-left
+[[ "$(differ reopened bar-left "$file_title")" == 0 ]] || fail "the second Esc did not leave the bar"
 
 # Alt alone, then right three times: File, Edit, View, Help; Down opens Help's popup.
 keys alt Right Right Right Down

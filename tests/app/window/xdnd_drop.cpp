@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -108,7 +109,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: xdnd_drop WINDOW X Y URI\n");
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
+    // Closed on every way out, so that a refused drag leaks nothing either.
+    const std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    Display* display = connection.get();
     if (!display) {
         std::fprintf(stderr, "no X display\n");
         return 2;
@@ -163,6 +166,5 @@ int main(int argc, char** argv)
         answer == Answer::Finished              ? "finished"
             : answer == Answer::FinishedRefused ? "refused"
                                                 : "no answer");
-    XCloseDisplay(display);
     return answer == Answer::Finished ? 0 : answer == Answer::Silent ? 2 : 1;
 }

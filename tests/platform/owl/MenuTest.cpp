@@ -50,7 +50,7 @@ protected:
     TWindow window { nullptr, "Menus" };
 };
 
-TEST_F(MenuTest, StatesByIdAndGrayedCommandsCannotBeChosen)
+TEST_F(MenuTest, StatesByIdAndGrayedCommandsOrDisabledWindowsCannotBeChosen)
 {
     HMENU bar = GetMenu(window.HWindow);
     ASSERT_TRUE(bar);
@@ -66,6 +66,11 @@ TEST_F(MenuTest, StatesByIdAndGrayedCommandsCannotBeChosen)
 
     HostMenuCommand(window.HWindow, 307);
     EXPECT_FALSE(HostHasWork());
+    // A disabled window (a modal run) takes no command, though a shortcut may still be pressed.
+    EnableWindow(window.HWindow, FALSE);
+    HostMenuCommand(window.HWindow, 301);
+    EXPECT_FALSE(HostHasWork());
+    EnableWindow(window.HWindow, TRUE);
     HostMenuCommand(window.HWindow, 301);
     EXPECT_TRUE(HostHasWork());
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,6 +231,48 @@ TEST_F(WindowTest, QueueOrderAndTimers)
     EXPECT_EQ(LiveTimers(), 0u);
     EXPECT_FALSE(HostHasWork());
     EXPECT_TRUE(QuitRequested()); // the main window's default WM_DESTROY
+}
+
+// Messages posted from other threads wait until the next dispatch step and keep each thread's
+// order; the host is woken once a message; a message for a window gone by then is dropped.
+TEST_F(WindowTest, MessagesPostedFromOtherThreads)
+{
+    struct CountingHost : Host {
+        std::atomic<int> wakeUps { 0 };
+        void WakeUp() override { ++wakeUps; }
+    } counting;
+    SetHost(&counting);
+    window->events.clear();
+    constexpr int threads = 4;
+    constexpr int each = 50;
+    HWND gone = CreateWindow(
+        "TTestWhite", "Gone", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, HWND(), HMENU(), HINSTANCE(1), nullptr);
+    {
+        std::vector<std::thread> posters;
+        for (int t = 0; t < threads; ++t)
+            posters.emplace_back([&, t] {
+                for (int i = 0; i < each; ++i)
+                    EXPECT_TRUE(PostMessage(window->HWindow, WM_TIMER, static_cast<WPARAM>(t * 1000 + i), 0));
+                EXPECT_TRUE(PostMessage(gone, WM_TIMER, 0, 0));
+            });
+        for (std::thread& poster : posters)
+            poster.join();
+    }
+    EXPECT_EQ(counting.wakeUps.load(), threads * (each + 1));
+    EXPECT_TRUE(window->events.empty()) << "nothing is delivered on the posting threads";
+    DestroyWindow(gone);
+    EXPECT_TRUE(HostHasWork());
+    HostDispatchAll();
+    SetHost(nullptr);
+    ASSERT_EQ(window->events.size(), static_cast<std::size_t>(threads * each));
+    int next[threads] = {};
+    for (const Event& e : window->events) {
+        ASSERT_EQ(e.message, static_cast<UINT>(WM_TIMER));
+        const int t = e.x / 1000;
+        ASSERT_TRUE(t >= 0 && t < threads) << e.x;
+        EXPECT_EQ(e.x % 1000, next[t]++) << "thread " << t << " out of order";
+    }
+    EXPECT_FALSE(HostHasWork());
 }
 
 // SetCursor answers the cursor before and changes the current one at once.

@@ -280,4 +280,40 @@ TEST_F(FileDialogTest, SavingAsksBeforeReplacing)
     EXPECT_EQ(std::string(file), (root / "typed.bmp").string());
 }
 
+// A folder chosen to save to is where the next save dialog starts only once the caller has
+// written the file there: a folder where writing failed is not offered again.
+TEST_F(FileDialogTest, SavingRemembersTheFolderOnlyOnceTheFileIsWritten)
+{
+    char file[256] = "";
+    OPENFILENAME record;
+    record.lpstrFilter = PictureFilters;
+    record.nFilterIndex = 1;
+    record.lpstrFile = file;
+    record.nMaxFile = sizeof file;
+    record.Flags = OFN_HIDEREADONLY;
+    auto save = [&](const std::function<void(QFileDialog*)>& person) {
+        WhenShown(person);
+        file[0] = '\0';
+        return GetSaveFileName(&record) == TRUE;
+    };
+    QString started;
+    auto look = [&](QFileDialog* d) {
+        started = d->directory().absolutePath();
+        d->reject();
+    };
+    ASSERT_TRUE(save([&](QFileDialog* d) {
+        d->setDirectory(QString::fromStdString((root / "models").string()));
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("shot.png");
+        QMetaObject::invokeMethod(d, "accept");
+    }));
+    const std::string written = file;
+    EXPECT_EQ(written, (root / "models" / "shot.png").string());
+    (void)save(look);
+    EXPECT_EQ(started.toStdString(), fs::current_path().string()) << "remembered before it was written";
+
+    SavedFileWritten(written.c_str());
+    (void)save(look);
+    EXPECT_EQ(started.toStdString(), (root / "models").string());
+}
+
 } // namespace
