@@ -66,6 +66,9 @@ void TMoleculeWindow::SetupWindow()
     TWindow::SetupWindow();
 
     mainMenu = GetMenu(HWindow);
+    programTitle = GetWindowTextString(HWindow);
+    recentFiles.Load();
+    ShowRecentFiles();
     stopMenu = LoadMenu(ProgramInstance(), IDM_STOP);
     detachedMenu.reset(stopMenu);
     EnableModelCommands(mainMenu, ModelCommandsGrayed);
@@ -193,6 +196,14 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnCommand<&TMoleculeWindow::CMStop>(Stop),
             OnCommand<&TMoleculeWindow::CMHelp>(Help),
             OnCommand<&TMoleculeWindow::CMFileFormat>(FileFormat),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 1),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 2),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 3),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 4),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 5),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 6),
+            OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 7),
             OnMessage<&TMoleculeWindow::WMSize>(WM_SIZE),
             OnMessage<&TMoleculeWindow::WMQueryNewPalette>(WM_QUERYNEWPALETTE),
             OnMessage<&TMoleculeWindow::WMPaletteChanged>(WM_PALETTECHANGED),
@@ -204,6 +215,8 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnMessage<&TMoleculeWindow::WMDestroy>(WM_DESTROY),
             OnMessage<&TMoleculeWindow::WMDropFiles>(WM_DROPFILES),
             OnMessage<&TMoleculeWindow::WMFinishStartRead>(FinishStartReadMessage),
+            OnMessage<&TMoleculeWindow::WMKeyDown>(WM_KEYDOWN),
+            OnMessage<&TMoleculeWindow::WMMouseWheel>(WM_MOUSEWHEEL),
         });
     return table;
 }

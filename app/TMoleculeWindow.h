@@ -28,6 +28,7 @@
 #pragma once
 
 #include "app/BackgroundRead.h"
+#include "app/RecentFiles.h"
 #include "document/Document.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
@@ -55,6 +56,9 @@ inline constexpr UINT AnimationTimerId = 1;
 // first, and the read goes on with its progress window once it is on the screen.
 inline constexpr UINT FinishStartReadMessage = WM_USER + 1;
 inline constexpr UINT AnimationPeriod = 100; // milliseconds
+inline constexpr int KeyTurnPixels = 10; // an arrow key turns as a drag of this many pixels
+// Between the program's name and the file's in the title: an en dash with a space each side.
+inline constexpr char TitleSeparator[] = " \xE2\x80\x93 "; // UTF-8
 
 // Message texts of the main window; the titles spell the program's name in two ways.
 inline constexpr char MemoryTitle[] = "Orbitrax";
@@ -156,6 +160,8 @@ public:
     void CMStop(TMessage& message);
     void CMHelp(TMessage& message);
     void CMFileFormat(TMessage& message);
+    // One of the files opened last (MenuCommand::RecentFile and after), opened as Open opens it.
+    void CMRecentFile(TMessage& message);
 
     // ---- Messages ----
     void WMSize(TMessage& message);
@@ -171,6 +177,12 @@ public:
     void WMDropFiles(TMessage& message);
     // The read of the command line's file, when it outlasted set-up.
     void WMFinishStartRead(TMessage& message);
+    // The keys: the arrows turn the molecule as a short drag does (KeyTurnPixels, 1 with Shift),
+    // '+' and '-' zoom, Ctrl+O opens, Ctrl+C copies, Ctrl+Q quits, F1 shows the help; a key's
+    // command is taken only while its menu item is enabled.
+    void WMKeyDown(TMessage& message);
+    // The wheel zooms a step a notch, away from the user in; parts of a notch add up.
+    void WMMouseWheel(TMessage& message);
 
     // Turns the rotation by the spin step about the screen axes (the mouse and the timer).
     void TurnBySpin() { scene.TurnBySpin(); }
@@ -204,6 +216,7 @@ public:
     HMENU MainMenu() const { return mainMenu; }
     HMENU StopMenu() const { return stopMenu; }
     HPALETTE Palette() const { return scene.Palette(); }
+    const RecentFiles& Recent() const { return recentFiles; }
 
 private:
     // Clears the picture to the background index, renders and repaints with erasing: the end of
@@ -233,6 +246,20 @@ private:
     void FreeModelBlock();
     // After a SetMenu: the bar just taken off the window is the one to destroy at the end.
     void SwapDetachedMenu(HMENU nowDetached);
+    // The title: the program's name, then the name of the file shown.
+    void ShowTitle();
+    // The File menu lists recentFiles after Apply View, behind a separator of their own.
+    void ShowRecentFiles();
+    // A key's command, taken only while its item in the main menu is enabled (also while the
+    // stop bar is shown).
+    void KeyCommand(UINT id);
+    // Turns as a mouse move by (dx, dy) pixels does: the spin step is set, and applied at once
+    // unless the timer applies it.
+    void TurnByKeys(int dx, int dy);
+    std::string programTitle; // the title the window was made with
+    RecentFiles recentFiles;
+    std::size_t recentShown = 0; // items of recentFiles in the File menu
+    int wheelTurn = 0; // parts of a wheel notch not yet zoomed
     // The filter of the format Save Picture wrote last (1 PNG, 2 BMP), shown next.
     DWORD savePictureFilter = 1;
     std::string modelFile; // the file the model was read from, empty for none

@@ -70,14 +70,6 @@ void TMoleculeWindow::OpenFile(const char* path)
     ShowOpenedFile();
 }
 
-void TMoleculeWindow::NoteModelFile(const char* path, std::int16_t status)
-{
-    if (status == 0)
-        modelFile = path;
-    else if (model->placeCount == 0)
-        modelFile.clear();
-}
-
 void TMoleculeWindow::ShowOpenedFile()
 {
     // Refits for the current zoom step; the rotation is kept.

@@ -1,15 +1,81 @@
 #include "document/Document.h"
 
+#include "import/BallModel.h"
 #include "import/StructureFileReader.h"
 
 #include <cassert>
+#include <filesystem>
+#include <new>
+#include <utility>
+
+namespace {
+
+bool HasFrames(const Structure& structure)
+{
+    if (structure.convertedByOpenBabel)
+        return false;
+    switch (structure.format) {
+    case StructureFormat::Xyz:
+    case StructureFormat::Mdl:
+    case StructureFormat::Pdb:
+    case StructureFormat::Pdbqt:
+    case StructureFormat::Cml:
+        return true;
+    case StructureFormat::OwnModel:
+    case StructureFormat::Other:
+        break;
+    }
+    return false;
+}
+
+std::string_view BaseName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// A file at least this long whose first frame is where the file begins (XYZ, SD) is read frame 1
+// alone: the whole text would cost its size in memory and a read of all of it before the first
+// picture, for the frame 1 that the one-structure readers take from it anyway.
+constexpr std::uint64_t LongFileBytes = std::uint64_t { 32 } << 20;
+
+// Frame 1's text of a long XYZ or SD file, as the frame index finds it; false for any other file
+// (or when the index cannot tell), which is then read whole.
+bool ReadFirstFrameText(const char* path, GrowableArray<char>& text)
+{
+    std::error_code error;
+    if (path == nullptr || std::filesystem::file_size(path, error) < LongFileBytes || error)
+        return false;
+    Trajectory frames;
+    ReadProblem problem;
+    if (!frames.Open(path, problem)
+        || (frames.Format() != FrameFormat::Xyz && frames.Format() != FrameFormat::Sdf))
+        return false;
+    if (!frames.Start())
+        return false;
+    FrameRecord record;
+    // Only a frame that begins the file keeps the readers' line numbers those of the file.
+    if (!frames.Index().WaitForFrame(0, record) || record.offset != 0 || record.end > MaxStructureFileBytes)
+        return false;
+    FrameSource source;
+    std::size_t got = 0;
+    return source.Open(path, problem) && text.Resize(static_cast<std::size_t>(record.end))
+        && source.Read(0, text.Data(), text.Size(), got, problem) && got == text.Size();
+}
+
+} // namespace
 
 std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::atomic<bool>* cancel)
 {
     assert(model != nullptr && "Document::Open: give the document its model first (SetModel)");
-    const std::int16_t status = ReadStructureFile(path, *model, host, cancel, &structure);
-    if (status == 0)
+    GrowableArray<char> first;
+    const std::int16_t status = ReadFirstFrameText(path, first)
+        ? ReadStructureText({ first.Data(), first.Size() }, BaseName(path), *model, host, &structure)
+        : ReadStructureFile(path, *model, host, cancel, &structure);
+    if (status == 0) {
+        OpenFrames(path);
         ResetState();
+    }
     return status;
 }
 
@@ -17,9 +83,31 @@ std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, M
 {
     assert(model != nullptr && "Document::OpenText: give the document its model first (SetModel)");
     const std::int16_t status = ReadStructureText(bytes, name, *model, host, &structure);
-    if (status == 0)
+    if (status == 0) {
+        OpenFrames(nullptr); // frames are read from a file
         ResetState();
+    }
     return status;
+}
+
+void Document::OpenFrames(const char* path)
+{
+    trajectory.reset();
+    frame = 0;
+    molecule = 0;
+    frameXyz.Clear();
+    frameName = path != nullptr ? std::string(BaseName(path)) : std::string();
+    if (path == nullptr || !FromStructureFile() || !HasFrames(structure))
+        return;
+    std::unique_ptr<Trajectory> opened(new (std::nothrow) Trajectory());
+    ReadProblem problem;
+    // A file that cannot be opened as frames (gone meanwhile, out of memory) is shown as the one
+    // structure read.
+    if (!opened || !opened->Open(path, problem))
+        return;
+    if (!opened->Start())
+        opened->Index().Run();
+    trajectory = std::move(opened);
 }
 
 void Document::TakeFrom(Document& other)
@@ -31,6 +119,11 @@ void Document::TakeFrom(Document& other)
     model->TakeFrom(*other.model);
     structure = std::move(other.structure);
     other.structure = Structure();
+    trajectory = std::move(other.trajectory);
+    frameName = std::move(other.frameName);
+    frame = std::exchange(other.frame, 0);
+    molecule = std::exchange(other.molecule, 0);
+    frameXyz = std::move(other.frameXyz);
     // Another file: what was selected, hidden or measured named the last one's atoms.
     ResetState();
     other.ResetState();
@@ -55,10 +148,139 @@ FilePoint Document::FilePosition(std::int64_t place) const
 {
     if (model == nullptr || place >= model->placeCount || !model->HasAtom(place))
         return {};
+    if (frame != 0 && frameXyz.Size() == 3 * static_cast<std::size_t>(model->placeCount)) {
+        const auto at = 3 * static_cast<std::size_t>(place);
+        return { frameXyz[at], frameXyz[at + 1], frameXyz[at + 2] };
+    }
     // The structure names the places of the model it was read with, and no other.
     if (FromStructureFile() && structure.atoms.Size() == static_cast<std::size_t>(model->placeCount)) {
         const StructureAtom& atom = structure.atoms[static_cast<std::size_t>(place)];
         return { atom.x, atom.y, atom.z };
     }
     return model->fit.ModelToFile(model->positions[place]);
+}
+
+std::size_t Document::FrameCount() const
+{
+    if (!trajectory)
+        return 1;
+    const std::size_t found = trajectory->Index().FramesFound();
+    return found > 1 ? found : 1;
+}
+
+bool Document::FramesComplete() const { return !trajectory || trajectory->Index().Done(); }
+
+void Document::WaitForFrames()
+{
+    if (trajectory)
+        trajectory->Index().Wait();
+}
+
+FrameSetKind Document::Kind() const
+{
+    // Only the records of an SD file are molecules of their own (a screening run's); in any other
+    // file a frame that differs from the first is a broken frame of the one structure.
+    if (trajectory && trajectory->Format() == FrameFormat::Sdf)
+        return trajectory->Kind();
+    return FrameSetKind::Trajectory;
+}
+
+FrameStatus Document::FrameProblem(const ReadProblem& problem) const
+{
+    FrameStatus status;
+    status.ok = false;
+    status.message = frameName;
+    if (problem.line > 0)
+        status.message += ", line " + std::to_string(problem.line);
+    status.message += ": ";
+    status.message += problem.text;
+    return status;
+}
+
+FrameStatus Document::SetFrame(std::size_t k)
+{
+    ReadProblem problem;
+    if (model == nullptr || !FromStructureFile()) {
+        if (k == 0)
+            return {};
+        (void)Fail(problem, 0, "frame %zu: the file has one frame", k + 1);
+        return FrameProblem(problem);
+    }
+    if (molecule != 0) {
+        (void)Fail(problem, 0, "frame %zu: a molecule other than the first is shown", k + 1);
+        return FrameProblem(problem);
+    }
+    const std::size_t n = structure.atoms.Size();
+    if (n != static_cast<std::size_t>(model->placeCount)) {
+        if (k == 0)
+            return {};
+        (void)Fail(problem, 0, "frame %zu: the model does not hold the file's atoms", k + 1);
+        return FrameProblem(problem);
+    }
+    if (k == frame)
+        return {};
+    if (k == 0) {
+        // Frame 1 as read: the very coordinates the model was fitted from.
+        for (std::size_t i = 0; i < n; ++i) {
+            const StructureAtom& atom = structure.atoms[i];
+            model->positions[i] = FitPosition(model->fit, { atom.x, atom.y, atom.z });
+        }
+        frame = 0;
+        frameXyz.Clear();
+        structureColumns.reset();
+        return {};
+    }
+    if (!trajectory) {
+        (void)Fail(problem, 0, "frame %zu: the file has one frame", k + 1);
+        return FrameProblem(problem);
+    }
+    GrowableArray<double> xyz;
+    if (!xyz.Resize(3 * n)) {
+        (void)Fail(problem, 0, "frame %zu: not enough memory", k + 1);
+        return FrameProblem(problem);
+    }
+    if (!trajectory->ReadFirstFrame(problem))
+        return FrameProblem(problem);
+    if (trajectory->AtomCount() != n) {
+        (void)Fail(problem, 0, "frame %zu: the frames have %zu atoms where the model has %zu", k + 1,
+            trajectory->AtomCount(), n);
+        return FrameProblem(problem);
+    }
+    if (!trajectory->ReadFrame(k, xyz.Data(), problem))
+        return FrameProblem(problem);
+    for (std::size_t i = 0; i < n; ++i)
+        model->positions[i] = FitPosition(model->fit, { xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2] });
+    frameXyz = std::move(xyz);
+    frame = k;
+    // "within" goes by the frame's coordinates.
+    structureColumns.reset();
+    return {};
+}
+
+FrameStatus Document::Molecule(std::size_t k)
+{
+    ReadProblem problem;
+    if (k == molecule && frame == 0)
+        return {};
+    if (model == nullptr || !trajectory) {
+        (void)Fail(problem, 0, "molecule %zu: the file holds one molecule", k + 1);
+        return FrameProblem(problem);
+    }
+    Structure read;
+    if (!trajectory->ReadRecord(k, read, problem) || !BuildBallModel(read, *model, problem))
+        return FrameProblem(problem);
+    structure = std::move(read);
+    molecule = k;
+    frame = 0;
+    frameXyz.Clear();
+    // Another molecule: what was selected, hidden or measured named the last one's atoms.
+    ResetState();
+    return {};
+}
+
+FrameStatus Document::GoTo(std::size_t k)
+{
+    if (Kind() == FrameSetKind::Molecules)
+        return Molecule(k);
+    return SetFrame(k);
 }

@@ -9,9 +9,18 @@
 //   structure file's own coordinates are kept as read, in double.
 // Opening a file goes through here, so that the three never disagree: a file that cannot be read
 // leaves all of them as they were.
+//
+// Frames: a structure file of a format that has frames (XYZ, PDB, PDBQT, SD, CML) is also opened
+// as a Trajectory, indexed on a thread of its own while the first frame is shown; a file of one
+// frame costs a scan of its text on that thread and nothing more. All frames share the fit and the
+// bonds of frame 1, so that a movie neither jitters nor rebonds: SetFrame moves the model's atoms
+// to another frame's coordinates through that fit (frame 0 gives frame 1's positions bit for bit).
+// A file whose records are different molecules (an SD file of a screening run) is browsed with
+// Molecule instead, which reads a record whole and fits it anew.
 #pragma once
 
 #include "import/Structure.h"
+#include "import/Trajectory.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
 #include "selection/AtomTable.h"
@@ -43,6 +52,13 @@ struct Measurement {
     }
 };
 
+// What a frame or molecule change did: ok, or the message ("name, line N: frame K: ...") with
+// the document as it was.
+struct FrameStatus {
+    bool ok = true;
+    std::string message;
+};
+
 class Document {
 public:
     Document() = default;
@@ -59,8 +75,8 @@ public:
     // The same from the file's bytes in memory; name stands for the file in messages.
     std::int16_t OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host);
     // Makes this document what other is, for a file read into other elsewhere (another thread):
-    // other's model moves into this one's (MoleculeModel::TakeFrom) and its structure here. Both
-    // need their models.
+    // other's model moves into this one's (MoleculeModel::TakeFrom), its structure and frames
+    // here. Both need their models.
     void TakeFrom(Document& other);
 
     // The records of the structure file read last (its atoms are the model's places in order);
@@ -78,11 +94,11 @@ public:
 
     // How the model's coordinates were made from the file's (identity without a model).
     ModelFit Fit() const { return model != nullptr ? model->fit : ModelFit(); }
-    // A place's centre in the file's coordinates: a structure file's as read; for a model file
-    // (whose model holds only floats) from the model position through the fit.
+    // A place's centre in the file's coordinates: a structure file's as read (in a frame after
+    // the first, the frame's); for a model file (whose model holds only floats) from the model
+    // position through the fit.
     FilePoint FilePosition(std::int64_t place) const;
-    // A place's coordinates as the file gave them: the structure's own doubles, or for a model
-    // file the position the fit gives back.
+    // FilePosition as a selection and a measurement take it.
     AtomPosition FileCoordinates(std::int64_t place) const;
 
     // An atom's number as people and the command line give it: the 1-based index in a structure
@@ -150,7 +166,43 @@ public:
     // "1.234 \u00C5" or "109.5\u00B0"; empty where there is no value.
     std::string MeasurementText(const Measurement& measurement) const;
 
+    // ---- Frames ----
+
+    // The frames (or molecules) found so far: 1 for a file without frames, and while the index
+    // has not yet found the end of the first.
+    std::size_t FrameCount() const;
+    // The index has reached the end of the file (or stopped at a problem); true without frames.
+    bool FramesComplete() const;
+    // Waits until FramesComplete.
+    void WaitForFrames();
+    // For an SD file, a trajectory until a record is met whose atoms differ from frame 1's
+    // (Trajectory::Kind); any other file is a trajectory, where such a frame is an error.
+    FrameSetKind Kind() const;
+    // The frame shown, 0-based; 0 after opening and after Molecule.
+    std::size_t Frame() const { return frame; }
+    // The molecule shown (a record read whole by Molecule), 0-based; 0 after opening.
+    std::size_t MoleculeShown() const { return molecule; }
+    // The trajectory, for reading or measuring frames beside the model; null without frames.
+    Trajectory* Frames() { return trajectory.get(); }
+
+    // Moves the model's atoms to frame k (0-based) through the fit of frame 1; lines, radii and
+    // colours stay. Fails, the model as it was, for a frame that does not exist or whose atoms
+    // differ from frame 1's, with the message naming the frame and the line; the frames before
+    // it stay usable. Only on the first molecule (Molecule(0)).
+    [[nodiscard]] FrameStatus SetFrame(std::size_t k);
+    // Reads record k (0-based) whole and makes it the model, with a fit and bonds of its own: for
+    // files whose records are different molecules. Fails with the model as it was.
+    [[nodiscard]] FrameStatus Molecule(std::size_t k);
+    // Record k as the file's kind has it: frame k of a trajectory (SetFrame), molecule k of a set
+    // of molecules (Molecule). Kind is final once FramesComplete.
+    [[nodiscard]] FrameStatus GoTo(std::size_t k);
+    // The record shown, as GoTo names it.
+    std::size_t Shown() const { return Kind() == FrameSetKind::Molecules ? molecule : frame; }
+
 private:
+    FrameStatus FrameProblem(const ReadProblem& problem) const;
+    void OpenFrames(const char* path);
+
     static bool Flag(const std::vector<std::uint8_t>& flags, std::int64_t place)
     {
         return place >= 0 && static_cast<std::size_t>(place) < flags.size()
@@ -180,6 +232,11 @@ private:
 
     MoleculeModel* model = nullptr;
     Structure structure;
+    std::unique_ptr<Trajectory> trajectory; // null: no frames
+    std::string frameName; // the file's name in frame messages
+    std::size_t frame = 0;
+    std::size_t molecule = 0;
+    GrowableArray<double> frameXyz; // the coordinates of the frame shown when it is not the first
     mutable std::unique_ptr<SelectionColumns> structureColumns; // made on the first expression
     std::vector<std::uint8_t> selected;
     std::size_t selectedCount = 0;

@@ -29,11 +29,6 @@ AtomPosition Document::FileCoordinates(std::int64_t place) const
 {
     if (NumberOfPlace(place) == 0)
         return {};
-    const auto at = static_cast<std::size_t>(place);
-    if (FromStructureFile() && at < structure.atoms.Size()) {
-        const StructureAtom& atom = structure.atoms[at];
-        return { atom.x, atom.y, atom.z };
-    }
     const FilePoint p = FilePosition(place);
     return { p.x, p.y, p.z };
 }
@@ -128,9 +123,9 @@ void Document::FillColumns(SelectionColumns& columns) const
         columns.element.resize(places);
         columns.position.resize(places);
         for (std::size_t i = 0; i < places; ++i) {
-            const StructureAtom& atom = structure.atoms[i];
-            columns.element[i] = static_cast<std::uint8_t>(std::clamp(atom.element, 0, 255));
-            columns.position[i] = { atom.x, atom.y, atom.z };
+            columns.element[i] = static_cast<std::uint8_t>(std::clamp(structure.atoms[i].element, 0, 255));
+            // The frame shown, which need not be the first.
+            columns.position[i] = FileCoordinates(static_cast<std::int64_t>(i));
         }
         const auto names = [&](const GrowableArray<std::uint32_t>& ids, std::vector<std::string_view>& into) {
             into.resize(places);

@@ -138,6 +138,8 @@ public:
             return Background(words, operands);
         if (SameWord(command, "lighting"))
             return LightingCommand(words, operands);
+        if (SameWord(command, "frame"))
+            return Frame(words, operands);
         problem = "unknown command " + Shown(command);
         return false;
     }
@@ -149,6 +151,16 @@ private:
     {
         problem = text;
         return false;
+    }
+
+    bool Frame(const std::vector<std::string_view>& words, std::size_t operands)
+    {
+        long frame = 0;
+        if (operands != 1 || !ParseInteger(words[1], 1, LargestViewFrame, frame))
+            return Wrong("frame takes a frame number from 1 to 2147483647");
+        view.frame = frame - 1;
+        read.frameGiven = true;
+        return true;
     }
 
     bool Size(const std::vector<std::string_view>& words, std::size_t operands)
@@ -312,7 +324,7 @@ std::string Message(std::string_view name, std::size_t line, const std::string& 
 
 } // namespace
 
-std::string WriteViewText(const ViewState& view)
+std::string WriteViewText(const ViewState& view, bool withFrame)
 {
     const Lighting& l = view.lighting;
     std::string orientation;
@@ -340,8 +352,12 @@ std::string WriteViewText(const ViewState& view)
         ViewFileFirstLine, view.width, view.height, orientation.c_str(), view.zoomStep,
         view.colourMode == ColourMode::Dither ? "dither" : "256", view.lines ? "on" : "off", red, green, blue,
         l.ambient, l.reflect, l.specular, l.highlight, l.lightX, l.lightY, l.lightZ);
-    return std::string(
+    std::string written(
         text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+    if (withFrame)
+        written += "frame "
+            + std::to_string(std::clamp<std::int64_t>(view.frame, 0, LargestViewFrame - 1) + 1) + "\n";
+    return written;
 }
 
 bool ReadViewText(

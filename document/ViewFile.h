@@ -16,9 +16,11 @@
 //   lighting ambient A reflect R specular S highlight H light X Y Z
 //                                 any of the five, in any order, each once: ambient, reflect
 //                                 and specular 0 to 255, highlight 0 to 16, light -32768 to 32767
+//   frame N                       the frame shown, 1 to 2147483647, of a file of several frames
 //
 // WriteViewText writes every part of the view, the orientation with the shortest digits that read
-// back to the same floats, so that a saved view gives back the same picture byte for byte.
+// back to the same floats, so that a saved view gives back the same picture byte for byte; the
+// frame only when asked (for a file of more than one frame), so that other views read as before.
 // A mistake gives "FILE:LINE: what is wrong" and the view is left exactly as it was.
 #pragma once
 
@@ -31,10 +33,13 @@
 inline constexpr char ViewFileFirstLine[] = "orbitrax-view 1";
 inline constexpr std::size_t MaxViewFileBytes = 1 << 20;
 
-std::string WriteViewText(const ViewState& view);
+inline constexpr std::int64_t LargestViewFrame = 2147483647;
+
+std::string WriteViewText(const ViewState& view, bool withFrame = false);
 
 struct ViewRead {
     bool sizeGiven = false; // a size command was read (a size given otherwise may win over it)
+    bool frameGiven = false; // a frame command was read
 };
 
 // Applies the commands of text to view; name stands for the file in the message. False with the

@@ -26,4 +26,7 @@ struct ViewState {
     Lighting lighting; // the surface, the light direction and the background colour
     ColourMode colourMode = ColourMode::Palette256;
     bool lines = false; // the joining lines drawn over the spheres
+    // The frame shown of a file of several frames, 0-based (the view file says it 1-based). The
+    // document holds the frames: whoever applies a view moves the document to it.
+    std::int64_t frame = 0;
 };

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect((view.lighting.background & 0xFF000000u) == 0);
     ViewState again;
     ViewRead readAgain;
-    Expect(ReadViewText(WriteViewText(view), "again.txt", again, readAgain, error));
+    Expect(ReadViewText(WriteViewText(view, read.frameGiven), "again.txt", again, readAgain, error));
     Expect(SameView(again, view));
+    Expect(readAgain.frameGiven == read.frameGiven && (!read.frameGiven || again.frame == view.frame));
     return 0;
 }

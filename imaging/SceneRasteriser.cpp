@@ -172,7 +172,7 @@ struct PortableLanes : ScalarLanes {
     {
         std::uint32_t nearer = 0;
         std::uint32_t equal = 0;
-        for (int half = 0; half < 2; ++half) {
+        for (std::ptrdiff_t half = 0; half < 2; ++half) {
             const Depths incoming = Load(z + 8 * half) + static_cast<std::int16_t>(centreDepth);
             const Depths before = Load(held + 8 * half);
             const Depths greater = (incoming > before) & inside[half];
@@ -192,14 +192,14 @@ struct PortableLanes : ScalarLanes {
     }
     static void Put(const std::int16_t* z, int centreDepth, std::int16_t* held)
     {
-        for (int half = 0; half < 2; ++half)
+        for (std::ptrdiff_t half = 0; half < 2; ++half)
             Store(held + 8 * half, Load(z + 8 * half) + static_cast<std::int16_t>(centreDepth));
     }
     static std::uint32_t CompareSome(
         const std::int16_t* z, int centreDepth, std::int16_t* held, int first, int last, std::uint32_t* ties)
     {
         Depths inside[2];
-        for (int half = 0; half < 2; ++half) {
+        for (std::ptrdiff_t half = 0; half < 2; ++half) {
             const Depths lane = Depths { 0, 1, 2, 3, 4, 5, 6, 7 } + static_cast<std::int16_t>(8 * half);
             inside[half]
                 = (lane >= static_cast<std::int16_t>(first)) & (lane <= static_cast<std::int16_t>(last));
@@ -212,7 +212,7 @@ struct PortableLanes : ScalarLanes {
             std::memcpy(row + x, values, 16);
         } else {
             BYTE* pairs = row + (x >> 1);
-            for (int i = 0; i < 8; ++i)
+            for (std::ptrdiff_t i = 0; i < 8; ++i)
                 pairs[i] = static_cast<BYTE>(((values[2 * i] & 0x0F) << 4) | (values[2 * i + 1] & 0x0F));
         }
     }
@@ -850,7 +850,7 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
         tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
         ditherByPhase.data(), cleared ? &canvas : nullptr };
-    const LaneSet use = Lanes();
+    [[maybe_unused]] const LaneSet use = Lanes(); // one set only where the processor is not x86
     // A worker without its scratch takes no band, so the others draw them all; only when none
     // has one are bands left, and the picture is not whole.
     std::atomic<int> nextBand { 0 };

@@ -33,6 +33,7 @@ double AtomExtent(Vector3 position, float radius)
 // p / reach * 1.8 and radius / reach * 1.8, in double, rounded once. Returns the scale applied.
 double ScaleInDouble(MoleculeModel& model, double reach)
 {
+    model.fit.reach = reach;
     for (int i = 0; i < model.placeCount; ++i) {
         if (!model.HasAtom(i))
             continue;
@@ -83,7 +84,19 @@ void NormaliseModel(MoleculeModel& model, FilePoint centre)
             largestExtent = std::max(largestExtent, AtomExtent(model.positions[i], model.radii[i]));
     }
     model.fit.centre = centre;
+    model.fit.reach = 0.0;
     model.fit.scale = Normalise(model, largestExtent);
+}
+
+Vector3 FitPosition(const ModelFit& fit, const FilePoint& file)
+{
+    const Vector3 offset { static_cast<float>(file.x - fit.centre.x),
+        static_cast<float>(file.y - fit.centre.y), static_cast<float>(file.z - fit.centre.z) };
+    if (fit.reach > 0)
+        return { ToFiniteFloat(static_cast<double>(offset.x) / fit.reach * ModelReach),
+            ToFiniteFloat(static_cast<double>(offset.y) / fit.reach * ModelReach),
+            ToFiniteFloat(static_cast<double>(offset.z) / fit.reach * ModelReach) };
+    return offset * static_cast<float>(fit.scale);
 }
 
 float VectorLength(Vector3 v) { return ToFiniteFloat(std::sqrt(SumOfSquares(v))); }

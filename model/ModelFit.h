@@ -31,6 +31,9 @@ struct FilePoint {
 struct ModelFit {
     FilePoint centre; // in the file's units (angstrom for a structure)
     double scale = 1.0; // model units per file unit
+    // The extent the positions were divided by in double (the rare case above); 0 when they were
+    // multiplied by the float scale. Kept so that FitPosition repeats the fit's roundings.
+    double reach = 0.0;
 
     FilePoint ModelToFile(FilePoint model) const
     {
@@ -51,6 +54,11 @@ struct ModelFit {
 // (the rules above) and records the fit in model.fit, with centre as what the caller has already
 // subtracted from the positions.
 void NormaliseModel(MoleculeModel& model, FilePoint centre = {});
+
+// A file point placed as the fit placed the atoms it was made from: float(file - centre), then
+// scaled with the same roundings, so that the same coordinates give the same model position
+// bit for bit. Later frames of a trajectory go through the fit of the first this way.
+Vector3 FitPosition(const ModelFit& fit, const FilePoint& file);
 
 // The length of v: the square root of x^2 + y^2 + z^2 taken in double, rounded to float
 // (saturating to FLT_MAX for the longest vectors).

@@ -132,6 +132,7 @@ ViewState Scene::View() const
     view.lighting = lighting;
     view.colourMode = colourMode;
     view.lines = lineOn;
+    view.frame = document != nullptr ? static_cast<std::int64_t>(document->Shown()) : 0;
     return view;
 }
 

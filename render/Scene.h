@@ -77,12 +77,13 @@ public:
 
     // ---- The view ----
 
-    // The view as a value: orientation, zoom step, client size, lighting, colour mode, lines.
+    // The view as a value: orientation, zoom step, client size, lighting, colour mode, lines, and
+    // the document's frame.
     ViewState View() const;
 
-    // Takes every part of view and rebuilds the picture at its size, as a size message does (the
-    // render statistics restart); solid becomes the background index of the mode. In Palette256
-    // the palette is made first when there is none yet.
+    // Takes every part of view but the frame (the document's: Document::SetFrame) and rebuilds the picture at
+    // its size, as a size message does (the render statistics restart); solid becomes the background index of
+    // the mode. In Palette256 the palette is made first when there is none yet.
     [[nodiscard]] SizeOutcome ApplyView(const ViewState& view, std::int16_t& solid);
 
     const Camera& GetCamera() const { return camera; }

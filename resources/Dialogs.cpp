@@ -79,3 +79,16 @@ DialogResource ProgressDialogResource()
         } };
     return { ProgressDialogId, std::move(progress) };
 }
+
+// Edit|Select...: the expression, OK and Cancel. A mistake is reported over it and the text stays.
+DialogResource SelectDialogResource()
+{
+    DialogTemplate select { "Select", 40, 40, 200, 58, DialogStyle, "System", 10,
+        {
+            Label("Atoms (for example: chain A and not water, within 5 of resname HEM):", -1, 7, 6, 186, 9),
+            { "EDIT", "", SelectExpressionId, 7, 18, 186, 12, ChildStyle | ES_LEFT | WS_BORDER | WS_TABSTOP },
+            PushButton("&OK", IDOK, 112, 37, 38, 14, WS_TABSTOP | BS_DEFPUSHBUTTON),
+            PushButton("&Cancel", IDCANCEL, 155, 37, 38, 14, WS_TABSTOP),
+        } };
+    return { SelectDialogId, std::move(select) };
+}

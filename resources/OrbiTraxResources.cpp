@@ -15,7 +15,8 @@ ResourceTable MakeTable()
 {
     ResourceTable table;
     table.menus = { MoleculeMenuResource(), StopMenuResource() };
-    table.dialogs = { AboutDialogResource(), SurfaceDialogResource(), ProgressDialogResource() };
+    table.dialogs = { AboutDialogResource(), SurfaceDialogResource(), ProgressDialogResource(),
+        SelectDialogResource() };
     table.icons = { MoleculeIconResource() };
     table.cursors = { LightBulbCursorResource(), HandCursorResource() };
     table.helpFiles = { HelpFile { HelpFileName,

@@ -16,6 +16,8 @@ inline constexpr WORD AboutDialogId = 103;
 inline constexpr WORD SurfaceDialogId = 15000;
 inline constexpr WORD ProgressDialogId = 104; // a slow job's progress window, with Cancel
 inline constexpr int ProgressTextId = 10401; // its text: what the job does
+inline constexpr WORD SelectDialogId = 105; // Edit|Select...: a selection expression
+inline constexpr int SelectExpressionId = 10501; // its edit field
 inline constexpr WORD LightBulbCursorId = 201; // over the preview sphere
 inline constexpr WORD HandCursorId = 202; // over the main window
 
@@ -26,6 +28,8 @@ inline constexpr UINT Exit = 105;
 inline constexpr UINT SaveView = 110; // beyond the classic menus: the view as a view file
 inline constexpr UINT ApplyView = 111;
 inline constexpr UINT About = 107;
+// The files opened last, listed in the File menu: RecentFile + 0 is the newest.
+inline constexpr UINT RecentFile = 120;
 inline constexpr UINT Surface = 205;
 inline constexpr UINT ViewRight = 301;
 inline constexpr UINT ViewLeft = 302;

@@ -9,6 +9,7 @@ MenuResource StopMenuResource();
 DialogResource AboutDialogResource();
 DialogResource SurfaceDialogResource();
 DialogResource ProgressDialogResource();
+DialogResource SelectDialogResource();
 IconResource MoleculeIconResource();
 CursorResource LightBulbCursorResource();
 CursorResource HandCursorResource();

@@ -31,6 +31,15 @@ packages=(
     libx11-dev libxfixes-dev x11-utils
 )
 
+# scripts/cross-test.sh: the cross compiler, the emulator, and the processor's own builds of the
+# libraries its libraries link (ORBITRAX_CROSS_ARCH=arm64)
+cross=${ORBITRAX_CROSS_ARCH:-}
+if [ -n "$cross" ]; then
+    triplet=$(dpkg-architecture -a "$cross" -q DEB_HOST_GNU_TYPE 2>/dev/null)
+    packages+=(g++-"$triplet" qemu-user libc6:"$cross" libstdc++6:"$cross"
+        zlib1g-dev:"$cross" libxml2-dev:"$cross" libfreetype-dev:"$cross" libfontconfig-dev:"$cross")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -40,5 +49,8 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ -n "$cross" ] && ! dpkg --print-foreign-architectures | grep -qx "$cross"; then
+    $sudo dpkg --add-architecture "$cross"
+fi
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

@@ -115,6 +115,64 @@ bool ParseDegrees(std::string_view text, double (&degrees)[3])
     return true;
 }
 
+// A whole decimal number in lowest .. highest, 64 bits.
+bool ParseWhole(std::string_view text, std::int64_t lowest, std::int64_t highest, std::int64_t& value)
+{
+    const std::string copy(text);
+    if (copy.empty() || copy[0] < '0' || copy[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long read = std::strtoll(copy.c_str(), &end, 10);
+    if (errno != 0 || end != copy.c_str() + copy.size() || read < lowest || read > highest)
+        return false;
+    value = read;
+    return true;
+}
+
+// A frame number from 1, or "last" when last is allowed; 0-based into frame.
+bool ParseFrame(std::string_view text, bool lastAllowed, std::int64_t& frame)
+{
+    if (lastAllowed && text == "last") {
+        frame = RenderOptions::LastFrame;
+        return true;
+    }
+    std::int64_t number = 0;
+    if (!ParseWhole(text, 1, RenderOptions::LargestFrame, number))
+        return false;
+    frame = number - 1;
+    return true;
+}
+
+// "A:B" or "A:B:STEP".
+bool ParseFrameRange(std::string_view text, RenderOptions& options)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    std::string_view rest = text.substr(colon + 1);
+    const std::size_t second = rest.find(':');
+    std::int64_t step = 1;
+    if (second != std::string_view::npos) {
+        if (!ParseWhole(rest.substr(second + 1), 1, RenderOptions::LargestFrame, step))
+            return false;
+        rest = rest.substr(0, second);
+    }
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    if (!ParseFrame(text.substr(0, colon), true, first) || !ParseFrame(rest, true, last))
+        return false;
+    // "last:last" is the last frame alone; otherwise the range runs forwards.
+    if (first == RenderOptions::LastFrame && last != RenderOptions::LastFrame)
+        return false;
+    if (last != RenderOptions::LastFrame && last < first)
+        return false;
+    options.firstFrame = first;
+    options.lastFrame = last;
+    options.frameStep = step;
+    return true;
+}
+
 // "I,J[,K[,L]]": two to four atom numbers, each 1 to MaxStructureAtoms.
 bool ParseAtoms(std::string_view text, std::vector<std::int64_t>& atoms)
 {
@@ -150,6 +208,11 @@ enum LongOnly : int {
     OptSelect,
     OptHide,
     OptLabel,
+    OptFrame,
+    OptFrames,
+    OptCount,
+    OptSpin,
+    OptDelay,
     OptVersion
 };
 
@@ -170,6 +233,11 @@ constexpr option LongOptions[] = {
     { "select", required_argument, nullptr, OptSelect },
     { "hide", required_argument, nullptr, OptHide },
     { "label", required_argument, nullptr, OptLabel },
+    { "frame", required_argument, nullptr, OptFrame },
+    { "frames", required_argument, nullptr, OptFrames },
+    { "count", required_argument, nullptr, OptCount },
+    { "spin", required_argument, nullptr, OptSpin },
+    { "delay", required_argument, nullptr, OptDelay },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -207,13 +275,53 @@ bool TakeOption(
         options.lines = true;
         return true;
     case OptFormat:
-        if (value != "png" && value != "bmp") {
-            error = "--format takes png or bmp";
+        if (value != "png" && value != "bmp" && value != "gif") {
+            error = "--format takes png, bmp or gif";
             return false;
         }
-        options.format = value == "png" ? ImageFormat::Png : ImageFormat::Bmp;
+        options.format = value == "bmp" ? ImageFormat::Bmp : ImageFormat::Png;
+        options.gif = value == "gif";
         formatGiven = true;
         return true;
+    case OptFrame:
+        if (!ParseFrame(value, true, options.frame)) {
+            error = "--frame takes a frame number from 1 to 2147483647, or last";
+            return false;
+        }
+        options.frameGiven = true;
+        return true;
+    case OptFrames:
+        if (!ParseFrameRange(value, options)) {
+            error = "--frames takes A:B or A:B:STEP, frames from 1 (B may be last), A at most B, STEP from 1";
+            return false;
+        }
+        options.framesGiven = true;
+        return true;
+    case OptCount: {
+        std::int64_t count = 0;
+        if (!ParseWhole(value, 1, RenderOptions::LargestCount, count)) {
+            error = "--count takes a number of pictures from 1 to 100000";
+            return false;
+        }
+        options.count = static_cast<int>(count);
+        return true;
+    }
+    case OptSpin:
+        if (!ParseDegrees(value, options.spin)) {
+            error = "--spin takes X,Y,Z in degrees a picture, each -1000000 to 1000000";
+            return false;
+        }
+        options.spinGiven = true;
+        return true;
+    case OptDelay: {
+        std::int64_t delay = 0;
+        if (!ParseWhole(value, 0, 65535, delay)) {
+            error = "--delay takes hundredths of a second from 0 to 65535";
+            return false;
+        }
+        options.delay = static_cast<int>(delay);
+        return true;
+    }
     case OptView: {
         RenderAction action;
         action.kind = RenderAction::Kind::View;
@@ -276,9 +384,12 @@ bool TakeOption(
         RenderQuery query;
         query.kind = RenderQuery::Kind::Measure;
         if (!ParseAtoms(value, query.atoms)) {
-            error = "--measure takes two to four atom numbers I,J[,K[,L]], each from 1";
+            error = "--measure takes two atoms I,J (a distance), three (an angle) or four (a torsion), "
+                    "each from 1";
             return false;
         }
+        // The measurement of frames, the last given (see ParseRenderOptions).
+        options.measureAtoms = query.atoms;
         options.queries.push_back(std::move(query));
         return true;
     }
@@ -369,15 +480,53 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     }
 
     const int names = count - optind;
-    if (names != 2) {
+    // Measuring alone draws nothing: the output may be left out.
+    const bool measureOnly = names == 1 && !options.measureAtoms.empty();
+    if (names != 2 && !measureOnly) {
         error = names < 2 ? "a model file and an output file are needed" : "too many file names";
         return false;
     }
     options.modelPath = words[static_cast<std::size_t>(optind)];
-    options.outputPath = words[static_cast<std::size_t>(optind) + 1];
-    if (options.modelPath.empty() || options.outputPath.empty()) {
+    if (!measureOnly)
+        options.outputPath = words[static_cast<std::size_t>(optind) + 1];
+    if (options.modelPath.empty() || (!measureOnly && options.outputPath.empty())) {
         error = "a file name is empty";
         return false;
+    }
+    if (options.frameGiven && options.framesGiven) {
+        error = "--frame and --frames cannot both be given";
+        return false;
+    }
+    if (options.spinGiven && !options.Movie()) {
+        error = "--spin turns from picture to picture: give --count or --frames";
+        return false;
+    }
+    // Frames are measured by distance, each in its own coordinates, one line a frame; a single
+    // picture's measurements are queries, drawn too, of two to four atoms.
+    const bool measureFrames = measureOnly || options.Movie();
+    for (auto query = options.queries.begin(); query != options.queries.end();) {
+        if (query->kind != RenderQuery::Kind::Measure || !measureFrames) {
+            ++query;
+            continue;
+        }
+        if (query->atoms.size() != 2) {
+            error = "--measure of frames takes two atoms I,J";
+            return false;
+        }
+        query = options.queries.erase(query);
+    }
+    if (!measureFrames)
+        options.measureAtoms.clear();
+    if (measureOnly) {
+        if (!options.saveViewPath.empty()) {
+            error = "--save-view needs an output picture";
+            return false;
+        }
+        if (!options.queries.empty()) {
+            error = "--pick, --select, --hide and --label need an output picture";
+            return false;
+        }
+        return true;
     }
     if (options.ToStandardOutput()) {
         for (const RenderQuery& query : options.queries) {
@@ -392,21 +541,92 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         error = "the image and the view cannot both go to standard output";
         return false;
     }
-    if (formatGiven)
-        return true;
-    if (options.ToStandardOutput()) {
-        error = "standard output needs --format png or --format bmp";
+    if (!formatGiven) {
+        if (options.ToStandardOutput()) {
+            error = "standard output needs --format png, bmp or gif";
+            return false;
+        }
+        const std::string extension = Lower(options.outputPath);
+        if (EndsWith(extension, ".bmp"))
+            options.format = ImageFormat::Bmp;
+        else if (EndsWith(extension, ".png"))
+            options.format = ImageFormat::Png;
+        else if (EndsWith(extension, ".gif"))
+            options.gif = true;
+        else {
+            error = "the output file must end in .bmp, .png or .gif (or give --format)";
+            return false;
+        }
+    }
+    if (options.gif && options.lines) {
+        error = "a GIF holds the indexed picture, which has no lines: leave out --lines";
         return false;
     }
-    const std::string extension = Lower(options.outputPath);
-    if (EndsWith(extension, ".bmp"))
-        options.format = ImageFormat::Bmp;
-    else if (EndsWith(extension, ".png"))
-        options.format = ImageFormat::Png;
-    else {
-        error = "the output file must end in .bmp or .png (or give --format)";
+    // Several pictures go to one GIF, or to one numbered file each.
+    if (options.Movie() && !options.gif) {
+        if (options.ToStandardOutput()) {
+            error = "several pictures cannot go to standard output but as a GIF";
+            return false;
+        }
+        if (!ParseNumberedName(options.outputPath, options.numbered, error))
+            return false;
+    }
+    return true;
+}
+
+std::string NumberedName::For(std::int64_t number) const
+{
+    // Picture numbers count from 1: no sign to place.
+    std::string digits = std::to_string(number);
+    if (digits.size() < static_cast<std::size_t>(width))
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), zeros ? '0' : ' ');
+    return before + digits + after;
+}
+
+bool ParseNumberedName(std::string_view pattern, NumberedName& name, std::string& error)
+{
+    NumberedName read;
+    bool seen = false;
+    std::string* into = &read.before;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            *into += pattern[i];
+            continue;
+        }
+        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            *into += '%';
+            ++i;
+            continue;
+        }
+        // %d, %Nd or %0Nd and nothing else: no flags, precision, length or other conversion.
+        std::size_t at = i + 1;
+        bool zeros = false;
+        if (at < pattern.size() && pattern[at] == '0') {
+            zeros = true;
+            ++at;
+        }
+        int width = 0;
+        if (at < pattern.size() && pattern[at] >= '1' && pattern[at] <= '9') {
+            width = pattern[at] - '0';
+            ++at;
+        }
+        if (seen || at >= pattern.size() || pattern[at] != 'd' || (zeros && width == 0)) {
+            error = "with --frames or --count the output name must hold one picture number, as "
+                    "out-%04d.png (%d, %Nd or %0Nd with N from 1 to 9; %% for a %), or end in .gif";
+            return false;
+        }
+        seen = true;
+        read.width = width;
+        read.zeros = zeros;
+        into = &read.after;
+        i = at;
+    }
+    if (!seen) {
+        error = "with --frames or --count the output name must hold a picture number, as out-%04d.png, "
+                "or end in .gif";
         return false;
     }
+    name = read;
     return true;
 }
 
@@ -430,15 +650,23 @@ bool ReadViewFiles(RenderOptions& options, std::string& error)
 
 namespace {
 
-void ApplyViewFile(
-    Scene& scene, const RenderOptions& options, const RenderAction& action, std::int16_t& solid)
+bool ApplyViewFile(Scene& scene, const RenderOptions& options, const RenderAction& action,
+    std::int16_t& solid, Document* document, std::string* problem)
 {
     const ViewState before = scene.View();
     ViewState view = before;
     ViewRead read;
     std::string error;
     if (!ReadViewText(action.viewText, action.viewFile, view, read, error))
-        return; // checked by ReadViewFiles before anything was drawn
+        return true; // checked by ReadViewFiles before anything was drawn
+    if (read.frameGiven && document != nullptr) {
+        const FrameStatus status = document->GoTo(static_cast<std::size_t>(view.frame));
+        if (!status.ok) {
+            if (problem != nullptr)
+                *problem = action.viewFile + ": " + status.message;
+            return false;
+        }
+    }
     // What the command line says wins: the same view drawn at another size is the point.
     if (options.sizeGiven || !read.sizeGiven) {
         view.width = before.width;
@@ -449,41 +677,42 @@ void ApplyViewFile(
     if (options.lines)
         view.lines = true;
     (void)scene.ApplyView(view, solid); // a failure has set noPicture
+    return true;
 }
 
 } // namespace
 
-void RunRenderAction(
-    Scene& scene, const RenderOptions& options, const RenderAction& action, std::int16_t& solid)
+bool RunRenderAction(Scene& scene, const RenderOptions& options, const RenderAction& action,
+    std::int16_t& solid, Document* document, std::string* problem)
 {
     switch (action.kind) {
     case RenderAction::Kind::View:
         (void)scene.ViewFrom(action.side, solid);
-        return;
+        return true;
     case RenderAction::Kind::Zoom:
         (void)scene.Zoom(action.step, solid);
-        return;
+        return true;
     case RenderAction::Kind::Turn:
         // One mouse move of the drag: the spin step is the 16-bit difference; a move of nothing
         // turns nothing, and the button-up then renders nothing.
         scene.SetSpin(static_cast<float>(action.dx), static_cast<float>(action.dy));
         if (action.dx == 0 && action.dy == 0)
-            return;
+            return true;
         scene.TurnBySpin();
         (void)scene.Redraw(solid);
-        return;
+        return true;
     case RenderAction::Kind::Rotate: {
         Matrix4 rotation = scene.GetCamera().rotation;
         for (int axis = 0; axis < 3; ++axis)
             rotation = TurnedAboutScreen(rotation, axis, action.degrees[axis]);
         scene.SetOrientation(rotation);
         (void)scene.Redraw(solid);
-        return;
+        return true;
     }
     case RenderAction::Kind::ViewFile:
-        ApplyViewFile(scene, options, action, solid);
-        return;
+        return ApplyViewFile(scene, options, action, solid, document, problem);
     }
+    return true;
 }
 
 bool RunRenderQuery(

@@ -7,7 +7,8 @@
 // actions, kept in the order given; the other options may be given once each (the last one
 // counts). --size, --mode and --lines given on the command line win over a view file's. OUTPUT "-" is
 // standard output and needs --format; otherwise the format is --format or else the output name's
-// extension, .bmp or .png in any case.
+// extension, .bmp, .png or .gif in any case. --frames and --count make several pictures, written
+// to OUTPUT's numbered names or as the frames of one GIF.
 #pragma once
 
 #include "document/Document.h"
@@ -15,9 +16,26 @@
 #include "render/PictureFile.h"
 #include "render/Scene.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// An output name holding one picture number, as "out-%04d.png": the text before and after it,
+// the width it is written in and whether it is padded with zeros. Only %d, %Nd and %0Nd (N at
+// most 9) and %% are taken, and the name is never handed to printf.
+struct NumberedName {
+    std::string before;
+    std::string after;
+    int width = 0;
+    bool zeros = false;
+
+    std::string For(std::int64_t number) const;
+};
+
+// Reads pattern as a NumberedName; false with the reason when it is not exactly one number.
+[[nodiscard]] bool ParseNumberedName(std::string_view pattern, NumberedName& name, std::string& error);
 
 struct RenderAction {
     enum class Kind { View, Zoom, Turn, Rotate, ViewFile };
@@ -61,14 +79,36 @@ struct RenderOptions {
     std::vector<RenderAction> actions;
     std::vector<RenderQuery> queries;
 
+    // Frames and movies. Frames are 0-based here, 1-based on the command line.
+    static constexpr std::int64_t LastFrame = -1; // "last"
+    static constexpr std::int64_t LargestFrame = 2147483647;
+    static constexpr int LargestCount = 100000;
+    bool frameGiven = false;
+    std::int64_t frame = 0; // --frame
+    bool framesGiven = false;
+    std::int64_t firstFrame = 0; // --frames A:B:STEP
+    std::int64_t lastFrame = 0; // LastFrame for "last"
+    std::int64_t frameStep = 1;
+    bool spinGiven = false;
+    double spin[3] = {}; // --spin: degrees per picture about the screen's x, y and z
+    int count = 0; // --count; 0 when not given
+    bool gif = false; // one animated GIF of all pictures
+    int delay = 10; // --delay: hundredths of a second a GIF picture is shown
+    NumberedName numbered; // OUTPUT of one file a picture
+    std::vector<std::int64_t> measureAtoms; // --measure: 1-based atoms; empty when not given
+
     bool ToStandardOutput() const { return outputPath == "-"; }
+    // More than one picture is asked for (or a GIF, which holds any number).
+    bool Movie() const { return framesGiven || count > 0; }
 };
 
 inline constexpr char RenderUsage[]
     = "usage: orbitrax-render [--size WxH] [--mode 256|dither] [--settings FILE] [--lines]\n"
-      "                       [--format png|bmp] [--save-view FILE]\n"
+      "                       [--format png|bmp|gif] [--save-view FILE]\n"
       "                       [--view SIDE | --zoom STEP | --turn DX,DY | --rotate X,Y,Z |\n"
       "                        --view-file FILE]...\n"
+      "                       [--frame N | --frames A:B[:STEP]] [--count N] [--spin X,Y,Z]\n"
+      "                       [--delay CS]\n"
       "                       [--pick X,Y | --measure I,J[,K[,L]] | --select EXPR |\n"
       "                        --hide EXPR | --label KIND]...\n"
       "                       MODEL OUTPUT\n";
@@ -81,7 +121,7 @@ inline constexpr char RenderHelp[]
       "  --mode 256|dither   256-colour palette picture (default) or dithered 16-colour picture\n"
       "  --settings FILE     lighting and background from a settings file (default: built-in settings)\n"
       "  --lines             draw the connecting lines over the spheres\n"
-      "  --format png|bmp    the image format (default: from OUTPUT's extension)\n"
+      "  --format png|bmp|gif the image format (default: from OUTPUT's extension)\n"
       "  --view SIDE         look from right, left, top, bottom, front or back, as View|From does\n"
       "  --zoom STEP         zoom in, out or back to normal, as View|Zoom does\n"
       "  --turn DX,DY        turn as one mouse drag of DX, DY pixels does\n"
@@ -89,10 +129,18 @@ inline constexpr char RenderHelp[]
       "  --view-file FILE    apply a view file (File|Save View writes one); --size, --mode and\n"
       "                      --lines given here win over the file's\n"
       "  --save-view FILE    write the view after all actions as a view file\n"
+      "  --frame N           draw frame N (from 1, or last) of a file of several frames\n"
+      "  --frames A:B[:STEP] one picture for each frame A, A+STEP, ... up to B (B may be last)\n"
+      "  --count N           N pictures: of the one frame, or of the frames of --frames in turn\n"
+      "  --spin X,Y,Z        turn each picture X, Y, Z degrees further than the one before\n"
+      "                      (about the screen's x, y, z), after the actions\n"
+      "  --delay CS          how long a GIF shows each picture, in 1/100 s (default 10)\n"
+
       "  --pick X,Y          print what the picture shows at X,Y (from its top left) as a JSON line\n"
       "  --measure I,J[,K[,L]]\n"
       "                      print the distance, angle or torsion of atoms I, J, K, L (numbered\n"
-      "                      from 1 in the file's order) as a JSON line, and draw it\n"
+      "                      from 1 in the file's order) as a JSON line, and draw it; with\n"
+      "                      --frames, or no OUTPUT, the distance of I and J in each frame\n"
       "  --select EXPR       select the atoms EXPR names: they are marked, and labelled\n"
       "  --hide EXPR         hide the atoms EXPR names\n"
       "  --label KIND        label atoms with none, element, name, residue or serial\n"
@@ -101,6 +149,10 @@ inline constexpr char RenderHelp[]
       "\n"
       "OUTPUT - writes the image to standard output (give --format then). Any other OUTPUT is\n"
       "replaced only once the whole image is written; a failed run leaves it as it was.\n"
+      "With --frames or --count, OUTPUT holds the picture number (from 1), as out-%04d.png, or\n"
+      "ends in .gif: one animated GIF of all pictures, in the picture's own 256 or 16 colours.\n"
+      "All frames share frame 1's bonds and fit. A frame that cannot be read stops the run with\n"
+      "its line; the pictures before it stay written.\n"
       "The actions run in the order given; --pick, --measure, --select, --hide and --label run\n"
       "after all the others, in the order given, and their JSON lines go to standard output (so\n"
       "OUTPUT may not be - with --pick or --measure). A selection expression is, for example,\n"
@@ -126,6 +178,7 @@ inline constexpr char RenderHelp[]
 
 // One action on the scene, as the viewer's command or mouse drag does it. A render that fails
 // for want of memory sets the scene's noPicture, which the caller checks before writing. solid is
-// the background index, which a view file may change.
-void RunRenderAction(
-    Scene& scene, const RenderOptions& options, const RenderAction& action, std::int16_t& solid);
+// the background index, which a view file may change. A view file's frame moves document, when
+// given, to it; false with the message in problem when that frame cannot be shown.
+bool RunRenderAction(Scene& scene, const RenderOptions& options, const RenderAction& action,
+    std::int16_t& solid, Document* document = nullptr, std::string* problem = nullptr);

@@ -14,22 +14,28 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "platform/win/Profile.h"
+#include "render/GifFile.h"
 #include "render/OutputFile.h"
 #include "render/PictureFile.h"
 #include "render/Scene.h"
 #include "render/ViewerStart.h"
+#include "selection/JsonLines.h"
+#include "selection/Measure.h"
 #include "settings/ViewerSettings.h"
 #include "tools/RenderOptions.h"
 
 #include "OrbiTraxVersion.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -131,7 +137,7 @@ ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
 }
 
 // The view as a view file, replaced whole or not at all.
-int SaveView(const std::string& path, const ViewState& view)
+int SaveView(const std::string& path, const ViewState& view, bool withFrame)
 {
     OutputFile output;
     std::string reason;
@@ -139,7 +145,7 @@ int SaveView(const std::string& path, const ViewState& view)
         PrintFailure("cannot write", path, reason);
         return 1;
     }
-    const std::string text = WriteViewText(view);
+    const std::string text = WriteViewText(view, withFrame);
     if (std::fwrite(text.data(), 1, text.size(), output.Stream()) != text.size() || !output.Commit(reason)) {
         PrintFailure("could not write", path, reason.empty() ? "the write failed" : reason);
         return 1;
@@ -147,10 +153,217 @@ int SaveView(const std::string& path, const ViewState& view)
     return 0;
 }
 
+// Writes the picture the scene holds to path, replaced whole or not at all; 0 when written.
+int WritePicture(Scene& scene, const RenderOptions& options, const std::string& path, const ViewState& view)
+{
+    OutputFile output;
+    std::string reason;
+    if (!output.Open(path, reason)) {
+        PrintFailure("cannot write", path, reason);
+        return 1;
+    }
+    std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
+    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines && !scene.HasOverlay();
+    const ImageWrite written = rawPicture
+        ? WritePictureBlock(output.Stream(), scene, reason)
+        : WriteClientPicture(output.Stream(), scene, view.width, view.height, options.format, reason);
+    if (written == ImageWrite::NoMemory) {
+        temporaryOutput[0] = '\0';
+        PrintNoMemory(options);
+        return 1;
+    }
+    const bool committed = written == ImageWrite::Done && output.Commit(reason);
+    temporaryOutput[0] = '\0';
+    if (!committed) {
+        PrintFailure("could not write", path, reason);
+        return 1;
+    }
+    return 0;
+}
+
+void PrintFrameProblem(const FrameStatus& status)
+{
+    std::fprintf(stderr, "orbitrax-render: %s\n", status.message.c_str());
+}
+
+// The frames of the pictures, 0-based: the range of --frames, or the one frame shown.
+std::vector<std::size_t> PictureFrames(Document& document, const RenderOptions& options)
+{
+    if (!options.framesGiven)
+        return { document.Shown() };
+    const std::size_t count = document.FrameCount();
+    // A range past the end stops at the first frame that is not there, which says so.
+    const auto resolve = [count](std::int64_t frame) {
+        return frame == RenderOptions::LastFrame ? count - 1
+                                                 : std::min(static_cast<std::size_t>(frame), count);
+    };
+    const std::size_t first = resolve(options.firstFrame);
+    const std::size_t last = std::max(first, resolve(options.lastFrame));
+    const auto step = static_cast<std::size_t>(options.frameStep);
+    std::vector<std::size_t> frames;
+    for (std::size_t k = first; k <= last; k += step) {
+        frames.push_back(k);
+        if (last - k < step)
+            break;
+    }
+    return frames;
+}
+
+// The distance between two atoms (from 1) of record k, read whole.
+bool MeasureRecord(Trajectory& trajectory, const std::size_t (&atoms)[2], std::size_t k, double& distance,
+    ReadProblem& problem)
+{
+    Structure record;
+    if (!trajectory.ReadRecord(k, record, problem))
+        return false;
+    const std::size_t n = record.atoms.Size();
+    if (atoms[0] > n || atoms[1] > n)
+        return Fail(problem, 0, "molecule %zu: atom %zu: the molecule has %zu atoms", k + 1,
+            atoms[0] > n ? atoms[0] : atoms[1], n);
+    const StructureAtom& a = record.atoms[atoms[0] - 1];
+    const StructureAtom& b = record.atoms[atoms[1] - 1];
+    distance = Distance({ a.x, a.y, a.z }, { b.x, b.y, b.z }).value_or(0.0);
+    return true;
+}
+
+// One JSON line for each frame: the distance between the two atoms, in angstrom, as the file has
+// it. Frames are read from the file text directly, nothing drawn. 0 when every frame was measured.
+int Measure(Document& document, const RenderOptions& options, const std::vector<std::size_t>& frames)
+{
+    const std::size_t atoms[2] = { static_cast<std::size_t>(options.measureAtoms[0]),
+        static_cast<std::size_t>(options.measureAtoms[1]) };
+    Trajectory* trajectory = document.Frames();
+    for (const std::size_t k : frames) {
+        std::optional<double> distance;
+        if (trajectory != nullptr) {
+            double value = 0;
+            ReadProblem problem;
+            // Records of different molecules are read whole, each with its own atoms.
+            const bool measured = document.Kind() == FrameSetKind::Molecules
+                ? MeasureRecord(*trajectory, atoms, k, value, problem)
+                : trajectory->MeasureDistance(atoms[0] - 1, atoms[1] - 1, k, k, 1, &value, problem);
+            if (!measured) {
+                const std::string_view path = options.modelPath;
+                const std::size_t slash = path.rfind('/');
+                FrameStatus status;
+                status.message = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1))
+                    + (problem.line > 0 ? ", line " + std::to_string(problem.line) : "") + ": "
+                    + problem.text;
+                PrintFrameProblem(status);
+                return 1;
+            }
+            distance = value;
+        } else {
+            // A file without frames: the places' positions in the file's coordinates.
+            const std::int64_t shift = document.FromStructureFile() ? 1 : 0;
+            AtomPosition ends[2];
+            for (int e = 0; e < 2; ++e) {
+                const std::int64_t place = document.PlaceOfAtom(static_cast<std::int64_t>(atoms[e]) - shift);
+                if (place < 0) {
+                    std::fprintf(stderr, "orbitrax-render: %s: atom %zu is not in the model\n",
+                        options.modelPath.c_str(), atoms[e]);
+                    return 1;
+                }
+                const FilePoint point = document.FilePosition(place);
+                ends[e] = { point.x, point.y, point.z };
+            }
+            distance = Distance(ends[0], ends[1]);
+        }
+        const std::string line = MeasurementJson(atoms, distance);
+        std::printf("{\"frame\":%zu,%s\n", k + 1, line.c_str() + 1);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// A DibBitmap picture cut to the client area, as the window shows it: the picture is one pixel
+// larger each way, its extra row at the bottom and column at the right.
+IndexedFrame ClientFrame(Scene& scene, const ViewState& view)
+{
+    IndexedFrame frame = FrameOf(scene.Canvas());
+    frame.width = std::min(frame.width, view.width);
+    frame.height = std::min(frame.height, view.height);
+    return frame;
+}
+
+// The pictures of --frames and --count: numbered files, or the frames of one GIF.
+int RenderMovie(Scene& scene, Document& document, const RenderOptions& options, std::int16_t solid,
+    const std::vector<std::size_t>& frames, ViewState& finalView)
+{
+    const std::size_t pictures = options.count > 0 ? static_cast<std::size_t>(options.count) : frames.size();
+    const Matrix4 start = scene.GetCamera().rotation;
+    const ViewState view = scene.View();
+    OutputFile output;
+    GifFile gif;
+    std::string reason;
+    if (options.gif) {
+        if (!output.Open(options.outputPath, reason)) {
+            PrintFailure("cannot write", options.outputPath, reason);
+            return 1;
+        }
+        std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
+        if (gif.Begin(output.Stream(), view.width, view.height, reason) != ImageWrite::Done) {
+            PrintFailure("could not write", options.outputPath, reason);
+            return 1;
+        }
+    }
+    for (std::size_t p = 0; p < pictures; ++p) {
+        const std::size_t frame = frames[p % frames.size()];
+        const bool moved = frame != document.Shown();
+        const FrameStatus status = document.GoTo(frame);
+        if (!status.ok) {
+            PrintFrameProblem(status);
+            return 1;
+        }
+        if (options.spinGiven && p > 0) {
+            Matrix4 rotation = start;
+            for (int axis = 0; axis < 3; ++axis) {
+                if (options.spin[axis] != 0.0)
+                    rotation = TurnedAboutScreen(rotation, axis, options.spin[axis] * static_cast<double>(p));
+            }
+            scene.SetOrientation(rotation);
+        }
+        if ((moved || (options.spinGiven && p > 0)) && !scene.Redraw(solid)) {
+            PrintNoMemory(options);
+            return 1;
+        }
+        if (!options.gif) {
+            const std::string path = options.numbered.For(static_cast<std::int64_t>(p) + 1);
+            if (IsSameFile(options.modelPath, path)) {
+                PrintFailure("cannot write", path, "it is the model file");
+                return 1;
+            }
+            if (WritePicture(scene, options, path, view) != 0)
+                return 1;
+            continue;
+        }
+        const ImageWrite added = gif.AddFrame(ClientFrame(scene, view), options.delay, reason);
+        scene.Canvas().UnlockBuffers();
+        if (added == ImageWrite::NoMemory) {
+            PrintNoMemory(options);
+            return 1;
+        }
+        if (added != ImageWrite::Done) {
+            PrintFailure("could not write", options.outputPath, reason);
+            return 1;
+        }
+    }
+    if (options.gif) {
+        const bool committed = gif.Finish(reason) == ImageWrite::Done && output.Commit(reason);
+        temporaryOutput[0] = '\0';
+        if (!committed) {
+            PrintFailure("could not write", options.outputPath, reason);
+            return 1;
+        }
+    }
+    finalView = scene.View();
+    return 0;
+}
+
 int Render(RenderOptions& options)
 {
     // A picture that would overwrite its own model is no picture of it.
-    if (options.outputPath != "-" && IsSameFile(options.modelPath, options.outputPath)) {
+    if (!options.outputPath.empty() && options.outputPath != "-" && !options.Movie()
+        && IsSameFile(options.modelPath, options.outputPath)) {
         PrintFailure("cannot write", options.outputPath, "it is the model file");
         return 1;
     }
@@ -207,6 +420,29 @@ int Render(RenderOptions& options)
         return 1;
     scene->SetLineOn(options.lines);
 
+    // The last frame and a range need the whole index, and so does telling frames of one
+    // structure from records of different molecules.
+    if (options.frameGiven || options.framesGiven)
+        document.WaitForFrames();
+    if (options.frameGiven || options.framesGiven) {
+        std::size_t first = 0;
+        if (options.frameGiven)
+            first = options.frame == RenderOptions::LastFrame ? document.FrameCount() - 1
+                                                              : static_cast<std::size_t>(options.frame);
+        else
+            first = PictureFrames(document, options).front();
+        const FrameStatus status = document.GoTo(first);
+        if (!status.ok) {
+            PrintFrameProblem(status);
+            return 1;
+        }
+    }
+
+    if (options.outputPath.empty()) {
+        // Measuring only: nothing is drawn.
+        return Measure(document, options, PictureFrames(document, options));
+    }
+
     // Without the whole picture there is nothing true to write: a part of one would be taken for
     // the model's picture.
     if (scene->SetSize(options.clientWidth, options.clientHeight, settings.background, settings.solid)
@@ -215,8 +451,15 @@ int Render(RenderOptions& options)
         PrintNoMemory(options);
         return 1;
     }
-    for (const RenderAction& action : options.actions)
-        RunRenderAction(*scene, options, action, settings.solid);
+    // A view file's frame applies unless the command line names the frames.
+    Document* framesFromViews = options.frameGiven || options.framesGiven ? nullptr : &document;
+    for (const RenderAction& action : options.actions) {
+        std::string problem;
+        if (!RunRenderAction(*scene, options, action, settings.solid, framesFromViews, &problem)) {
+            std::fprintf(stderr, "orbitrax-render: %s\n", problem.c_str());
+            return 1;
+        }
+    }
     for (const RenderQuery& query : options.queries) {
         std::string error;
         if (!RunRenderQuery(*scene, document, query, settings.solid, error)) {
@@ -230,33 +473,32 @@ int Render(RenderOptions& options)
         PrintNoMemory(options);
         return 1;
     }
+    const std::vector<std::size_t> frames = PictureFrames(document, options);
+    if (!options.measureAtoms.empty() && Measure(document, options, frames) != 0)
+        return 1;
     // A view file may have changed the size and the lines.
-    const ViewState view = scene->View();
+    ViewState view = scene->View();
+    // A saved view names the frame when the file has several: the whole index tells.
+    if (!options.saveViewPath.empty())
+        document.WaitForFrames();
+    const bool withFrame = document.FrameCount() > 1;
+    if (options.Movie()) {
+        if (RenderMovie(*scene, document, options, settings.solid, frames, view) != 0)
+            return 1;
+        return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view, withFrame);
+    }
     // The picture is final; its depths would only add to the memory the image is written with.
     scene->Canvas().ReleaseDepths();
-
-    OutputFile output;
-    std::string reason;
-    if (!output.Open(options.outputPath, reason)) {
-        PrintFailure("cannot write", options.outputPath, reason);
+    if (options.gif) {
+        // One picture as a GIF of one frame.
+        RenderOptions one = options;
+        one.count = 1;
+        if (RenderMovie(*scene, document, one, settings.solid, frames, view) != 0)
+            return 1;
+    } else if (WritePicture(*scene, options, options.outputPath, view) != 0) {
         return 1;
     }
-    std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
-    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines && !scene->HasOverlay();
-    const ImageWrite written = rawPicture
-        ? WritePictureBlock(output.Stream(), *scene, reason)
-        : WriteClientPicture(output.Stream(), *scene, view.width, view.height, options.format, reason);
-    if (written == ImageWrite::NoMemory) {
-        PrintNoMemory(options);
-        return 1;
-    }
-    const bool committed = written == ImageWrite::Done && output.Commit(reason);
-    temporaryOutput[0] = '\0';
-    if (!committed) {
-        PrintFailure("could not write", options.outputPath, reason);
-        return 1;
-    }
-    return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view);
+    return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view, withFrame);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 
 bool QtClientWindow::PlatformStoreIsOneImage()
@@ -146,6 +147,11 @@ bool QtClientWindow::event(QEvent* event)
         QMouseEvent copy(mouse->type(), mouse->position(), mouse->scenePosition(), mouse->globalPosition(),
             mouse->button(), mouse->buttons(), mouse->modifiers());
         QCoreApplication::sendEvent(owner, &copy);
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        owner->Wheel(wheel->angleDelta(), wheel->position());
         return true;
     }
     case QEvent::ShortcutOverride:

@@ -23,7 +23,8 @@ void QtHost::ShowHelp(const char* fileName, const HelpFile* file, DWORD context)
     QIcon icon = QApplication::windowIcon();
     for (const auto& [handle, view] : views) {
         if (view.frame && !IsDialog(HWND(handle)) && !view.frame->windowTitle().isEmpty()) {
-            program = view.frame->windowTitle();
+            // The main window's title may name its file after the program's name and a dash.
+            program = view.frame->windowTitle().section(QString::fromUtf8(" \xE2\x80\x93 "), 0, 0);
             icon = view.frame->windowIcon();
             break;
         }

@@ -9,10 +9,12 @@
 // [x] dialogs and message boxes centred on their window, with or without a window manager
 // [x] the dispatch of the window layer's queue from Qt's event loop (low priority), modal loops
 // [x] timers (QTimer), cursors (shown at once as Qt's override cursor), window and class icons
+// [x] tooltips, a list window of text lines that copies them (not modal)
 // [x] message boxes (always plain text), the non-native file dialogs (open and save), the help
 //     window, glyphs, the desktop clipboard (image/png, then image/bmp)
 // [x] files dropped on a window that accepts them; text to and from Qt as UTF-8
-// [x] menu items' shortcuts named after the tab with a modifier ("\tCtrl+S")
+// [x] menu items' shortcuts named after the tab with a modifier ("\tCtrl+S"); the wheel, and the
+//     keys a main window takes (QtTopLevel.h) as WM_MOUSEWHEEL and WM_KEYDOWN
 // [ ] other accelerators, several screens of different ratios
 //
 // Device pixels: the client size, mouse positions, surfaces and dialog units are Qt's logical
@@ -75,6 +77,13 @@ public:
     void SavedFileWritten(const std::string& path) override;
     int ChooseColour(CHOOSECOLOR* record) override;
 
+    void ShowToolTip(HWND window, int x, int y, const std::string& text) override;
+    void ShowTextList(HWND owner, const std::string& title, const std::vector<std::string>& lines) override;
+    void CloseTextList(HWND owner) override;
+    bool TextListOpen(HWND owner) override;
+    // The text list's window, or null (tests).
+    QWidget* TextList() const;
+
     void ShowHelp(const char* fileName, const HelpFile* file, DWORD context) override;
     void CloseHelp() override;
     void PublishClipboard(const Surface* picture, const std::vector<BYTE>& bmpFile) override;
@@ -123,6 +132,7 @@ private:
     std::unique_ptr<QTemporaryDir> settingsDirectory;
     std::unique_ptr<QtTextRenderer> textRenderer;
     std::unique_ptr<QtHelpWindow> helpWindow;
+    QPointer<QWidget> textList; // the text list's window, a child of its owner's frame
     std::unique_ptr<QObject> dispatcher;
     std::map<std::uint32_t, View> views;
     std::map<DWORD, std::unique_ptr<QTimer>> timers;

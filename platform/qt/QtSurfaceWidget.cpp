@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QTransform>
 #include <QUrl>
+#include <QWheelEvent>
 #include <cmath>
 
 qreal DevicePixelRatio()
@@ -197,6 +198,23 @@ void QtSurfaceWidget::mouseReleaseEvent(QMouseEvent* event)
 }
 
 void QtSurfaceWidget::mouseMoveEvent(QMouseEvent* event) { Mouse(WM_MOUSEMOVE, event); }
+
+void QtSurfaceWidget::Wheel(QPoint angleDelta, QPointF position)
+{
+    // Qt's eighths of a degree: 120 a notch, as the window layer counts.
+    if (angleDelta.y() == 0)
+        return;
+    QPointF p = position + QPointF(mapTo(QWidget::window(), QPoint(0, 0)));
+    QPoint corner = DeviceRect().topLeft();
+    HostWheel(window, angleDelta.y(), static_cast<int>(std::floor(p.x() * DevicePixelRatio())) - corner.x(),
+        static_cast<int>(std::floor(p.y() * DevicePixelRatio())) - corner.y());
+}
+
+void QtSurfaceWidget::wheelEvent(QWheelEvent* event)
+{
+    Wheel(event->angleDelta(), event->position());
+    event->accept();
+}
 
 void QtSurfaceWidget::keyPressEvent(QKeyEvent* event)
 {

@@ -37,6 +37,8 @@ public:
     bool WantsDrop(const QMimeData* dragged) const;
     // The data dropped: true when the window layer took it.
     bool Drop(const QMimeData* dropped);
+    // The wheel turned over the widget or its window of its own (at a point in logical pixels).
+    void Wheel(QPoint angleDelta, QPointF position);
 
 protected:
     bool event(QEvent* event) override;
@@ -48,6 +50,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

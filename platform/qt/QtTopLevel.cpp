@@ -235,6 +235,55 @@ void QtTopLevel::changeEvent(QEvent* event)
     }
 }
 
+// The keys a main window takes, with Shift and Ctrl; with Alt they stay the menu bar's, and keys
+// that a menu item has as its shortcut never get here.
+bool QtTopLevel::MainWindowKey(QKeyEvent* event)
+{
+    struct Key {
+        int qt;
+        WPARAM virtualKey;
+    };
+    static constexpr Key keys[] = {
+        { Qt::Key_Left, VK_LEFT },
+        { Qt::Key_Right, VK_RIGHT },
+        { Qt::Key_Up, VK_UP },
+        { Qt::Key_Down, VK_DOWN },
+        { Qt::Key_PageUp, VK_PRIOR },
+        { Qt::Key_PageDown, VK_NEXT },
+        { Qt::Key_Home, VK_HOME },
+        { Qt::Key_End, VK_END },
+        { Qt::Key_Escape, VK_ESCAPE },
+        { Qt::Key_Return, VK_RETURN },
+        { Qt::Key_Enter, VK_RETURN },
+        // '+' is Shift and '=' on many keyboards: '=' alone zooms in as well.
+        { Qt::Key_Plus, VK_ADD },
+        { Qt::Key_Equal, VK_ADD },
+        { Qt::Key_Minus, VK_SUBTRACT },
+        { Qt::Key_F1, VK_F1 },
+    };
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    WPARAM held = 0;
+    if (modifiers & Qt::ShiftModifier)
+        held |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        held |= MK_CONTROL;
+    const int key = event->key();
+    for (const Key& k : keys) {
+        if (k.qt == key) {
+            HostKey(window, k.virtualKey, held);
+            return true;
+        }
+    }
+    // Letters with Ctrl: their upper-case codes, as the window layer names them.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z && (held & MK_CONTROL)) {
+        HostKey(window, static_cast<WPARAM>('A' + (key - Qt::Key_A)), held);
+        return true;
+    }
+    return false;
+}
+
 void QtTopLevel::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && !menuBar->isHidden()) {
@@ -255,5 +304,7 @@ void QtTopLevel::keyPressEvent(QKeyEvent* event)
         HostKey(window, VK_ESCAPE);
         return;
     }
+    if (!dialog && MainWindowKey(event))
+        return;
     QWidget::keyPressEvent(event);
 }

@@ -5,7 +5,8 @@
 // for the right end on (Help) stand at the bar's right end. Alt alone and F10 select the bar.
 // The client area keeps exactly the client size the window layer records. The close box asks the
 // window layer (WM_CLOSE) instead of closing. Minimise and restore become WM_SIZE, activation
-// WM_QUERYNEWPALETTE. In a dialog, Enter and Esc go to the window layer.
+// WM_QUERYNEWPALETTE. In a dialog, Enter and Esc go to the window layer; a main window gets the
+// arrows, Page Up and Down, Home, End, Esc, Enter, '+', '-', F1 and Ctrl with a letter.
 #pragma once
 
 #include "platform/qt/QtSurfaceWidget.h"
@@ -48,6 +49,7 @@ private:
         int position;
     };
     void Arrange();
+    bool MainWindowKey(QKeyEvent* event);
     void RebuildMenu();
     void AddItems(QWidget* target, HMENU menu, bool bar);
     void ShowItemState(const MenuEntry& entry);

@@ -107,6 +107,17 @@ public:
     // 1 on OK (colour in record->rgbResult), 0 on cancel, -1 when it cannot be shown.
     virtual int ChooseColour(CHOOSECOLOR* record);
 
+    // ---- Windows of the desktop's own ----
+    // A tooltip at client point (x, y) of window, in device pixels; empty text hides it.
+    virtual void ShowToolTip(HWND window, int x, int y, const std::string& text);
+    // A small window beside owner that is not modal: a title, lines of tab-separated text one a
+    // line, and a button that copies them all to the clipboard as text. Shown again with the new
+    // lines while it is open; closed with the owner or by CloseTextList.
+    virtual void ShowTextList(HWND owner, const std::string& title, const std::vector<std::string>& lines);
+    virtual void CloseTextList(HWND owner);
+    // The text list is open (the person may have closed it).
+    virtual bool TextListOpen(HWND owner);
+
     // ---- Help and clipboard ----
     // file is null when no help file of that name is registered.
     virtual void ShowHelp(const char* fileName, const HelpFile* file, DWORD context);
@@ -142,8 +153,11 @@ void HostCloseRequested(HWND window);
 // A menu item was chosen; ignored when the item is grayed or gone, or the window disabled.
 void HostMenuCommand(HWND window, UINT id);
 // A key that the window layer understands: VK_RETURN, VK_ESCAPE in dialogs; the arrows, Space and
-// Enter to a control that wants them (HostDialogCode).
-void HostKey(HWND window, WPARAM virtualKey);
+// Enter to a control that wants them (HostDialogCode); the keys a main window takes (Messages.h)
+// with the modifiers held (MK_SHIFT, MK_CONTROL). A disabled window gets none.
+void HostKey(HWND window, WPARAM virtualKey, WPARAM modifiers = 0);
+// The wheel turned by delta (WHEEL_DELTA a notch) over window at client point (x, y).
+void HostWheel(HWND window, int delta, int x, int y);
 // A control took (gained) or lost the keyboard focus: WM_SETFOCUS or WM_KILLFOCUS.
 void HostFocus(HWND control, bool gained);
 // The keys a control wants while it has the focus (DLGC_...), from WM_GETDLGCODE.

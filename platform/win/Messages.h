@@ -37,6 +37,11 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+// The wheel: the word parameter is the signed turn (WHEEL_DELTA a notch, away from the user
+// positive; touch pads send parts of a notch), the long parameter the client point as for the
+// other mouse messages.
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int WHEEL_DELTA = 120;
 constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
 constexpr UINT WM_PALETTECHANGED = 0x0311;
 constexpr UINT WM_USER = 0x0400;
@@ -83,14 +88,28 @@ constexpr WPARAM SB_ENDSCROLL = 8;
 // and the notification in the high word of the long parameter. A menu command has 0 there.
 constexpr WORD BN_CLICKED = 0;
 
-// Keys that dialogs and their controls understand (WM_KEYDOWN word parameter).
+// Keys (WM_KEYDOWN word parameter): those dialogs and their controls understand, and those a main
+// window gets. Letters are their upper-case character codes ('O' is 0x4F).
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_PRIOR = 0x21; // Page Up
+constexpr WPARAM VK_NEXT = 0x22; // Page Down
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
 constexpr WPARAM VK_LEFT = 0x25;
 constexpr WPARAM VK_UP = 0x26;
 constexpr WPARAM VK_RIGHT = 0x27;
 constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_ADD = 0x6B; // '+', on the keypad or not
+constexpr WPARAM VK_SUBTRACT = 0x6D; // '-', on the keypad or not
+constexpr WPARAM VK_F1 = 0x70;
+// WM_KEYDOWN long parameter: the modifiers held with the key (MK_SHIFT, MK_CONTROL) in its high
+// word, so that a handler reads them from the message instead of asking the keyboard later.
+constexpr WORD KeyModifiers(LPARAM lParam)
+{
+    return static_cast<WORD>(static_cast<std::uint32_t>(lParam) >> 16);
+}
 
 // A control's answer to WM_GETDLGCODE: the keys it takes itself while it has the focus; the
 // others go to the dialog. Esc and Tab always go to the dialog on our hosts.

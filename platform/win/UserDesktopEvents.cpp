@@ -68,7 +68,20 @@ void HostMenuCommand(HWND window, UINT id)
         PostMessage(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
-void HostKey(HWND window, WPARAM virtualKey) { PostMessage(window, WM_KEYDOWN, virtualKey, 0); }
+void HostKey(HWND window, WPARAM virtualKey, WPARAM modifiers)
+{
+    if (IsWindowEnabled(window))
+        PostMessage(window, WM_KEYDOWN, virtualKey, MAKELPARAM(0, modifiers));
+}
+
+void HostWheel(HWND window, int delta, int x, int y)
+{
+    if (!IsWindowEnabled(TopLevelOf(window)))
+        return;
+    const auto turn = static_cast<WPARAM>(static_cast<std::int16_t>(std::clamp(delta, -32768, 32767)));
+    PostMessage(window, WM_MOUSEWHEEL, turn,
+        MAKELPARAM(static_cast<WORD>(ClampToShort(x)), static_cast<WORD>(ClampToShort(y))));
+}
 
 void HostFocus(HWND control, bool gained) { SendMessage(control, gained ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0); }
 

@@ -83,4 +83,8 @@ int Host::ChooseColour(CHOOSECOLOR*) { return 0; }
 
 void Host::ShowHelp(const char*, const HelpFile*, DWORD) { }
 void Host::CloseHelp() { }
+void Host::ShowToolTip(HWND, int, int, const std::string&) { }
+void Host::ShowTextList(HWND, const std::string&, const std::vector<std::string>&) { }
+void Host::CloseTextList(HWND) { }
+bool Host::TextListOpen(HWND) { return false; }
 void Host::PublishClipboard(const Surface*, const std::vector<BYTE>&) { }

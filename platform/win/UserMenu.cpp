@@ -4,6 +4,8 @@
 #include "platform/win/Host.h"
 #include "platform/win/UserInternal.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -180,6 +182,35 @@ BOOL AppendPopup(HMENU menu, UINT flags, HMENU popup, const char* text)
     item.popup = popup;
     m->items.push_back(std::move(item));
     NotifyMenuChanged(menu);
+    return TRUE;
+}
+
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id, const char* text)
+{
+    MenuRecord* m = FindMenu(menu);
+    if (!m || !(flags & MF_BYPOSITION) || (flags & MF_POPUP))
+        return FALSE;
+    MenuItem item;
+    item.flags = flags & ~MF_BYPOSITION;
+    if (!(flags & MF_SEPARATOR)) {
+        item.id = id;
+        item.text = text ? text : "";
+    }
+    const std::size_t at = std::min<std::size_t>(position, m->items.size());
+    m->items.insert(m->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    NotifyMenuChanged(menu);
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags)
+{
+    HMENU owner;
+    MenuItem* found = FindItem(menu, item, flags, &owner);
+    if (!found || found->popup)
+        return FALSE;
+    MenuRecord* m = FindMenu(owner);
+    m->items.erase(m->items.begin() + (found - m->items.data()));
+    NotifyMenuChanged(owner);
     return TRUE;
 }
 

@@ -2,9 +2,10 @@
 //
 // Provides: CreateMenu, CreatePopupMenu, AppendMenu, LoadMenu, LoadMenuIndirect, GetMenu, SetMenu,
 // DestroyMenu, EnableMenuItem, CheckMenuItem, GetMenuState, GetMenuItemCount, GetMenuItemID,
-// GetSubMenu, GetMenuString, ModifyMenu (of a command item), DrawMenuBar, and counts for tests.
+// GetSubMenu, GetMenuString, ModifyMenu (of a command item), InsertMenu and DeleteMenu (of command
+// items and separators), DrawMenuBar, and counts for tests.
 // Leaves out: bitmaps and owner-drawn items, tracking popups, system menus, inserting or removing
-// items.
+// popups.
 //
 // SetMenu attaches a menu bar to a window without destroying the one it had (the caller keeps
 // that one). A window destroys the menu attached to it when it is destroyed. DestroyMenu destroys
@@ -55,6 +56,12 @@ int CheckMenuItem(HMENU menu, UINT item, UINT flags);
 // Gives a command item (by id or, with MF_BYPOSITION, by position) a new id, text and state
 // (MF_GRAYED, MF_CHECKED...). Popups and separators cannot be changed, nor become one: FALSE.
 BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT newId, const char* text);
+// Puts a command item (or, with MF_SEPARATOR, a separator) before the item at that position of
+// menu; a position at or past the end appends. Only by position (MF_BYPOSITION).
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id, const char* text);
+// Removes a command item or a separator (by id or, with MF_BYPOSITION, by position); a popup
+// cannot be removed this way: FALSE.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 // The item's flags (MF_GRAYED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HELP), or -1.
 int GetMenuState(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);

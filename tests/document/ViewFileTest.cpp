@@ -20,7 +20,7 @@ bool SameView(const ViewState& a, const ViewState& b)
         && a.height == b.height && l.ambient == m.ambient && l.reflect == m.reflect
         && l.specular == m.specular && l.highlight == m.highlight && l.lightX == m.lightX
         && l.lightY == m.lightY && l.lightZ == m.lightZ && l.background == m.background
-        && a.colourMode == b.colourMode && a.lines == b.lines;
+        && a.colourMode == b.colourMode && a.lines == b.lines && a.frame == b.frame;
 }
 
 // Random views, their orientations products of many small turns as a long drag leaves them.
@@ -97,6 +97,31 @@ TEST(ViewFile, HandWrittenCommands)
     EXPECT_GT(Transform({ -1, 0, 0 }, Matrix4::RotationY(1.5707964f)).z, 0.99f);
 }
 
+// The frame: written 1-based when asked (a file of several frames), left out otherwise so that a
+// view of any other file reads as before; read back exactly, the largest included.
+TEST(ViewFile, FrameIsWrittenForFilesOfSeveralFrames)
+{
+    for (const std::int64_t frame : { std::int64_t { 0 }, std::int64_t { 41 }, LargestViewFrame - 1 }) {
+        ViewState view;
+        view.frame = frame;
+        const std::string withFrame = WriteViewText(view, true);
+        EXPECT_NE(withFrame.find("\nframe " + std::to_string(frame + 1) + "\n"), std::string::npos)
+            << withFrame;
+        EXPECT_EQ(WriteViewText(view).find("frame"), std::string::npos);
+        ViewState read;
+        ViewRead how;
+        std::string error;
+        ASSERT_TRUE(ReadViewText(withFrame, "v.txt", read, how, error)) << error;
+        EXPECT_TRUE(how.frameGiven);
+        EXPECT_EQ(read.frame, frame);
+        ViewRead without;
+        read.frame = 7;
+        ASSERT_TRUE(ReadViewText(WriteViewText(view), "v.txt", read, without, error)) << error;
+        EXPECT_FALSE(without.frameGiven);
+        EXPECT_EQ(read.frame, 7) << "a view without a frame leaves the frame alone";
+    }
+}
+
 // Each mistake: "FILE:LINE: what", and the view exactly as it was.
 TEST(ViewFile, MistakesNameTheFileTheLineAndWhat)
 {
@@ -136,6 +161,11 @@ TEST(ViewFile, MistakesNameTheFileTheLineAndWhat)
             "bad.txt:2: lighting: unknown part \"shine\" (ambient, reflect, specular, highlight or light)" },
         { "orbitrax-view 1\nzoom 1\n\xC3\x28\n", "bad.txt:3: not UTF-8 text" },
         { "orbitrax-view 1\n\x01\x7F\n", "bad.txt:2: unknown command \"??\"" },
+        { "orbitrax-view 1\nframe 0\n", "bad.txt:2: frame takes a frame number from 1 to 2147483647" },
+        { "orbitrax-view 1\nframe 2147483648\n",
+            "bad.txt:2: frame takes a frame number from 1 to 2147483647" },
+        { "orbitrax-view 1\nframe last\n", "bad.txt:2: frame takes a frame number from 1 to 2147483647" },
+        { "orbitrax-view 1\nframe 1 2\n", "bad.txt:2: frame takes a frame number from 1 to 2147483647" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -23,7 +23,7 @@ for program in "$viewer" "$work/another-name"; do
     pid=$!
     window=
     for _ in $(seq 50); do
-        window=$(xdotool search --onlyvisible --name '^OrbiTrax$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+        window=$(xdotool search --onlyvisible --name '^OrbiTrax( |$)' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
         sleep 0.2
     done
     if [ -z "$window" ]; then

@@ -97,6 +97,22 @@ public:
         inner.ShowHelp(fileName, file, context);
     }
     void CloseHelp() override { inner.CloseHelp(); }
+    // Recorded, then shown by the Qt host.
+    void ShowToolTip(HWND window, int x, int y, const std::string& text) override
+    {
+        toolTips.push_back(text);
+        inner.ShowToolTip(window, x, y, text);
+    }
+    void ShowTextList(HWND owner, const std::string& title, const std::vector<std::string>& lines) override
+    {
+        textLists.push_back(lines);
+        inner.ShowTextList(owner, title, lines);
+    }
+    void CloseTextList(HWND owner) override { inner.CloseTextList(owner); }
+    bool TextListOpen(HWND owner) override { return inner.TextListOpen(owner); }
+    // The tooltips and the text lists shown, in order (an empty tooltip hid it).
+    std::vector<std::string> toolTips;
+    std::vector<std::vector<std::string>> textLists;
     void SavedFileWritten(const std::string& path) override
     {
         savedFiles.push_back(path);

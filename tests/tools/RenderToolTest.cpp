@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
 #include <png.h>
 #include <pwd.h>
 
@@ -260,13 +261,48 @@ TEST_F(RenderTool, CommandLineTable)
         { {}, 2, "a model file and an output file are needed" },
         { { "only.MOL" }, 2, "a model file and an output file are needed" },
         { { "a.MOL", "b.MOL", "c.png" }, 2, "too many file names" },
-        { { "a.MOL", "out.gif" }, 2, "must end in .bmp or .png" },
+        { { "a.MOL", "out.jpg" }, 2, "must end in .bmp, .png or .gif" },
         { { "a.MOL", "-" }, 2, "standard output needs --format" },
         { { "a.MOL", "out.png", "--size", "0x10" }, 2, "--size takes WxH" },
         { { "a.MOL", "out.png", "--size", "400" }, 2, "--size takes WxH" },
         { { "a.MOL", "out.png", "--size=32767x10" }, 2, "--size takes WxH" },
         { { "a.MOL", "out.png", "--mode", "16" }, 2, "--mode takes 256 or dither" },
-        { { "a.MOL", "out.png", "--format", "gif" }, 2, "--format takes png or bmp" },
+        { { "a.MOL", "out.png", "--format", "jpg" }, 2, "--format takes png, bmp or gif" },
+        // Frames and movies.
+        { { "a.MOL", "out.png", "--frame", "0" }, 2, "--frame takes" },
+        { { "a.MOL", "out.png", "--frame", "first" }, 2, "--frame takes" },
+        { { "a.MOL", "out.png", "--frame", "2147483648" }, 2, "--frame takes" },
+        { { "a.MOL", "o%d.png", "--frames", "3" }, 2, "--frames takes" },
+        { { "a.MOL", "o%d.png", "--frames", "0:2" }, 2, "--frames takes" },
+        { { "a.MOL", "o%d.png", "--frames", "3:2" }, 2, "--frames takes" },
+        { { "a.MOL", "o%d.png", "--frames", "1:2:0" }, 2, "--frames takes" },
+        { { "a.MOL", "o%d.png", "--frames", "1:2:3:4" }, 2, "--frames takes" },
+        { { "a.MOL", "o%d.png", "--frames", "last:3" }, 2, "--frames takes" },
+        { { "a.MOL", "o%d.png", "--frames", "+1:2" }, 2, "--frames takes" },
+        { { "a.MOL", "o%d.png", "--count", "0" }, 2, "--count takes" },
+        { { "a.MOL", "o%d.png", "--count", "100001" }, 2, "--count takes" },
+        { { "a.MOL", "o%d.png", "--count", "2", "--spin", "0,5" }, 2, "--spin takes" },
+        { { "a.MOL", "o%d.png", "--count", "2", "--delay", "-1" }, 2, "--delay takes" },
+        { { "a.MOL", "out.png", "--spin", "0,5,0" }, 2, "give --count or --frames" },
+        { { "a.MOL", "o%d.png", "--frame", "2", "--frames", "1:2" }, 2, "cannot both be given" },
+        { { "a.MOL", "out.gif", "--count", "2", "--lines" }, 2, "leave out --lines" },
+        { { "a.MOL", "-", "--format", "png", "--count", "2" }, 2, "cannot go to standard output" },
+        { { "a.MOL", "--measure", "1" }, 2, "--measure takes two atoms" },
+        { { "a.MOL", "--measure", "0,1" }, 2, "--measure takes two atoms" },
+        { { "a.MOL", "--measure", "1,2", "--save-view", "v.txt" }, 2, "--save-view needs an output" },
+        // The output name of several pictures: one number, never a format of any other kind.
+        { { "a.MOL", "out.png", "--count", "2" }, 2, "must hold a picture number" },
+        { { "a.MOL", "out-%s.png", "--count", "2" }, 2, "must hold one picture number" },
+        { { "a.MOL", "out-%n.png", "--count", "2" }, 2, "must hold one picture number" },
+        { { "a.MOL", "out-%d-%d.png", "--count", "2" }, 2, "must hold one picture number" },
+        { { "a.MOL", "out-%.3d.png", "--count", "2" }, 2, "must hold one picture number" },
+        { { "a.MOL", "out-%-4d.png", "--count", "2" }, 2, "must hold one picture number" },
+        { { "a.MOL", "out-%10d.png", "--count", "2" }, 2, "must hold one picture number" },
+        { { "a.MOL", "out-%lld.png", "--count", "2" }, 2, "must hold one picture number" },
+        { { "a.MOL", "out-%0d.png", "--count", "2" }, 2, "must hold one picture number" },
+        { { "a.MOL", "out-%%.png", "--count", "2" }, 2, "must hold a picture number" },
+        { { "a.MOL", "out-%.png", "--count", "2" }, 2, "must hold one picture number" },
+        { { "a.MOL", "out-%d%.png", "--count", "2" }, 2, "must hold one picture number" },
         { { "a.MOL", "out.png", "--view", "up" }, 2, "--view takes" },
         { { "a.MOL", "out.png", "--zoom" }, 2, "--zoom needs a value" },
         { { "a.MOL", "out.png", "--turn", "1" }, 2, "--turn takes DX,DY" },
@@ -277,13 +313,17 @@ TEST_F(RenderTool, CommandLineTable)
         { { "a.MOL", "out.png", "--pick", "3" }, 2, "--pick takes X,Y" },
         { { "a.MOL", "-", "--format", "png", "--pick", "3,4" }, 2, "cannot both go to standard output" },
         { { "a.MOL", "-", "--format", "bmp", "--measure", "1,2" }, 2, "cannot both go to standard output" },
-        { { "a.MOL", "out.png", "--measure", "1" }, 2, "--measure takes two to four" },
-        { { "a.MOL", "out.png", "--measure", "1,2,3,4,5" }, 2, "--measure takes two to four" },
-        { { "a.MOL", "out.png", "--measure", "0,2" }, 2, "--measure takes two to four" },
+        { { "a.MOL", "out.png", "--measure", "1" }, 2, "--measure takes two atoms I,J (a distance), three" },
+        { { "a.MOL", "out.png", "--measure", "1,2,3,4,5" }, 2,
+            "--measure takes two atoms I,J (a distance), three" },
+        { { "a.MOL", "out.png", "--measure", "0,2" }, 2,
+            "--measure takes two atoms I,J (a distance), three" },
         { { "a.MOL", "out.png", "--select", "chain A and" }, 2, "--select: column 12: expected" },
         { { "a.MOL", "out.png", "--hide", "within 5 chain A" }, 2, "--hide: column 10: expected 'of'" },
         { { "a.MOL", "out.png", "--label", "colour" }, 2, "--label takes none, element" },
         { { "torsion.xyz", "out.png", "--measure", "1,7" }, 2, "the model has no atom 7" },
+        { { "torsion.xyz", "--measure", "1,2,3" }, 2, "--measure of frames takes two atoms" },
+        { { "torsion.xyz", "--measure", "1,2", "--pick", "1,1" }, 2, "need an output picture" },
         // After "--" a word that looks like an option is a file name.
         { { "--", "--size", "out.png" }, 1, "Could not open --size" },
         { { "ethanol.MOL", Temp("no folder/out.png") }, 1, "No such file or directory" },
@@ -944,6 +984,268 @@ TEST_F(RenderTool, ViewFileSizeAppliesWithoutSize)
         0);
     ASSERT_EQ(Tool({ "caffeine.MOL", Temp("e.png"), "--size", "64x48" }).status, 0);
     EXPECT_EQ(ReadBytes(Temp("d.png")), ReadBytes(Temp("e.png")));
+}
+
+} // namespace
+
+namespace {
+
+// ---- Frames and movies ----
+//
+// frames.xyz: four frames of one hand-made fragment (frame 3 is frame 1 moved as a whole);
+// frames-bad.xyz: the same with frame 3's second atom another element; models.pdb: two MODELs.
+
+struct BmpPicture {
+    int width = 0;
+    int height = 0;
+    int bits = 0;
+    Bytes file;
+
+    // The colour table index at column x of row y, y counted from the top.
+    int Index(int x, int y) const
+    {
+        const int stride = (width * bits + 31) / 32 * 4;
+        const std::size_t pixels = file[10] | file[11] << 8 | file[12] << 16 | file[13] << 24;
+        const unsigned char byte = file[pixels + static_cast<std::size_t>((height - 1 - y) * stride)
+            + static_cast<std::size_t>(x * bits / 8)];
+        return bits == 8 ? byte : (x % 2 == 0 ? byte >> 4 : byte & 15);
+    }
+    // Red, green, blue of a table entry (the table is blue, green, red).
+    unsigned Colour(int index) const
+    {
+        const std::size_t at = 14 + 40 + 4 * static_cast<std::size_t>(index);
+        return static_cast<unsigned>(file[at + 2] << 16 | file[at + 1] << 8 | file[at]);
+    }
+};
+
+BmpPicture ReadBmp(const std::string& path)
+{
+    BmpPicture picture;
+    picture.file = ReadBytes(path);
+    if (picture.file.size() < 14 + 40)
+        return picture;
+    const auto word = [&](std::size_t at) {
+        return picture.file[at] | picture.file[at + 1] << 8 | picture.file[at + 2] << 16
+            | picture.file[at + 3] << 24;
+    };
+    picture.width = word(18);
+    picture.height = word(22);
+    picture.bits = picture.file[28];
+    return picture;
+}
+
+// Every picture of a --frames or --count run, written as numbered files, equals the picture of
+// one run that draws that frame (or turns that far) alone, byte for byte.
+TEST_F(RenderTool, MoviePicturesEqualTheSinglePictures)
+{
+    struct Case {
+        const char* name;
+        const char* model;
+        std::vector<std::string> movie; // after the model and OUTPUT
+        std::vector<std::vector<std::string>> singles; // picture p: the single run's options
+    };
+    const Case cases[] = {
+        { "every frame", "frames.xyz", { "--frames", "1:4" },
+            { { "--frame", "1" }, { "--frame", "2" }, { "--frame", "3" }, { "--frame", "last" } } },
+        { "a step, to the last", "frames.xyz", { "--frames", "2:last:2", "--mode", "dither" },
+            { { "--frame", "2", "--mode", "dither" }, { "--frame", "4", "--mode", "dither" } } },
+        { "the models of a PDB file", "models.pdb", { "--frames", "1:2", "--view", "top" },
+            { { "--view", "top" }, { "--frame", "2", "--view", "top" } } },
+        // Records of different molecules, each read whole with a fit of its own.
+        { "the molecules of an SD file", "molecules.sdf", { "--frames", "1:2" }, { {}, { "--frame", "2" } } },
+        { "a spin of one frame", "frames.xyz", { "--frame", "2", "--count", "3", "--spin", "10,25,-5" },
+            { { "--frame", "2" }, { "--frame", "2", "--rotate", "10,25,-5" },
+                { "--frame", "2", "--rotate", "20,50,-10" } } },
+        { "frames in turn with a spin", "frames.xyz",
+            { "--frames", "3:4", "--count", "3", "--spin", "0,40,0" },
+            { { "--frame", "3" }, { "--frame", "4", "--rotate", "0,40,0" },
+                { "--frame", "3", "--rotate", "0,80,0" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> movie { c.model, Temp("movie-%03d.bmp"), "--size", "80x60" };
+        movie.insert(movie.end(), c.movie.begin(), c.movie.end());
+        const ToolRun run = Tool(movie);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        for (std::size_t p = 0; p < c.singles.size(); ++p) {
+            std::vector<std::string> single { c.model, Temp("single.bmp"), "--size", "80x60" };
+            single.insert(single.end(), c.singles[p].begin(), c.singles[p].end());
+            ASSERT_EQ(Tool(single).status, 0);
+            char name[32];
+            std::snprintf(name, sizeof name, "movie-%03zu.bmp", p + 1);
+            const Bytes picture = ReadBytes(Temp(name));
+            ASSERT_FALSE(picture.empty()) << name;
+            EXPECT_TRUE(picture == ReadBytes(Temp("single.bmp"))) << name << " differs";
+            ASSERT_TRUE(std::filesystem::remove(Temp(name)));
+        }
+        char next[32];
+        std::snprintf(next, sizeof next, "movie-%03zu.bmp", c.singles.size() + 1);
+        EXPECT_FALSE(Exists(Temp(next))) << "one picture too many";
+    }
+}
+
+// A GIF holds each picture's own indices and colours, cut to the client area as the window
+// shows it: read back with giflib, every frame equals the single picture of that frame.
+TEST_F(RenderTool, GifFramesEqualTheSinglePictures)
+{
+    for (const char* mode : { "256", "dither" }) {
+        SCOPED_TRACE(mode);
+        const ToolRun run = Tool({ "frames.xyz", Temp("movie.gif"), "--size", "80x60", "--mode", mode,
+            "--frames", "1:4", "--delay", "7" });
+        ASSERT_EQ(run.status, 0) << run.err;
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName(Temp("movie.gif").c_str(), &error);
+        ASSERT_NE(gif, nullptr) << GifErrorString(error);
+        ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+        EXPECT_EQ(gif->SWidth, 80);
+        EXPECT_EQ(gif->SHeight, 60);
+        ASSERT_EQ(gif->ImageCount, 4);
+        for (int f = 0; f < gif->ImageCount; ++f) {
+            SCOPED_TRACE(f + 1);
+            ASSERT_EQ(Tool({ "frames.xyz", Temp("single.bmp"), "--size", "80x60", "--mode", mode, "--frame",
+                               std::to_string(f + 1) })
+                          .status,
+                0);
+            const BmpPicture single = ReadBmp(Temp("single.bmp"));
+            ASSERT_EQ(single.width, 81);
+            const SavedImage& image = gif->SavedImages[f];
+            const ColorMapObject* map
+                = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
+            ASSERT_NE(map, nullptr);
+            GraphicsControlBlock control {};
+            ASSERT_EQ(DGifSavedExtensionToGCB(gif, f, &control), GIF_OK);
+            EXPECT_EQ(control.DelayTime, 7);
+            int differing = 0;
+            for (int y = 0; y < 60; ++y) {
+                for (int x = 0; x < 80; ++x) {
+                    const int index = image.RasterBits[y * 80 + x];
+                    const GifColorType colour = map->Colors[index];
+                    const unsigned rgb
+                        = static_cast<unsigned>(colour.Red << 16 | colour.Green << 8 | colour.Blue);
+                    const int expected = single.Index(x, y);
+                    differing += index != expected || rgb != single.Colour(expected) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(differing, 0);
+        }
+        DGifCloseFile(gif, &error);
+    }
+}
+
+// All frames keep frame 1's fit: a frame that is frame 1 moved as a whole is drawn moved (a fit
+// of its own would centre it again and give frame 1's picture), and the frames' distances are
+// the file's.
+TEST_F(RenderTool, FramesKeepTheFitOfTheFirst)
+{
+    ASSERT_EQ(Tool({ "frames.xyz", Temp("one.bmp"), "--size", "80x60" }).status, 0);
+    ASSERT_EQ(Tool({ "frames.xyz", Temp("three.bmp"), "--size", "80x60", "--frame", "3" }).status, 0);
+    ASSERT_EQ(Tool({ "frames.xyz", Temp("two.bmp"), "--size", "80x60", "--frame", "2" }).status, 0);
+    const Bytes one = ReadBytes(Temp("one.bmp"));
+    ASSERT_FALSE(one.empty());
+    EXPECT_FALSE(one == ReadBytes(Temp("three.bmp"))) << "the moved frame was fitted anew";
+    EXPECT_FALSE(one == ReadBytes(Temp("two.bmp")));
+
+    const ToolRun measured = Tool({ "frames.xyz", "--measure", "1,4", "--frames", "1:last" });
+    ASSERT_EQ(measured.status, 0) << measured.err;
+    // O at the origin, C at (0, -1.4, 0.3); in frame 2 C moved by (0.25, 0, 0.4).
+    const double first = std::sqrt(1.4 * 1.4 + 0.3 * 0.3);
+    const double second = std::sqrt(0.25 * 0.25 + 1.4 * 1.4 + 0.7 * 0.7);
+    const double expected[] = { first, second, first, first };
+    std::size_t at = 0;
+    for (int f = 0; f < 4; ++f) {
+        const std::string start = "{\"frame\":" + std::to_string(f + 1) + ",\"atoms\":[1,4],\"distance\":";
+        ASSERT_EQ(measured.out.compare(at, start.size(), start), 0) << measured.out;
+        const std::size_t end = measured.out.find("}\n", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NEAR(
+            std::stod(measured.out.substr(at + start.size(), end - at - start.size())), expected[f], 1e-12);
+        at = end + 2;
+    }
+    EXPECT_EQ(at, measured.out.size());
+
+    // Molecules of an SD file are measured each in its own atoms.
+    const ToolRun molecules = Tool({ "molecules.sdf", "--measure", "1,2", "--frames", "1:last" });
+    ASSERT_EQ(molecules.status, 0) << molecules.err;
+    EXPECT_NE(molecules.out.find("{\"frame\":2,\"atoms\":[1,2],\"distance\":1.09119"), std::string::npos)
+        << molecules.out;
+}
+
+// A frame whose atoms differ from frame 1's stops the run with the file, the line and the frame;
+// the pictures before it are written, those after not; a GIF is whole or not written.
+TEST_F(RenderTool, AFrameThatDoesNotMatchStopsTheRunAndKeepsTheFramesBefore)
+{
+    const char* const message = "frames-bad.xyz, line 16: frame 3: atom 2 is C where frame 1 has H";
+    const ToolRun run = Tool({ "frames-bad.xyz", Temp("out-%d.bmp"), "--size", "80x60", "--frames", "1:4" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    for (int f = 1; f <= 2; ++f) {
+        ASSERT_EQ(
+            Tool({ "frames-bad.xyz", Temp("single.bmp"), "--size", "80x60", "--frame", std::to_string(f) })
+                .status,
+            0);
+        EXPECT_TRUE(ReadBytes(Temp("out-" + std::to_string(f) + ".bmp")) == ReadBytes(Temp("single.bmp")));
+    }
+    EXPECT_FALSE(Exists(Temp("out-3.bmp")));
+    EXPECT_FALSE(Exists(Temp("out-4.bmp")));
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* err;
+    };
+    const Case cases[] = {
+        { { "frames-bad.xyz", Temp("movie.gif"), "--frames", "1:4" }, message },
+        { { "frames-bad.xyz", Temp("single.png"), "--frame", "3" }, message },
+        { { "frames.xyz", Temp("single.png"), "--frame", "9" },
+            "frames.xyz: frame 9: the file has 4 frames" },
+        { { "frames.xyz", Temp("o%d.png"), "--frames", "3:9" },
+            "frames.xyz: frame 5: the file has 4 frames" },
+        { { "ethanol.MOL", Temp("single.png"), "--frame", "2" }, "frame 2: the file has one frame" },
+        { { "frames-bad.xyz", "--measure", "1,2", "--frames", "1:4" }, "frames-bad.xyz, line 16: frame 3:" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const ToolRun failed = Tool(c.arguments);
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_NE(failed.err.find(c.err), std::string::npos) << failed.err;
+    }
+    EXPECT_FALSE(Exists(Temp("movie.gif")));
+    EXPECT_FALSE(Exists(Temp("single.png")));
+    // The frames measured before the broken one are printed.
+    const ToolRun measured = Tool({ "frames-bad.xyz", "--measure", "1,2", "--frames", "1:4" });
+    EXPECT_EQ(std::count(measured.out.begin(), measured.out.end(), '\n'), 2) << measured.out;
+}
+
+// The frame is part of the view: saved as "frame N" for a file of several frames only (so other
+// views read as before), and a view file's frame draws that frame.
+TEST_F(RenderTool, TheFrameIsPartOfTheView)
+{
+    ASSERT_EQ(Tool({ "frames.xyz", Temp("three.bmp"), "--size", "80x60", "--frame", "3", "--turn", "9,4",
+                       "--save-view", Temp("three.txt") })
+                  .status,
+        0);
+    EXPECT_EQ(ViewLine(ReadText(Temp("three.txt")), "frame"), "frame 3");
+    const ToolRun replayed = Tool({ "frames.xyz", Temp("again.bmp"), "--view-file", Temp("three.txt") });
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_TRUE(ReadBytes(Temp("again.bmp")) == ReadBytes(Temp("three.bmp")));
+    // --frame on the command line wins over the view file's.
+    ASSERT_EQ(
+        Tool({ "frames.xyz", Temp("two.bmp"), "--frame", "2", "--view-file", Temp("three.txt") }).status, 0);
+    ASSERT_EQ(
+        Tool({ "frames.xyz", Temp("single.bmp"), "--frame", "2", "--size", "80x60", "--turn", "9,4" }).status,
+        0);
+    EXPECT_TRUE(ReadBytes(Temp("two.bmp")) == ReadBytes(Temp("single.bmp")));
+
+    ASSERT_EQ(Tool({ "frames.xyz", Temp("one.bmp"), "--save-view", Temp("one.txt") }).status, 0);
+    EXPECT_EQ(ViewLine(ReadText(Temp("one.txt")), "frame"), "frame 1");
+    ASSERT_EQ(Tool({ "ethanol.MOL", Temp("one.bmp"), "--save-view", Temp("model.txt") }).status, 0);
+    EXPECT_EQ(ViewLine(ReadText(Temp("model.txt")), "frame"), "");
+    // A view file's frame that the file does not have: its name, and nothing written.
+    const ToolRun missing = Tool({ "ethanol.MOL", Temp("none.bmp"), "--view-file", Temp("three.txt") });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("three.txt: ethanol.MOL: frame 3: the file has one frame"), std::string::npos)
+        << missing.err;
+    EXPECT_FALSE(Exists(Temp("none.bmp")));
 }
 
 } // namespace

@@ -47,12 +47,12 @@ run() {
     local scale=$1
     QT_SCALE_FACTOR=$scale XDG_CONFIG_HOME=$config "$viewer" "$model" &
     local pid=$!
-    wait_for '^OrbiTrax$' || fail "no main window at scale $scale"
+    wait_for '^OrbiTrax( |$)' || fail "no main window at scale $scale"
     sleep 1
     local main
-    main=$(xdotool search --onlyvisible --name '^OrbiTrax$' | head -1)
+    main=$(xdotool search --onlyvisible --name '^OrbiTrax( |$)' | head -1)
     # The hand from the resource: 105 black and 310 white pixels, hot spot (2, 7).
-    expect "hand-$scale" "32 32 2 7 415 105 310 0 0" '^OrbiTrax$' 300 200
+    expect "hand-$scale" "32 32 2 7 415 105 310 0 0" '^OrbiTrax( |$)' 300 200
     import -window root "$shots/hand-$scale.png"
     with_cursor "hand-$scale" 2 7
 

@@ -18,7 +18,7 @@ source "$(dirname "$0")/window_test_support.sh"
 # A copy in a folder of plain characters: the URI needs no escapes.
 cp "$model" "$config/dropped.MOL"
 start_viewer "$viewer"
-main=$(xdotool search --onlyvisible --name '^OrbiTrax$' | head -1)
+main=$(xdotool search --onlyvisible --name '^OrbiTrax( |$)' | head -1)
 red_share() { convert "$shots/$1.png" -fuzz 30% -transparent 'rgb(255,0,0)' -alpha extract -format '%[fx:1-mean]' info:; }
 
 # Not a local file: every position refused, and nothing opened.

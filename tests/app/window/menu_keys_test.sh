@@ -16,7 +16,7 @@ source "$(dirname "$0")/window_test_support.sh"
 
 cd "$(dirname "$model")"
 start_viewer "$viewer" "$model"
-main=$(xdotool search --onlyvisible --name '^OrbiTrax$' | head -1)
+main=$(xdotool search --onlyvisible --name '^OrbiTrax( |$)' | head -1)
 # Nobody gives the keyboard focus without a window manager: take it.
 xdotool windowfocus --sync "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"

@@ -31,6 +31,6 @@ start_viewer() {
     XDG_CONFIG_HOME=$config "$@" &
     # shellcheck disable=SC2034 # read by the scripts that source this one
     pid=$!
-    wait_for '^OrbiTrax$' --onlyvisible || true
+    wait_for '^OrbiTrax( |$)' --onlyvisible || true
     sleep 1
 }

@@ -103,4 +103,27 @@ TEST_F(MenuTest, SwapKeepsTheOldBarAndTheWindowDestroysTheAttachedOne)
     EXPECT_EQ(MenusDestroyed(), destroyed + 2);
 }
 
+TEST_F(MenuTest, ItemsInsertedAndDeletedInPlacePopupsStay)
+{
+    HMENU file = GetSubMenu(GetMenu(window.HWindow), 0);
+    EXPECT_FALSE(InsertMenu(file, 1, MF_STRING, 120, "&1 a.pdb")) << "by position only";
+    ASSERT_TRUE(InsertMenu(file, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr));
+    ASSERT_TRUE(InsertMenu(file, 2, MF_BYPOSITION | MF_GRAYED, 120, "&1 a.pdb"));
+    ASSERT_TRUE(InsertMenu(file, 99, MF_BYPOSITION, 121, "&2 b.pdb")) << "past the end appends";
+    ASSERT_EQ(GetMenuItemCount(file), 6);
+    EXPECT_EQ(GetMenuItemID(file, 1), 0);
+    EXPECT_EQ(GetMenuItemText(file, 2), "&1 a.pdb");
+    EXPECT_EQ(GetMenuState(file, 120, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(GetMenuItemID(file, 3), 0) << "the template's separator follows";
+    EXPECT_EQ(GetMenuItemID(file, 5), 121);
+
+    EXPECT_TRUE(DeleteMenu(GetMenu(window.HWindow), 120, MF_BYCOMMAND)) << "found in the popups";
+    EXPECT_TRUE(DeleteMenu(file, 1, MF_BYPOSITION));
+    EXPECT_FALSE(DeleteMenu(file, 120, MF_BYCOMMAND)) << "gone already";
+    EXPECT_FALSE(DeleteMenu(GetMenu(window.HWindow), 0, MF_BYPOSITION)) << "a popup stays";
+    ASSERT_EQ(GetMenuItemCount(file), 4);
+    EXPECT_EQ(GetMenuItemID(file, 0), 102);
+    EXPECT_EQ(GetMenuItemID(file, 3), 121);
+}
+
 } // namespace

@@ -31,9 +31,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -330,6 +332,74 @@ TEST_F(QtHostTest, MenuBarKeepsHelpAtTheRightEndAndChangesInPlace)
 
 // The scripted host answers and records; the Qt host's box shows the text as plain text, answers
 // Cancel to its close box, and keeps delivering paints and ticks while it is open.
+// What a main window gets of the keyboard and the wheel: the keys it takes as WM_KEYDOWN with the
+// modifiers held, the wheel as WM_MOUSEWHEEL; Alt stays the menu bar's. A text list shows its lines
+// and copies them, tab-separated as they are.
+class TInputWindow : public TBlackWindow {
+public:
+    void WMKeyDown(TMessage& m) { keys.emplace_back(m.WParam, KeyModifiers(m.LParam)); }
+    void WMMouseWheel(TMessage& m) { wheel.push_back(static_cast<std::int16_t>(m.WParam)); }
+    const TResponseTable& GetResponseTable() const override
+    {
+        static const TResponseTable table(&TBlackWindow::GetResponseTable(),
+            { OnMessage<&TInputWindow::WMKeyDown>(WM_KEYDOWN),
+                OnMessage<&TInputWindow::WMMouseWheel>(WM_MOUSEWHEEL) });
+        return table;
+    }
+    std::vector<std::pair<WPARAM, WORD>> keys;
+    std::vector<int> wheel;
+};
+
+TEST_F(QtHostTest, MainWindowKeysWheelAndTextList)
+{
+    auto* window = new TInputWindow;
+    ASSERT_TRUE(window->Create());
+    ShowWindow(window->HWindow, SW_SHOWNORMAL);
+    Pump();
+    QtTopLevel* frame = hosts->qt->FrameOf(window->HWindow);
+    ASSERT_NE(frame, nullptr);
+    auto press = [&](int code, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, code, modifiers);
+        QCoreApplication::sendEvent(frame, &event);
+    };
+    press(Qt::Key_Left, Qt::NoModifier);
+    press(Qt::Key_Plus, Qt::ShiftModifier);
+    press(Qt::Key_Minus, Qt::KeypadModifier);
+    press(Qt::Key_O, Qt::ControlModifier);
+    press(Qt::Key_O, Qt::NoModifier); // a letter alone is no key of the window
+    press(Qt::Key_F1, Qt::NoModifier);
+    press(Qt::Key_Left, Qt::AltModifier); // the bar's
+    Pump(5);
+    const std::vector<std::pair<WPARAM, WORD>> expected { { VK_LEFT, 0 }, { VK_ADD, MK_SHIFT },
+        { VK_SUBTRACT, 0 }, { WPARAM('O'), MK_CONTROL }, { VK_F1, 0 } };
+    EXPECT_EQ(window->keys, expected);
+
+    QWidget* client = frame->Client();
+    QWheelEvent turn(QPointF(20, 20), client->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -60),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(client, &turn);
+    Pump(5);
+    EXPECT_EQ(window->wheel, (std::vector<int> { -60 }));
+
+    hosts->scripted->ShowTextList(window->HWindow, "Picked", { "1\tC\tCA", "2\tN\tN" });
+    Pump(5);
+    ASSERT_TRUE(hosts->qt->TextListOpen(window->HWindow));
+    QWidget* list = hosts->qt->TextList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), "Picked");
+    for (QPushButton* button : list->findChildren<QPushButton*>())
+        if (button->text() == "&Copy")
+            button->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\tC\tCA\n2\tN\tN");
+    hosts->scripted->CloseTextList(window->HWindow);
+    Pump(5);
+    EXPECT_FALSE(hosts->qt->TextListOpen(window->HWindow));
+
+    frame->close();
+    Pump();
+    delete window;
+}
+
 TEST_F(QtHostTest, MessageBoxes)
 {
     hosts->scripted->AnswerMessageBox(IDCANCEL);

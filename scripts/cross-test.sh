@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the libraries that need no desktop (geometry, the window services, the model, the
+# structure readers, imaging) and their tests for another processor with Debian's cross compiler,
+# and runs the tests under qemu-user. GoogleTest is built for that processor from Debian's source
+# package first; the readers' and the text's libraries come from the processor's own Debian
+# packages (scripts/deps.sh installs them), and so do the C and C++ run-time libraries that the
+# emulator loads: through the distribution's own multiarch paths, as with the cross compiler's
+# copies (qemu -L) threads hang.
+# Usage: scripts/cross-test.sh aarch64
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+arch=${1:-}
+case "$arch" in
+    aarch64) debian_arch=arm64 ;;
+    *)
+        echo "usage: scripts/cross-test.sh aarch64" >&2
+        exit 2
+        ;;
+esac
+ORBITRAX_CROSS_ARCH=$debian_arch scripts/deps.sh
+
+triplet=$arch-linux-gnu
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+root=$PWD/build/cross-$arch
+mkdir -p "$root"
+
+toolchain=$root/toolchain.cmake
+cat >"$toolchain" <<EOF
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR $arch)
+set(CMAKE_C_COMPILER $triplet-gcc)
+set(CMAKE_CXX_COMPILER $triplet-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE $triplet)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-$arch)
+set(CMAKE_FIND_ROOT_PATH $root/googletest-install)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+EOF
+# pkg-config (fontconfig) reads the processor's own .pc files.
+export PKG_CONFIG_LIBDIR=/usr/lib/$triplet/pkgconfig:/usr/share/pkgconfig
+
+step() { printf '\n== %s\n' "$*"; }
+
+if [ ! -f "$root/googletest-install/lib/libgtest.a" ]; then
+    step "GoogleTest for $arch"
+    cmake -S /usr/src/googletest -B "$root/googletest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$root/googletest-install" >/dev/null
+    cmake --build "$root/googletest" -j "$jobs"
+    cmake --install "$root/googletest" >/dev/null
+fi
+
+step "build for $arch"
+cmake -S . -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBITRAX_WERROR=ON -DORBITRAX_CROSS_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$root/googletest-install" >/dev/null
+cmake --build "$root/build" -j "$jobs"
+
+step "tests under qemu-$arch"
+start=$(date +%s)
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+echo "The $arch tests took $(( $(date +%s) - start )) s under qemu-$arch."
