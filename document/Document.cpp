@@ -21,6 +21,8 @@ bool HasFrames(const Structure& structure)
     case StructureFormat::Pdbqt:
     case StructureFormat::Cml:
         return true;
+    // mmCIF models are coordinate sets of the structure itself (Structure::laterFrames).
+    case StructureFormat::Mmcif:
     case StructureFormat::OwnModel:
     case StructureFormat::Other:
         break;

@@ -3,6 +3,7 @@
 #include "model/ModelFileReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -134,6 +135,8 @@ public:
             return Mode(words, operands);
         if (SameWord(command, "lines"))
             return Lines(words, operands);
+        if (SameWord(command, "colour"))
+            return Colour(words, operands);
         if (SameWord(command, "background"))
             return Background(words, operands);
         if (SameWord(command, "lighting"))
@@ -240,6 +243,16 @@ private:
             view.lines = false;
         else
             return Wrong("lines takes on or off");
+        return true;
+    }
+
+    bool Colour(const std::vector<std::string_view>& words, std::size_t operands)
+    {
+        std::string word = operands == 1 ? std::string(words[1]) : std::string();
+        for (char& c : word)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (operands != 1 || !FindColourScheme(word, view.colourScheme))
+            return Wrong("colour takes default, element, chain, residue, bfactor, rainbow or model");
         return true;
     }
 
@@ -357,6 +370,10 @@ std::string WriteViewText(const ViewState& view, bool withFrame)
     if (withFrame)
         written += "frame "
             + std::to_string(std::clamp<std::int64_t>(view.frame, 0, LargestViewFrame - 1) + 1) + "\n";
+    // Only a scheme other than the file's own is written, so that the views saved before there
+    // were schemes are what Save View still writes.
+    if (view.colourScheme != ColourScheme::Default)
+        written += std::string("colour ") + ColourSchemeName(view.colourScheme) + "\n";
     return written;
 }
 

@@ -133,6 +133,7 @@ ViewState Scene::View() const
     view.colourMode = colourMode;
     view.lines = lineOn;
     view.frame = document != nullptr ? static_cast<std::int64_t>(document->Shown()) : 0;
+    view.colourScheme = colourScheme;
     return view;
 }
 
@@ -147,6 +148,7 @@ SizeOutcome Scene::ApplyView(const ViewState& view, std::int16_t& solid)
     colourMode = view.colourMode;
     ApplyLighting(view.lighting);
     lineOn = view.lines;
+    colourScheme = view.colourScheme;
     camera.zoomLevel = std::clamp(view.zoomStep, Camera::MinZoomLevel, Camera::MaxZoomLevel);
     camera.SetRotation(view.orientation);
     // A picture started in Dither has no palette yet.
@@ -205,6 +207,9 @@ bool Scene::Render(const std::int16_t* clearTo)
             static_cast<std::int16_t>(radius), model->colours[i] });
         spherePlaces.push_back(i);
     }
+    // A fresh picture's depths (Resize) are not those of a cleared one; either is below every sphere.
+    std::int16_t uniform = -32768;
+    backgroundDepth = clearTo == nullptr && canvas.DepthUniform(uniform) ? uniform : std::int16_t(-32768);
     const bool drawn
         = clearTo != nullptr ? rasteriser.ClearAndDraw(canvas, *clearTo) : rasteriser.Draw(canvas);
     renderTimeTotal += GetTickCount() - start;

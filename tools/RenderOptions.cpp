@@ -213,6 +213,7 @@ enum LongOnly : int {
     OptCount,
     OptSpin,
     OptDelay,
+    OptTransparent,
     OptVersion
 };
 
@@ -238,6 +239,7 @@ constexpr option LongOptions[] = {
     { "count", required_argument, nullptr, OptCount },
     { "spin", required_argument, nullptr, OptSpin },
     { "delay", required_argument, nullptr, OptDelay },
+    { "transparent", no_argument, nullptr, OptTransparent },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -273,6 +275,9 @@ bool TakeOption(
         return true;
     case OptLines:
         options.lines = true;
+        return true;
+    case OptTransparent:
+        options.transparent = true;
         return true;
     case OptFormat:
         if (value != "png" && value != "bmp" && value != "gif") {
@@ -434,6 +439,16 @@ bool TakeOption(
     }
 }
 
+// Only a PNG has the alpha a transparent background needs.
+bool FormatFits(const RenderOptions& options, std::string& error)
+{
+    if (options.transparent && (options.format != ImageFormat::Png || options.gif)) {
+        error = "--transparent needs a PNG image";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
@@ -571,7 +586,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         if (!ParseNumberedName(options.outputPath, options.numbered, error))
             return false;
     }
-    return true;
+    return FormatFits(options, error);
 }
 
 std::string NumberedName::For(std::int64_t number) const

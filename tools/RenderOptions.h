@@ -75,6 +75,7 @@ struct RenderOptions {
     bool modeGiven = false;
     std::string settingsPath; // empty: the built-in defaults
     bool lines = false;
+    bool transparent = false; // a PNG whose background is transparent
     std::string saveViewPath; // empty: no view is written
     std::vector<RenderAction> actions;
     std::vector<RenderQuery> queries;
@@ -104,7 +105,7 @@ struct RenderOptions {
 
 inline constexpr char RenderUsage[]
     = "usage: orbitrax-render [--size WxH] [--mode 256|dither] [--settings FILE] [--lines]\n"
-      "                       [--format png|bmp|gif] [--save-view FILE]\n"
+      "                       [--format png|bmp|gif] [--transparent] [--save-view FILE]\n"
       "                       [--view SIDE | --zoom STEP | --turn DX,DY | --rotate X,Y,Z |\n"
       "                        --view-file FILE]...\n"
       "                       [--frame N | --frames A:B[:STEP]] [--count N] [--spin X,Y,Z]\n"
@@ -122,6 +123,7 @@ inline constexpr char RenderHelp[]
       "  --settings FILE     lighting and background from a settings file (default: built-in settings)\n"
       "  --lines             draw the connecting lines over the spheres\n"
       "  --format png|bmp|gif the image format (default: from OUTPUT's extension)\n"
+      "  --transparent       a PNG with alpha: 0 where the picture shows the background, 255 elsewhere\n"
       "  --view SIDE         look from right, left, top, bottom, front or back, as View|From does\n"
       "  --zoom STEP         zoom in, out or back to normal, as View|Zoom does\n"
       "  --turn DX,DY        turn as one mouse drag of DX, DY pixels does\n"
