@@ -6,7 +6,9 @@
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
 // warnings included), 1 when the model, a view file or the settings file could not be read, the
 // whole picture not be made (out of memory) or the image not be written (the output is then left
-// as it was; an output that is the model file is refused), 2 for a usage error.
+// as it was; an output that is the model file is refused), 2 for a usage error (a measurement of
+// an atom the model does not have included). The JSON lines of --pick and --measure go to
+// standard output.
 #include "document/Document.h"
 #include "document/ViewFile.h"
 #include "imaging/ThreadPool.h"
@@ -165,7 +167,7 @@ int WritePicture(Scene& scene, const RenderOptions& options, const std::string& 
         return 1;
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
-    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines;
+    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines && !scene.HasOverlay();
     const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), scene, reason)
                                           : WriteClientPicture(output.Stream(), scene, view.width,
                                               view.height, options.format, reason, options.transparent);
@@ -466,6 +468,14 @@ int Render(RenderOptions& options)
             return 1;
         }
     }
+    for (const RenderQuery& query : options.queries) {
+        std::string error;
+        if (!RunRenderQuery(*scene, document, query, settings.solid, error)) {
+            std::fprintf(stderr, "orbitrax-render: %s\n%s", error.c_str(), RenderUsage);
+            return 2;
+        }
+    }
+    std::fflush(stdout);
     // A render that failed for want of memory has set noPicture.
     if (scene->NoPicture()) {
         PrintNoMemory(options);
