@@ -45,6 +45,13 @@ constexpr const char* StyleNames[] = { "spacefill", "ballstick", "sticks", "wire
 constexpr const char* SchemeNames[]
     = { "default", "element", "chain", "residue", "bfactor", "rainbow", "model" };
 constexpr const char* LabelNames[] = { "none", "element", "name", "residue", "serial" };
+constexpr Named<LabelKind> LabelKinds[] = {
+    { "none", LabelKind::None },
+    { "element", LabelKind::Element },
+    { "name", LabelKind::AtomName },
+    { "residue", LabelKind::Residue },
+    { "serial", LabelKind::Serial },
+};
 constexpr const char* PrintNames[] = { "picks", "measurements", "selection" };
 
 template <std::size_t N> const char* FindName(const char* const (&names)[N], std::string_view word)
@@ -314,32 +321,17 @@ private:
 // What this build lacks to carry the command out; null when it can.
 const char* Missing(const ScriptCommand& command)
 {
-    // FIXME: each of these waits for its feature: true colour, styles, colours for a part of the
-    // structure, a camera centre, and the document's selection, hiding and labels and
-    // Scene::AtomAt for picks. Measurements are printed but not yet drawn over the picture.
+    // FIXME: each of these waits for its feature: styles, colours for a part of the structure,
+    // labels for a part of it (they go with the selection) and a camera centre.
     switch (command.op) {
-    case ScriptOp::TrueColour:
-        return "mode truecolour";
     case ScriptOp::Style:
         return "style";
     case ScriptOp::Colour:
         return command.text.empty() ? nullptr : "colour for a selection";
+    case ScriptOp::Label:
+        return command.text.empty() ? nullptr : "label for a selection";
     case ScriptOp::Centre:
         return "centre";
-    case ScriptOp::Select:
-        return "select";
-    case ScriptOp::Hide:
-        return "hide";
-    case ScriptOp::Show:
-        return "show";
-    case ScriptOp::Label:
-        return "label";
-    case ScriptOp::Pick:
-        return "pick";
-    case ScriptOp::Print:
-        return command.word == "measurements" ? nullptr
-            : command.word == "picks"         ? "print picks"
-                                              : "print selection";
     default:
         return nullptr;
     }
@@ -560,15 +552,24 @@ bool WriteScenePicture(ScriptRun& run, const std::string& path, WriteFormat form
         reason = "a GIF holds the picture without lines: give lines off before it";
         return false;
     }
+    if (format == WriteFormat::Gif && run.scene.HasOverlay()) {
+        reason = "a GIF holds the picture without the selection, labels or measurements drawn over it";
+        return false;
+    }
+    if (format == WriteFormat::Gif && run.view.colourMode == ColourMode::TrueColour) {
+        reason = "a GIF holds 256 colours: give mode 256 or dither before it";
+        return false;
+    }
     OutputFile output;
     if (!output.Open(path, reason))
         return false;
     ImageWrite written = ImageWrite::Failed;
     switch (format) {
     case WriteFormat::Bmp:
-        written = run.view.lines ? WriteClientPicture(
-                      output.Stream(), run.scene, run.view.width, run.view.height, ImageFormat::Bmp, reason)
-                                 : WritePictureBlock(output.Stream(), run.scene, reason);
+        written = run.view.lines || run.scene.HasOverlay()
+            ? WriteClientPicture(
+                output.Stream(), run.scene, run.view.width, run.view.height, ImageFormat::Bmp, reason)
+            : WritePictureBlock(output.Stream(), run.scene, reason);
         break;
     case WriteFormat::Png:
         written = WriteClientPicture(output.Stream(), run.scene, run.view.width, run.view.height,
@@ -690,9 +691,74 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
         }
         measurement.count = command.count;
         run.measurements.push_back(measurement);
+        // Drawn over the picture too, as orbitrax-render --measure draws it.
+        std::int64_t places[4] = {};
+        for (int k = 0; k < command.count; ++k)
+            places[k] = run.document.PlaceOfNumber(command.numbers[k]);
+        (void)run.document.AddMeasurement(
+            std::span<const std::int64_t>(places, static_cast<std::size_t>(command.count)));
+        return true;
+    }
+    case ScriptOp::TrueColour:
+        run.view.colourMode = ColourMode::TrueColour;
+        run.sceneCurrent = false;
+        return true;
+    case ScriptOp::Select:
+    case ScriptOp::Hide:
+    case ScriptOp::Show: {
+        SelectionError mistake;
+        const bool done = command.op == ScriptOp::Select ? run.document.Select(command.text, mistake)
+            : command.op == ScriptOp::Hide               ? run.document.Hide(command.text, mistake)
+                                                         : run.document.Show(command.text, mistake);
+        if (!done)
+            return fail(mistake.Message());
+        // Hidden atoms leave the picture (the view stays as it is); the selection is drawn over it.
+        if (command.op != ScriptOp::Select)
+            run.sceneCurrent = false;
+        return true;
+    }
+    case ScriptOp::Label: {
+        LabelKind kind = LabelKind::None;
+        for (const Named<LabelKind>& row : LabelKinds) {
+            if (command.word == row.name)
+                kind = row.value;
+        }
+        run.document.SetLabels(kind);
+        return true;
+    }
+    case ScriptOp::Pick: {
+        // The atom under the pixel of the picture as it would be written now.
+        std::string reason;
+        if (!SyncScene(run, reason))
+            return fail(reason);
+        const int x = static_cast<int>(command.numbers[0]);
+        const int y = static_cast<int>(command.numbers[1]);
+        PickRecord pick = run.document.Describe(run.scene.AtomAt(x, y));
+        pick.x = x;
+        pick.y = y;
+        run.picks.push_back(pick);
         return true;
     }
     case ScriptOp::Print: {
+        if (command.word == "picks") {
+            for (const PickRecord& pick : run.picks)
+                run.printed += PickJson(pick) + "\n";
+            return true;
+        }
+        if (command.word == "selection") {
+            std::string line = "{\"selection\":[";
+            const char* comma = "";
+            const MoleculeModel* model = run.document.Model();
+            const std::int64_t places = model != nullptr ? static_cast<std::int64_t>(model->placeCount) : 0;
+            for (std::int64_t place = 0; place < places; ++place) {
+                if (run.document.IsSelected(place)) {
+                    line += comma + std::to_string(run.document.NumberOfPlace(place));
+                    comma = ",";
+                }
+            }
+            run.printed += line + "]}\n";
+            return true;
+        }
         for (const ScriptMeasurement& m : run.measurements) {
             AtomPosition at[4];
             for (int k = 0; k < m.count; ++k) {
