@@ -506,6 +506,7 @@ bool ReadViewText(
             return false;
         }
         std::vector<std::string_view> words;
+        words.reserve(split.size());
         for (const CommandWord& word : split)
             words.push_back(word.text);
         if (first) {

@@ -201,7 +201,7 @@ bool Scene::Render(const std::int16_t* clearTo)
         }
     }
     for (int i = 0; trueColours && i < placeCount; ++i) {
-        if (model->colours[i] == EmptyPlace || document->IsHidden(i))
+        if (model->colours[i] == EmptyPlace || (document != nullptr && document->IsHidden(i)))
             continue;
         const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
         const ProjectedPoint image = camera.ProjectPoint(view);
