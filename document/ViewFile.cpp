@@ -134,6 +134,8 @@ public:
             return Mode(words, operands);
         if (SameWord(command, "lines"))
             return Lines(words, operands);
+        if (SameWord(command, "style"))
+            return Style(words, operands);
         if (SameWord(command, "background"))
             return Background(words, operands);
         if (SameWord(command, "lighting"))
@@ -241,6 +243,17 @@ private:
         else
             return Wrong("lines takes on or off");
         return true;
+    }
+
+    bool Style(const std::vector<std::string_view>& words, std::size_t operands)
+    {
+        for (int style = 0; operands == 1 && style < 4; ++style) {
+            if (SameWord(words[1], DrawStyleWords[style])) {
+                view.style = static_cast<DrawStyle>(style);
+                return true;
+            }
+        }
+        return Wrong("style takes spacefill, ballstick, sticks or wireframe");
     }
 
     bool Background(const std::vector<std::string_view>& words, std::size_t operands)
@@ -354,6 +367,9 @@ std::string WriteViewText(const ViewState& view, bool withFrame)
         l.ambient, l.reflect, l.specular, l.highlight, l.lightX, l.lightY, l.lightZ);
     std::string written(
         text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+    // Only a style other than the ball model is written, so that older views read the same.
+    if (view.style != DrawStyle::Spacefill)
+        written += std::string("style ") + DrawStyleWord(view.style) + "\n";
     if (withFrame)
         written += "frame "
             + std::to_string(std::clamp<std::int64_t>(view.frame, 0, LargestViewFrame - 1) + 1) + "\n";

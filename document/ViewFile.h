@@ -12,6 +12,7 @@
 //   zoom STEP                     the zoom step, -4 (out) to 4 (in), 0 normal
 //   mode 256|dither               the colour mode
 //   lines on|off                  the joining lines over the spheres
+//   style spacefill|ballstick|sticks|wireframe   how atoms and bonds are drawn (written unless spacefill)
 //   background R G B              each 0 to 255
 //   lighting ambient A reflect R specular S highlight H light X Y Z
 //                                 any of the five, in any order, each once: ambient, reflect

@@ -199,7 +199,8 @@ enum LongOnly : int {
     OptSpin,
     OptDelay,
     OptMeasure,
-    OptVersion
+    OptVersion,
+    OptStyle
 };
 
 constexpr option LongOptions[] = {
@@ -207,6 +208,7 @@ constexpr option LongOptions[] = {
     { "mode", required_argument, nullptr, OptMode },
     { "settings", required_argument, nullptr, OptSettings },
     { "lines", no_argument, nullptr, OptLines },
+    { "style", required_argument, nullptr, OptStyle },
     { "format", required_argument, nullptr, OptFormat },
     { "view", required_argument, nullptr, OptView },
     { "zoom", required_argument, nullptr, OptZoom },
@@ -256,6 +258,16 @@ bool TakeOption(
     case OptLines:
         options.lines = true;
         return true;
+    case OptStyle:
+        for (int style = 0; style < 4; ++style) {
+            if (value == DrawStyleWords[style]) {
+                options.style = static_cast<DrawStyle>(style);
+                options.styleGiven = true;
+                return true;
+            }
+        }
+        error = "--style takes spacefill, ballstick, sticks or wireframe";
+        return false;
     case OptFormat:
         if (value != "png" && value != "bmp" && value != "gif") {
             error = "--format takes png, bmp or gif";
@@ -470,6 +482,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             return false;
         }
     }
+    if (options.gif && options.style == DrawStyle::Wireframe) {
+        error = "a GIF holds the indexed picture, which has no lines: leave out --style wireframe";
+        return false;
+    }
     if (options.gif && options.lines) {
         error = "a GIF holds the indexed picture, which has no lines: leave out --lines";
         return false;
@@ -588,6 +604,8 @@ bool ApplyViewFile(Scene& scene, const RenderOptions& options, const RenderActio
         view.colourMode = before.colourMode;
     if (options.lines)
         view.lines = true;
+    if (options.styleGiven)
+        view.style = before.style;
     (void)scene.ApplyView(view, solid); // a failure has set noPicture
     return true;
 }

@@ -161,7 +161,8 @@ int WritePicture(Scene& scene, const RenderOptions& options, const std::string& 
         return 1;
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
-    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines;
+    const bool rawPicture
+        = options.format == ImageFormat::Bmp && !view.lines && view.style != DrawStyle::Wireframe;
     const ImageWrite written = rawPicture
         ? WritePictureBlock(output.Stream(), scene, reason)
         : WriteClientPicture(output.Stream(), scene, view.width, view.height, options.format, reason);
@@ -417,6 +418,7 @@ int Render(RenderOptions& options)
     if (OpenStartModel(*scene, document, options.modelPath.c_str(), host) != 0)
         return 1;
     scene->SetLineOn(options.lines);
+    scene->SetStyle(options.style);
 
     // The last frame and a range need the whole index, and so does telling frames of one
     // structure from records of different molecules.
