@@ -196,6 +196,9 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnCommand<&TMoleculeWindow::CMStop>(Stop),
             OnCommand<&TMoleculeWindow::CMHelp>(Help),
             OnCommand<&TMoleculeWindow::CMFileFormat>(FileFormat),
+            OnCommand<&TMoleculeWindow::CMNextMolecule>(NextMolecule),
+            OnCommand<&TMoleculeWindow::CMPreviousMolecule>(PreviousMolecule),
+            OnCommand<&TMoleculeWindow::CMPlayFrames>(PlayFrames),
             OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile),
             OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 1),
             OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 2),
@@ -239,6 +242,8 @@ void TMoleculeWindow::ShowTip(std::uint16_t bit) { ::ShowTip(bit, settings.fyi);
 void TMoleculeWindow::EnableModelCommands(HMENU menu, UINT flag)
 {
     for (const UINT* id = ModelCommandIds; *id != 0; ++id)
+        EnableMenuItem(menu, *id, flag);
+    for (const UINT* id = MoreModelCommandIds; *id != 0; ++id)
         EnableMenuItem(menu, *id, flag);
     if (deviceColours < 255)
         EnableMenuItem(menu, MenuCommand::Colour256, MF_GRAYED);

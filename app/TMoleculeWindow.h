@@ -51,11 +51,22 @@ inline constexpr UINT ModelCommandIds[]
           MenuCommand::ViewTop, MenuCommand::ViewBottom, MenuCommand::ViewFront, MenuCommand::ViewBack,
           MenuCommand::ZoomOut, MenuCommand::ZoomIn, MenuCommand::ZoomNormal, MenuCommand::DrawLines, 0 };
 
+// The commands beyond the classic menus that need a molecule, grayed and enabled with those.
+inline constexpr UINT MoreModelCommandIds[]
+    = { MenuCommand::NextMolecule, MenuCommand::PreviousMolecule, MenuCommand::PlayFrames, 0 };
+
 inline constexpr UINT AnimationTimerId = 1;
 // Posted by set-up when the file the command line names takes long to read: the window shows
 // first, and the read goes on with its progress window once it is on the screen.
 inline constexpr UINT FinishStartReadMessage = WM_USER + 1;
 inline constexpr UINT AnimationPeriod = 100; // milliseconds
+inline constexpr UINT HoverTimerId = 2; // the pointer rests: the tooltip
+inline constexpr UINT HoverDelay = 500; // milliseconds
+inline constexpr UINT PlayTimerId = 3; // View|Play Frames
+inline constexpr UINT PlayPeriod = 100; // milliseconds: ten frames a second
+inline constexpr char FrameTitleFormat[] = "frame %zu of %zu";
+inline constexpr char MoleculeTitleFormat[] = "molecule %zu of %zu";
+inline constexpr char FrameErrorTitle[] = "OrbiTrax";
 inline constexpr int KeyTurnPixels = 10; // an arrow key turns as a drag of this many pixels
 // Between the program's name and the file's in the title: an en dash with a space each side.
 inline constexpr char TitleSeparator[] = " \xE2\x80\x93 "; // UTF-8
@@ -162,6 +173,16 @@ public:
     void CMFileFormat(TMessage& message);
     // One of the files opened last (MenuCommand::RecentFile and after), opened as Open opens it.
     void CMRecentFile(TMessage& message);
+    // The next and the previous molecule of a file of different molecules (an SD file).
+    void CMNextMolecule(TMessage& message);
+    void CMPreviousMolecule(TMessage& message);
+    // Plays the frames of a trajectory on a timer of its own (PlayTimerId), alongside the spin of
+    // Animate, round from the last to the first; a toggle.
+    void CMPlayFrames(TMessage& message);
+    // Shows frame k (0-based) of a trajectory, or molecule k of a file of molecules: the picture,
+    // the title; a record that cannot be read says so and the picture stays. False then.
+    bool ShowRecord(std::size_t k);
+    bool Playing() const { return static_cast<bool>(playTimer); }
 
     // ---- Messages ----
     void WMSize(TMessage& message);
@@ -245,7 +266,13 @@ private:
     void FreeModelBlock();
     // After a SetMenu: the bar just taken off the window is the one to destroy at the end.
     void SwapDetachedMenu(HMENU nowDetached);
-    // The title: the program's name, then the name of the file shown.
+    // A play tick: the next frame, round to the first.
+    void PlayStep();
+    // The records of the file shown: frames (a trajectory) or molecules, and how many.
+    bool HasMolecules() const;
+    void StopPlaying();
+    // The title: the program's name, then the name of the file shown, and the frame or molecule
+    // shown of several.
     void ShowTitle();
     // The File menu lists recentFiles after Apply View, behind a separator of their own.
     void ShowRecentFiles();
@@ -271,6 +298,7 @@ private:
     UniquePen linePen;
     MouseCapture capture; // from a press to its release
     WindowTimer animationTimer; // while animating
+    WindowTimer playTimer; // while the frames play
     std::int32_t deviceColours = 0;
     HMENU mainMenu;
     HMENU stopMenu;

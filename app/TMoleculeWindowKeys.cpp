@@ -5,6 +5,7 @@
 #include "platform/win/UserMenu.h"
 #include "resources/ResourceIds.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -60,6 +61,26 @@ void TMoleculeWindow::WMKeyDown(TMessage& message)
     case VK_F1:
         KeyCommand(MenuCommand::Help);
         return;
+    case VK_NEXT:
+    case VK_PRIOR: {
+        const bool next = message.WParam == VK_NEXT;
+        // Ctrl browses molecules (also the menu items' shortcut); alone, a key steps a frame.
+        if (control)
+            KeyCommand(next ? MenuCommand::NextMolecule : MenuCommand::PreviousMolecule);
+        else if (!HasMolecules() && next && document.Shown() + 1 < document.FrameCount())
+            (void)ShowRecord(document.Shown() + 1);
+        else if (!HasMolecules() && !next && document.Shown() > 0)
+            (void)ShowRecord(document.Shown() - 1);
+        return;
+    }
+    case VK_HOME:
+        if (!HasMolecules() && document.Shown() != 0)
+            (void)ShowRecord(0);
+        return;
+    case VK_END:
+        if (!HasMolecules() && document.Shown() + 1 < document.FrameCount())
+            (void)ShowRecord(document.FrameCount() - 1);
+        return;
     default:
         break;
     }
@@ -99,6 +120,13 @@ void TMoleculeWindow::ShowTitle()
         const std::size_t slash = modelFile.rfind('/');
         title += TitleSeparator;
         title += modelFile.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (const std::size_t count = document.FrameCount(); count > 1) {
+            char shown[64];
+            std::snprintf(shown, sizeof shown, HasMolecules() ? MoleculeTitleFormat : FrameTitleFormat,
+                document.Shown() + 1, count);
+            title += TitleSeparator;
+            title += shown;
+        }
     }
     if (GetWindowTextString(HWindow) != title)
         SetWindowText(HWindow, title.c_str());
@@ -143,6 +171,7 @@ void TMoleculeWindow::CMRecentFile(TMessage& message)
 void TMoleculeWindow::NoteModelFile(const char* path, std::int16_t status)
 {
     if (status == 0) {
+        StopPlaying();
         modelFile = path;
         // The list names the file wherever the program is started next.
         std::error_code error;

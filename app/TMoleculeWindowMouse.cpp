@@ -128,6 +128,10 @@ void TMoleculeWindow::CMStop(TMessage&)
 
 void TMoleculeWindow::WMTimer(TMessage& message)
 {
+    if (message.WParam == PlayTimerId) {
+        PlayStep();
+        return;
+    }
     // Only the animation's timer steps the animation; another's tick is passed on.
     if (message.WParam != AnimationTimerId) {
         DefWndProc(message);

@@ -39,7 +39,8 @@ void TMoleculeWindow::CMSaveView(TMessage&)
         view.width = client.right;
         view.height = client.bottom;
     }
-    const std::string text = WriteViewText(view);
+    // The frame shown, for a file that has several.
+    const std::string text = WriteViewText(view, document.FrameCount() > 1);
     std::string reason;
     OutputFile output;
     bool written = output.Open(path, reason);
@@ -96,8 +97,19 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
     GetClientRect(HWindow, &client);
     view.width = client.right;
     view.height = client.bottom;
+    // The view's frame is the document's: moved there first, so the picture made below shows it. A
+    // frame the file does not have says so, and the rest of the view applies.
+    if (read.frameGiven && view.frame >= 0 && static_cast<std::size_t>(view.frame) != document.Shown()) {
+        // Only a frame the index has not reached yet is waited for.
+        if (static_cast<std::size_t>(view.frame) >= document.FrameCount())
+            document.WaitForFrames();
+        const FrameStatus status = document.GoTo(static_cast<std::size_t>(view.frame));
+        if (!status.ok)
+            MessageBox(HWindow, status.message.c_str(), FrameErrorTitle, MB_ICONEXCLAMATION);
+    }
     const SizeOutcome outcome = scene.ApplyView(view, settings.solid);
     InvalidateRect(HWindow, nullptr, TRUE);
     if (outcome == SizeOutcome::OutOfMemory)
         ReportNoPictureMemory();
+    ShowTitle();
 }

@@ -21,6 +21,8 @@ bool HasFrames(const Structure& structure)
     case StructureFormat::Pdbqt:
     case StructureFormat::Cml:
         return true;
+    // mmCIF models are coordinate sets of the structure itself (Structure::laterFrames).
+    case StructureFormat::Mmcif:
     case StructureFormat::OwnModel:
     case StructureFormat::Other:
         break;
@@ -41,18 +43,21 @@ constexpr std::uint64_t LongFileBytes = std::uint64_t { 32 } << 20;
 
 // Frame 1's text of a long XYZ or SD file, as the frame index finds it; false for any other file
 // (or when the index cannot tell), which is then read whole.
-bool ReadFirstFrameText(const char* path, GrowableArray<char>& text)
+// The trajectory that found it goes on indexing, for the document to keep.
+bool ReadFirstFrameText(const char* path, GrowableArray<char>& text, std::unique_ptr<Trajectory>& opened)
 {
     std::error_code error;
     if (path == nullptr || std::filesystem::file_size(path, error) < LongFileBytes || error)
         return false;
-    Trajectory frames;
+    opened.reset(new (std::nothrow) Trajectory());
     ReadProblem problem;
-    if (!frames.Open(path, problem)
-        || (frames.Format() != FrameFormat::Xyz && frames.Format() != FrameFormat::Sdf))
+    if (!opened || !opened->Open(path, problem)
+        || (opened->Format() != FrameFormat::Xyz && opened->Format() != FrameFormat::Sdf)
+        || !opened->Start()) {
+        opened.reset();
         return false;
-    if (!frames.Start())
-        return false;
+    }
+    Trajectory& frames = *opened;
     FrameRecord record;
     // Only a frame that begins the file keeps the readers' line numbers those of the file.
     if (!frames.Index().WaitForFrame(0, record) || record.offset != 0 || record.end > MaxStructureFileBytes)
@@ -69,11 +74,12 @@ std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::
 {
     assert(model != nullptr && "Document::Open: give the document its model first (SetModel)");
     GrowableArray<char> first;
-    const std::int16_t status = ReadFirstFrameText(path, first)
+    std::unique_ptr<Trajectory> frames;
+    const std::int16_t status = ReadFirstFrameText(path, first, frames)
         ? ReadStructureText({ first.Data(), first.Size() }, BaseName(path), *model, host, &structure)
         : ReadStructureFile(path, *model, host, cancel, &structure);
     if (status == 0)
-        OpenFrames(path);
+        OpenFrames(path, std::move(frames));
     return status;
 }
 
@@ -82,11 +88,11 @@ std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, M
     assert(model != nullptr && "Document::OpenText: give the document its model first (SetModel)");
     const std::int16_t status = ReadStructureText(bytes, name, *model, host, &structure);
     if (status == 0)
-        OpenFrames(nullptr); // frames are read from a file
+        OpenFrames(nullptr, nullptr); // frames are read from a file
     return status;
 }
 
-void Document::OpenFrames(const char* path)
+void Document::OpenFrames(const char* path, std::unique_ptr<Trajectory> opened)
 {
     trajectory.reset();
     frame = 0;
@@ -95,7 +101,11 @@ void Document::OpenFrames(const char* path)
     frameName = path != nullptr ? std::string(BaseName(path)) : std::string();
     if (path == nullptr || !FromStructureFile() || !HasFrames(structure))
         return;
-    std::unique_ptr<Trajectory> opened(new (std::nothrow) Trajectory());
+    if (opened) {
+        trajectory = std::move(opened);
+        return;
+    }
+    opened.reset(new (std::nothrow) Trajectory());
     ReadProblem problem;
     // A file that cannot be opened as frames (gone meanwhile, out of memory) is shown as the one
     // structure read.

@@ -112,7 +112,7 @@ public:
 
 private:
     FrameStatus FrameProblem(const ReadProblem& problem) const;
-    void OpenFrames(const char* path);
+    void OpenFrames(const char* path, std::unique_ptr<Trajectory> opened);
 
     MoleculeModel* model = nullptr;
     Structure structure;

@@ -3,6 +3,7 @@
 #include "model/ModelFileReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -136,6 +137,8 @@ public:
             return Lines(words, operands);
         if (SameWord(command, "style"))
             return Style(words, operands);
+        if (SameWord(command, "colour"))
+            return Colour(words, operands);
         if (SameWord(command, "background"))
             return Background(words, operands);
         if (SameWord(command, "lighting"))
@@ -256,6 +259,16 @@ private:
         return Wrong("style takes spacefill, ballstick, sticks or wireframe");
     }
 
+    bool Colour(const std::vector<std::string_view>& words, std::size_t operands)
+    {
+        std::string word = operands == 1 ? std::string(words[1]) : std::string();
+        for (char& c : word)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (operands != 1 || !FindColourScheme(word, view.colourScheme))
+            return Wrong("colour takes default, element, chain, residue, bfactor, rainbow or model");
+        return true;
+    }
+
     bool Background(const std::vector<std::string_view>& words, std::size_t operands)
     {
         long rgb[3] = {};
@@ -373,6 +386,10 @@ std::string WriteViewText(const ViewState& view, bool withFrame)
     if (withFrame)
         written += "frame "
             + std::to_string(std::clamp<std::int64_t>(view.frame, 0, LargestViewFrame - 1) + 1) + "\n";
+    // Only a scheme other than the file's own is written, so that the views saved before there
+    // were schemes are what Save View still writes.
+    if (view.colourScheme != ColourScheme::Default)
+        written += std::string("colour ") + ColourSchemeName(view.colourScheme) + "\n";
     return written;
 }
 

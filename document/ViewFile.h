@@ -13,6 +13,8 @@
 //   mode 256|dither               the colour mode
 //   lines on|off                  the joining lines over the spheres
 //   style spacefill|ballstick|sticks|wireframe   how atoms and bonds are drawn (written unless spacefill)
+//   colour SCHEME                 the true-colour picture's colour scheme (ColourScheme.h):
+//                                 default, element, chain, residue, bfactor, rainbow or model
 //   background R G B              each 0 to 255
 //   lighting ambient A reflect R specular S highlight H light X Y Z
 //                                 any of the five, in any order, each once: ambient, reflect
@@ -21,7 +23,8 @@
 //
 // WriteViewText writes every part of the view, the orientation with the shortest digits that read
 // back to the same floats, so that a saved view gives back the same picture byte for byte; the
-// frame only when asked (for a file of more than one frame), so that other views read as before.
+// frame only when asked (for a file of more than one frame) and the colour scheme only when it is
+// not the default, so that other views read as before.
 // A mistake gives "FILE:LINE: what is wrong" and the view is left exactly as it was.
 #pragma once
 

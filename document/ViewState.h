@@ -9,6 +9,7 @@
 // command of the view file (ViewFile.h), and a part of Scene::View and Scene::ApplyView.
 #pragma once
 
+#include "document/ColourScheme.h"
 #include "geometry/Camera.h"
 #include "geometry/Matrix4.h"
 #include "imaging/ColourMode.h"
@@ -38,4 +39,5 @@ struct ViewState {
     // The frame shown of a file of several frames, 0-based (the view file says it 1-based). The
     // document holds the frames: whoever applies a view moves the document to it.
     std::int64_t frame = 0;
+    ColourScheme colourScheme = ColourScheme::Default; // the atoms' colours in true colour
 };

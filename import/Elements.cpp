@@ -221,3 +221,17 @@ std::int16_t ElementColour(int z)
         return Cyan;
     }
 }
+
+namespace {
+
+constexpr std::uint32_t ElementRgbTable[ElementCount + 1] = {
+#include "import/ElementColours.inc"
+};
+
+} // namespace
+
+std::uint32_t ElementRgb(int z)
+{
+    const std::uint32_t colour = ElementRgbTable[z >= 0 && z <= ElementCount ? z : 0];
+    return colour <= 0xFFFFFFu ? colour : ElementRgbTable[0];
+}

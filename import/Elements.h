@@ -26,3 +26,8 @@ double CovalentRadius(int z);
 // The ball colour index (0..7 as in ColourNames): C and H WHITE, N BLUE, O RED, S YELLOW,
 // P MAGENTA, F Cl Br I GREEN, every other element CYAN.
 std::int16_t ElementColour(int z);
+
+// The element's 24-bit colour (0xRRGGBB) from the Blue Obelisk Data Repository (bodr,
+// elements.xml, bo:elementColor; import/ElementColours.inc, written by
+// tools/make_element_colours.py); the data's dummy atom's colour outside 1..ElementCount.
+std::uint32_t ElementRgb(int z);

@@ -179,7 +179,7 @@ StructureFormat DetectFormat(std::string_view text, std::string_view fileName)
     bool dataBlock = false;
     bool atomSite = false;
     TextLines all(text);
-    while (all.Next(line) && !(own && pdb && dataBlock)) {
+    while (all.Next(line) && !(own && pdb && dataBlock) && !(dataBlock && atomSite)) {
         const LineTokens tokens = Tokenise(line);
         own = own || IsOwnRecord(tokens);
         if (!pdb && IsPdbCoordinateRecord(line)) {
@@ -202,7 +202,7 @@ StructureFormat DetectFormat(std::string_view text, std::string_view fileName)
     }
     // mmCIF's atom_site rows begin with ATOM and HETATM too.
     if (dataBlock && atomSite)
-        return StructureFormat::Other;
+        return StructureFormat::Mmcif;
     if (pdb && (!own || pdbName || pdbqtName))
         return pdbqt || pdbqtName ? StructureFormat::Pdbqt : StructureFormat::Pdb;
     if (own)

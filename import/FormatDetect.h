@@ -5,7 +5,7 @@
 //   2. line 4 carries V2000 or V3000, or (from writers that leave the version out) holds the
 //      counts in columns 1-6 with line 5 an atom line in its columns: an MDL molfile or SD file;
 //   3. line 1 holds one whole number and nothing else: XYZ;
-//   4. a line beginning "data_" and one beginning "_atom_site.": mmCIF, for Open Babel;
+//   4. a line beginning "data_" and one beginning "_atom_site.": mmCIF;
 //   5. records of our own model format (ATOM with seven tokens ending in a colour name, LINE with
 //      three) and PDB coordinate records ("ATOM  " or "HETATM" in columns 1-6 with numbers in
 //      columns 31-54): whichever the file has; a file with both is PDB when named .pdb, .ent or
@@ -23,6 +23,6 @@
 
 #include <string_view>
 
-enum class StructureFormat { OwnModel, Xyz, Mdl, Pdb, Pdbqt, Cml, Other };
+enum class StructureFormat { OwnModel, Xyz, Mdl, Pdb, Pdbqt, Cml, Mmcif, Other };
 
 StructureFormat DetectFormat(std::string_view text, std::string_view fileName);

@@ -103,6 +103,8 @@ std::uint32_t Structure::Columns() const
     has(formalCharge.Size(), FormalChargeColumn);
     has(label.Size(), LabelColumn);
     has(chainNumber.Size(), ChainNumberColumn);
+    has(labelChain.Size(), LabelChainColumn);
+    has(labelResidueNumber.Size(), LabelResidueNumberColumn);
     return columns;
 }
 
@@ -141,6 +143,10 @@ StructureAtomRecord Structure::Record(std::size_t atom) const
         record.label = names.Name(label[atom]);
     if (columns & ChainNumberColumn)
         record.chainNumber = chainNumber[atom];
+    if (columns & LabelChainColumn)
+        record.labelChain = names.Name(labelChain[atom]);
+    if (columns & LabelResidueNumberColumn)
+        record.labelResidueNumber = labelResidueNumber[atom];
     return record;
 }
 
@@ -150,5 +156,5 @@ std::size_t Structure::AtomBytes() const
         + HeldBytes(label) + HeldBytes(alternateLocation) + HeldBytes(insertionCode)
         + HeldBytes(residueNumber) + HeldBytes(serial) + HeldBytes(chainNumber) + HeldBytes(occupancy)
         + HeldBytes(bFactor) + HeldBytes(formalCharge) + HeldBytes(laterFrames) + HeldBytes(namedByBondTable)
-        + names.Bytes();
+        + HeldBytes(labelChain) + HeldBytes(labelResidueNumber) + names.Bytes();
 }

@@ -172,15 +172,18 @@ enum StructureColumn : std::uint32_t {
     // PDB: which chain of the file, counted from 0: a new one after each TER record and where
     // the chain id changes, so that a file of more chains than its one-letter ids keeps them apart.
     ChainNumberColumn = 1u << 11,
+    // mmCIF: the label asym id and label seq id beside the author's (chain, residue number).
+    LabelChainColumn = 1u << 12,
+    LabelResidueNumberColumn = 1u << 13,
 };
 
 // One atom's records, as the columns give them (defaults where a column is absent).
 struct StructureAtomRecord {
     std::int32_t element = 0;
     double x = 0, y = 0, z = 0;
-    std::string_view atomName, residueName, chain, label;
+    std::string_view atomName, residueName, chain, label, labelChain;
     char alternateLocation = ' ', insertionCode = ' ';
-    std::int32_t residueNumber = 0, serial = 0, chainNumber = 0;
+    std::int32_t residueNumber = 0, serial = 0, chainNumber = 0, labelResidueNumber = 0;
     float occupancy = 0, bFactor = 0;
     std::int8_t formalCharge = 0;
 };
@@ -197,9 +200,9 @@ struct Structure {
 
     // The per-atom columns (StructureColumn), each empty or one entry per atom.
     NamePool names;
-    GrowableArray<std::uint32_t> atomName, residueName, chain, label; // ids in names
+    GrowableArray<std::uint32_t> atomName, residueName, chain, label, labelChain; // ids in names
     GrowableArray<char> alternateLocation, insertionCode; // ' ' for none
-    GrowableArray<std::int32_t> residueNumber, serial, chainNumber;
+    GrowableArray<std::int32_t> residueNumber, serial, chainNumber, labelResidueNumber;
     GrowableArray<float> occupancy, bFactor;
     GrowableArray<std::int8_t> formalCharge;
 

@@ -4,6 +4,7 @@
 #include "import/FormatDetect.h"
 #include "import/Gzip.h"
 #include "import/ImportMessages.h"
+#include "import/MmcifReader.h"
 #include "import/OpenBabel.h"
 #include "import/Readers.h"
 #include "model/ModelFileReader.h"
@@ -53,6 +54,8 @@ bool ReadByFormat(StructureFormat format, std::string_view text, Structure& stru
         return ReadPdbqt(text, structure, problem);
     case StructureFormat::Cml:
         return ReadCml(text, structure, problem);
+    case StructureFormat::Mmcif:
+        return ReadMmcif(text, structure, problem);
     case StructureFormat::OwnModel:
     case StructureFormat::Other:
         break;

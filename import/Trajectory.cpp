@@ -343,6 +343,7 @@ bool Trajectory::Prepare(std::string_view name, ReadProblem& problem)
         xmlInitParser();
         break;
     case StructureFormat::OwnModel:
+    case StructureFormat::Mmcif:
     case StructureFormat::Other:
         return Fail(problem, 0, "frames are read from XYZ, PDB, PDBQT, SD and CML files only");
     }

@@ -1,5 +1,6 @@
 #include "render/PictureFile.h"
 
+#include "imaging/BufferLocks.h"
 #include "platform/win/Gdi.h"
 #include "render/Scene.h"
 
@@ -68,10 +69,11 @@ png_voidp PngMalloc(png_structp png, png_alloc_size_t size)
 void PngFree(png_structp, png_voidp block) { std::free(block); }
 
 // The rows, after the set-up. A failure inside libpng jumps back to WriteSurfacePng.
-void WritePngRows(png_structp png, png_infop info, const Surface& surface)
+void WritePngRows(png_structp png, png_infop info, const Surface& surface, bool alpha)
 {
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width), static_cast<png_uint_32>(surface.height),
-        8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // "Sub" alone: flat backgrounds and smooth shading become runs of zeros and small values,
     // which deflate fast and small; the adaptive choice costs time and gains little here.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
@@ -79,11 +81,16 @@ void WritePngRows(png_structp png, png_infop info, const Surface& surface)
     png_write_info(png, info);
     // A pixel 0xFFRRGGBB lies in memory as blue, green, red, filler on a little-endian machine
     // (reorder, drop the filler after) and as filler, red, green, blue on a big-endian one.
+    // With alpha the filler is the alpha: kept, and moved after the colour on a big-endian machine.
     if constexpr (std::endian::native == std::endian::little) {
         png_set_bgr(png);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
+        if (!alpha)
+            png_set_filler(png, 0, PNG_FILLER_AFTER);
     } else {
-        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+        if (alpha)
+            png_set_swap_alpha(png);
+        else
+            png_set_filler(png, 0, PNG_FILLER_BEFORE);
     }
     for (int y = 0; y < surface.height; ++y) {
         // libpng takes the row as not const but leaves it as it is.
@@ -139,7 +146,7 @@ ImageWrite WriteSurfaceBmp24(std::FILE* file, const Surface& surface, std::strin
     return ImageWrite::Done;
 }
 
-ImageWrite WriteSurfacePng(std::FILE* file, const Surface& surface, std::string& reason)
+ImageWrite WriteSurfacePng(std::FILE* file, const Surface& surface, std::string& reason, bool alpha)
 {
     if (surface.width <= 0 || surface.height <= 0) {
         reason = "no picture";
@@ -170,13 +177,68 @@ ImageWrite WriteSurfacePng(std::FILE* file, const Surface& surface, std::string&
         return ImageWrite::Failed;
     }
     png_set_write_fn(png, &state, PngWrite, PngFlush);
-    WritePngRows(png, info, surface);
+    WritePngRows(png, info, surface, alpha);
     png_destroy_write_struct(&png, &info);
     return ImageWrite::Done;
 }
 
-ImageWrite WriteClientPicture(
-    std::FILE* file, Scene& scene, int clientWidth, int clientHeight, ImageFormat format, std::string& reason)
+bool MarkPictureBackground(Scene& scene, Surface& client)
+{
+    if (scene.NoPicture())
+        return false;
+    SphereCanvas& canvas = scene.Canvas();
+    const int width = canvas.DibBitmap::Width();
+    const int height = canvas.DibBitmap::Height();
+    const int bits = canvas.BitsPerPixel();
+    if (canvas.DepthBuffer::Width() != width || canvas.DepthBuffer::Height() != height
+        || (bits != 4 && bits != 8 && bits != 24))
+        return false;
+    const CanvasBuffersUnlock unlockPicture(canvas);
+    const std::int16_t* depths = canvas.DepthBuffer::At(0, 0);
+    const auto* block = static_cast<const BYTE*>(canvas.DibBitmap::Memory().Lock());
+    const BYTE* rows = canvas.Bits();
+    if (depths == nullptr || block == nullptr || rows == nullptr)
+        return false;
+    const BYTE* table = block + DibBitmap::HeaderBytes; // blue, green, red, reserved
+    const auto entry = [table](int index) {
+        const BYTE* e = table + static_cast<std::ptrdiff_t>(4 * index);
+        return static_cast<std::uint32_t>(e[2]) << 16 | static_cast<std::uint32_t>(e[1]) << 8 | e[0];
+    };
+    const std::int16_t background = scene.BackgroundDepth();
+    const auto stride = static_cast<std::size_t>(canvas.Stride());
+    for (int sy = 0; sy < client.height; ++sy) {
+        std::uint32_t* out = client.Row(sy);
+        // Screen rows count down from the top, the picture's rows up from its bottom.
+        const int y = height - 1 - sy;
+        for (int x = 0; x < client.width; ++x) {
+            bool shown = true;
+            if (y >= 0 && x < width) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
+                    + static_cast<std::size_t>(x);
+                if (depths[at] == background) {
+                    const BYTE* row = rows + static_cast<std::size_t>(y) * stride;
+                    std::uint32_t own = 0;
+                    if (bits == 8) {
+                        own = entry(row[x]);
+                    } else if (bits == 4) {
+                        const BYTE pair = row[x >> 1];
+                        own = entry((x & 1) != 0 ? pair & 0x0F : pair >> 4);
+                    } else {
+                        const BYTE* p = row + static_cast<std::ptrdiff_t>(3 * x);
+                        own = static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8
+                            | p[0];
+                    }
+                    shown = (out[x] & 0xFFFFFFu) != own;
+                }
+            }
+            out[x] = (out[x] & 0xFFFFFFu) | (shown ? 0xFF000000u : 0u);
+        }
+    }
+    return true;
+}
+
+ImageWrite WriteClientPicture(std::FILE* file, Scene& scene, int clientWidth, int clientHeight,
+    ImageFormat format, std::string& reason, bool transparent)
 {
     Surface client;
     if (!client.TryResize(clientWidth, clientHeight, PixelFromColour(RGB(0, 0, 0))))
@@ -186,6 +248,11 @@ ImageWrite WriteClientPicture(
         return ImageWrite::NoMemory;
     scene.Paint(dc);
     DeleteSurfaceDC(dc);
-    return format == ImageFormat::Png ? WriteSurfacePng(file, client, reason)
-                                      : WriteSurfaceBmp24(file, client, reason);
+    if (format != ImageFormat::Png)
+        return WriteSurfaceBmp24(file, client, reason);
+    if (transparent && !MarkPictureBackground(scene, client)) {
+        reason = "the picture's depths are not there to find its background";
+        return ImageWrite::Failed;
+    }
+    return WriteSurfacePng(file, client, reason, transparent);
 }

@@ -7,7 +7,13 @@
 //   header, so the file holds the picture's memory block byte for byte.
 // - WriteSurfaceBmp24: a 32-bit surface as a 24-bit bottom-up BMP (blue, green, red; rows padded
 //   to 4 bytes).
-// - WriteSurfacePng: a 32-bit surface as an 8-bit RGB PNG, through libpng.
+// - WriteSurfacePng: a 32-bit surface as an 8-bit RGB PNG, through libpng; with alpha an RGBA
+//   one whose alpha is each pixel's top byte.
+// - MarkPictureBackground: the alpha of a transparent picture. On a client surface the scene was
+//   painted onto, each pixel's top byte becomes 0 where the picture shows its background (the
+//   depth buffer holds the depth the render started from, and the paint left the picture's own
+//   pixel there: no line, mark or text covers it), 255 elsewhere; the same rule in every colour
+//   mode. False, the surface unchanged, when the picture has no depths or is not there.
 // Surfaces hold 0xFFRRGGBB pixels, top row first.
 #pragma once
 
@@ -31,6 +37,10 @@ enum class ImageWrite {
 [[nodiscard]] ImageWrite WritePackedDibBmp(
     std::FILE* file, const std::uint8_t* block, std::size_t blockBytes, std::string& reason);
 [[nodiscard]] ImageWrite WriteSurfaceBmp24(std::FILE* file, const Surface& surface, std::string& reason);
-[[nodiscard]] ImageWrite WriteSurfacePng(std::FILE* file, const Surface& surface, std::string& reason);
+[[nodiscard]] ImageWrite WriteSurfacePng(
+    std::FILE* file, const Surface& surface, std::string& reason, bool alpha = false);
+[[nodiscard]] bool MarkPictureBackground(Scene& scene, Surface& client);
+// transparent: a PNG with alpha, the background 0 (MarkPictureBackground); a BMP has no alpha
+// and is written opaque.
 [[nodiscard]] ImageWrite WriteClientPicture(std::FILE* file, Scene& scene, int clientWidth, int clientHeight,
-    ImageFormat format, std::string& reason);
+    ImageFormat format, std::string& reason, bool transparent = false);

@@ -132,6 +132,7 @@ ViewState Scene::View() const
     view.lines = lineOn;
     view.style = style;
     view.frame = document != nullptr ? static_cast<std::int64_t>(document->Shown()) : 0;
+    view.colourScheme = colourScheme;
     return view;
 }
 
@@ -147,6 +148,7 @@ SizeOutcome Scene::ApplyView(const ViewState& view, std::int16_t& solid)
     ApplyLighting(view.lighting);
     lineOn = view.lines;
     style = view.style;
+    colourScheme = view.colourScheme;
     camera.zoomLevel = std::clamp(view.zoomStep, Camera::MinZoomLevel, Camera::MaxZoomLevel);
     camera.SetRotation(view.orientation);
     // A picture started in Dither has no palette yet.
@@ -265,6 +267,9 @@ bool Scene::Render(const std::int16_t* clearTo)
         spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
             static_cast<std::int16_t>(radius), model->colours[i] });
     }
+    // A fresh picture's depths (Resize) are not those of a cleared one; either is below every sphere.
+    std::int16_t uniform = -32768;
+    backgroundDepth = clearTo == nullptr && canvas.DepthUniform(uniform) ? uniform : std::int16_t(-32768);
     if (style == DrawStyle::BallStick || style == DrawStyle::Sticks)
         AddBondCylinders(bondRadius);
     const bool drawn

@@ -105,6 +105,10 @@ public:
     void SetColourMode(ColourMode mode) { colourMode = mode; }
     HPALETTE Palette() const { return palette.get(); }
 
+    // The true-colour picture's colour scheme; the next render in that mode shows the change.
+    ColourScheme Scheme() const { return colourScheme; }
+    void SetColourScheme(ColourScheme scheme) { colourScheme = scheme; }
+
     // The lighting last given to ApplyLighting.
     const Lighting& GetLighting() const { return lighting; }
 
@@ -113,6 +117,10 @@ public:
     // The off-screen picture, for the owners that copy it (paint, clipboard, picture files).
     SphereCanvas& Canvas() { return canvas; }
     const SphereCanvas& Canvas() const { return canvas; }
+
+    // The depth the picture's pixels held before the last render drew into them: a pixel that
+    // still holds it shows the background (no sphere depth equals it).
+    std::int16_t BackgroundDepth() const { return backgroundDepth; }
 
     // True while no picture could be made for the current size.
     bool NoPicture() const { return noPicture; }
@@ -236,6 +244,8 @@ private:
     bool noPicture = true; // no picture could be made for the current size
     bool animating = false; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;
+    ColourScheme colourScheme = ColourScheme::Default;
+    std::int16_t backgroundDepth = -32768; // the cleared depth of the last render
     UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
     float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal
     float spinY = 0.0f; // and vertical

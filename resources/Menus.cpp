@@ -24,6 +24,8 @@ MenuResource MoleculeMenuResource()
         Popup("&File",
             { Command("&Open...", Open), Command("&Save Picture...\tCtrl+S", SavePicture),
                 Command("Save &View...", SaveView), Command("Apply Vie&w...", ApplyView), Separator(),
+                Command("&Next Molecule\tCtrl+PgDown", NextMolecule),
+                Command("P&revious Molecule\tCtrl+PgUp", PreviousMolecule), Separator(),
                 Command("E&xit", Exit), Separator(), Command("&About", About) }),
         Popup("&Edit",
             { Command("&Copy", Copy), Separator(), Command("&Surface", Surface),
@@ -36,7 +38,8 @@ MenuResource MoleculeMenuResource()
                       Command("&Front\t+Z", ViewFront), Command("B&ack\t-Z", ViewBack) }),
                 Popup("&Zoom",
                     { Command("&Out", ZoomOut), Command("&In", ZoomIn), Command("&Normal", ZoomNormal) }),
-                Command("&Animate", Animate), Command("&Draw Lines", DrawLines) }),
+                Command("&Animate", Animate), Command("&Draw Lines", DrawLines), Separator(),
+                Command("&Play Frames", PlayFrames) }),
         // The help menu sits at the right end of the bar.
         Popup("&Help",
             { Command("&Help", Help), Command("&File Format", FileFormat), Separator(),

@@ -30,6 +30,11 @@ inline constexpr UINT ApplyView = 111;
 inline constexpr UINT About = 107;
 // The files opened last, listed in the File menu: RecentFile + 0 is the newest.
 inline constexpr UINT RecentFile = 120;
+// Files of several records: the molecules of an SD file of different molecules, the frames of a
+// trajectory.
+inline constexpr UINT NextMolecule = 130;
+inline constexpr UINT PreviousMolecule = 131;
+inline constexpr UINT PlayFrames = 330;
 inline constexpr UINT Surface = 205;
 inline constexpr UINT ViewRight = 301;
 inline constexpr UINT ViewLeft = 302;

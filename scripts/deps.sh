@@ -8,8 +8,13 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libgl-dev zlib1g-dev libxml2-dev fonts-dejavu-core
+    # mmCIF: the CIF grammar (header-only) and the parser library it is written for; the gemmi
+    # program converts the PDB fixtures to mmCIF in the tests and is compared in bench/
+    gemmi-dev tao-pegtl-dev gemmi
     xvfb xauth xdotool imagemagick
     chemical-structures-data
+    # the Blue Obelisk data, the source the element colour table is checked against
+    bodr
     # orbitrax-render writes PNG through libpng; the viewer runs natively on Wayland
     libpng-dev qt6-wayland
     # animated GIFs of the indexed pictures

@@ -199,6 +199,7 @@ enum LongOnly : int {
     OptSpin,
     OptDelay,
     OptMeasure,
+    OptTransparent,
     OptVersion,
     OptStyle
 };
@@ -222,6 +223,7 @@ constexpr option LongOptions[] = {
     { "spin", required_argument, nullptr, OptSpin },
     { "delay", required_argument, nullptr, OptDelay },
     { "measure", required_argument, nullptr, OptMeasure },
+    { "transparent", no_argument, nullptr, OptTransparent },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -268,6 +270,9 @@ bool TakeOption(
         }
         error = "--style takes spacefill, ballstick, sticks or wireframe";
         return false;
+    case OptTransparent:
+        options.transparent = true;
+        return true;
     case OptFormat:
         if (value != "png" && value != "bmp" && value != "gif") {
             error = "--format takes png, bmp or gif";
@@ -387,6 +392,16 @@ bool TakeOption(
     }
 }
 
+// Only a PNG has the alpha a transparent background needs.
+bool FormatFits(const RenderOptions& options, std::string& error)
+{
+    if (options.transparent && (options.format != ImageFormat::Png || options.gif)) {
+        error = "--transparent needs a PNG image";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
@@ -499,7 +514,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         if (!ParseNumberedName(options.outputPath, options.numbered, error))
             return false;
     }
-    return true;
+    return FormatFits(options, error);
 }
 
 std::string NumberedName::For(std::int64_t number) const

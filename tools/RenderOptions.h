@@ -66,6 +66,7 @@ struct RenderOptions {
     bool lines = false;
     DrawStyle style = DrawStyle::Spacefill;
     bool styleGiven = false;
+    bool transparent = false; // a PNG whose background is transparent
     std::string saveViewPath; // empty: no view is written
     std::vector<RenderAction> actions;
 
@@ -95,7 +96,7 @@ struct RenderOptions {
 inline constexpr char RenderUsage[]
     = "usage: orbitrax-render [--size WxH] [--mode 256|dither] [--settings FILE] [--lines]\n"
       "                       [--style spacefill|ballstick|sticks|wireframe]\n"
-      "                       [--format png|bmp|gif] [--save-view FILE]\n"
+      "                       [--format png|bmp|gif] [--transparent] [--save-view FILE]\n"
       "                       [--view SIDE | --zoom STEP | --turn DX,DY | --rotate X,Y,Z |\n"
       "                        --view-file FILE]...\n"
       "                       [--frame N | --frames A:B[:STEP]] [--count N] [--spin X,Y,Z]\n"
@@ -113,6 +114,7 @@ inline constexpr char RenderHelp[]
       "  --style STYLE       spacefill (the ball model, default), ballstick (small balls and\n"
       "                      sticks), sticks, or wireframe (the bonds as lines)\n"
       "  --format png|bmp|gif the image format (default: from OUTPUT's extension)\n"
+      "  --transparent       a PNG with alpha: 0 where the picture shows the background, 255 elsewhere\n"
       "  --view SIDE         look from right, left, top, bottom, front or back, as View|From does\n"
       "  --zoom STEP         zoom in, out or back to normal, as View|Zoom does\n"
       "  --turn DX,DY        turn as one mouse drag of DX, DY pixels does\n"

@@ -163,9 +163,9 @@ int WritePicture(Scene& scene, const RenderOptions& options, const std::string& 
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
     const bool rawPicture
         = options.format == ImageFormat::Bmp && !view.lines && view.style != DrawStyle::Wireframe;
-    const ImageWrite written = rawPicture
-        ? WritePictureBlock(output.Stream(), scene, reason)
-        : WriteClientPicture(output.Stream(), scene, view.width, view.height, options.format, reason);
+    const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), scene, reason)
+                                          : WriteClientPicture(output.Stream(), scene, view.width,
+                                              view.height, options.format, reason, options.transparent);
     if (written == ImageWrite::NoMemory) {
         temporaryOutput[0] = '\0';
         PrintNoMemory(options);
@@ -479,8 +479,10 @@ int Render(RenderOptions& options)
             return 1;
         return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view, withFrame);
     }
-    // The picture is final; its depths would only add to the memory the image is written with.
-    scene->Canvas().ReleaseDepths();
+    // The picture is final; its depths would only add to the memory the image is written with,
+    // unless they are to tell the background from the spheres.
+    if (!options.transparent)
+        scene->Canvas().ReleaseDepths();
     if (options.gif) {
         // One picture as a GIF of one frame.
         RenderOptions one = options;

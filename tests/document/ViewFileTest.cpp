@@ -20,7 +20,8 @@ bool SameView(const ViewState& a, const ViewState& b)
         && a.height == b.height && l.ambient == m.ambient && l.reflect == m.reflect
         && l.specular == m.specular && l.highlight == m.highlight && l.lightX == m.lightX
         && l.lightY == m.lightY && l.lightZ == m.lightZ && l.background == m.background
-        && a.colourMode == b.colourMode && a.lines == b.lines && a.frame == b.frame;
+        && a.colourMode == b.colourMode && a.lines == b.lines && a.frame == b.frame
+        && a.colourScheme == b.colourScheme;
 }
 
 // Random views, their orientations products of many small turns as a long drag leaves them.
@@ -49,8 +50,11 @@ TEST(ViewFile, WrittenViewsReadBackExactly)
         view.lighting.background = static_cast<COLORREF>(next(0, 0xFFFFFF));
         view.colourMode = next(0, 1) ? ColourMode::Dither : ColourMode::Palette256;
         view.lines = next(0, 1) == 1;
+        view.colourScheme = static_cast<ColourScheme>(next(0, 6));
 
         const std::string text = WriteViewText(view);
+        // The default scheme is not written: views saved before schemes existed stay as they were.
+        EXPECT_EQ(text.find("colour") != std::string::npos, view.colourScheme != ColourScheme::Default);
         ViewState read; // every part differs from the defaults it starts with, or may
         ViewRead how;
         std::string error;
@@ -72,6 +76,7 @@ TEST(ViewFile, HandWrittenCommands)
                              "ZOOM -2\n"
                              "lighting highlight 4 light 0 1 2\n"
                              "background 255 128 0\n"
+                             "Colour BFactor\n"
                              "lines ON";
     ViewState view;
     view.lighting.ambient = 77;
@@ -91,6 +96,7 @@ TEST(ViewFile, HandWrittenCommands)
     EXPECT_EQ(view.lighting.ambient, 77) << "not named: kept";
     EXPECT_EQ(view.lighting.background, RGB(255, 128, 0));
     EXPECT_TRUE(view.lines);
+    EXPECT_EQ(view.colourScheme, ColourScheme::BFactor);
     EXPECT_EQ(view.width, 640) << "no size: kept";
     EXPECT_FALSE(read.sizeGiven);
     // A positive turn about y brings the left side (-x) to the front (+z).
@@ -149,6 +155,10 @@ TEST(ViewFile, MistakesNameTheFileTheLineAndWhat)
             "bad.txt:2: orientation: \"inf\" is not a number from -16 to 16" },
         { "orbitrax-view 1\nmode 16\n", "bad.txt:2: mode takes 256 or dither" },
         { "orbitrax-view 1\nlines yes\n", "bad.txt:2: lines takes on or off" },
+        { "orbitrax-view 1\ncolour cpk\n",
+            "bad.txt:2: colour takes default, element, chain, residue, bfactor, rainbow or model" },
+        { "orbitrax-view 1\ncolour chain residue\n",
+            "bad.txt:2: colour takes default, element, chain, residue, bfactor, rainbow or model" },
         { "orbitrax-view 1\nbackground 0 0 256\n", "bad.txt:2: background takes R G B, each 0 to 255" },
         { "orbitrax-view 1\nlighting\n",
             "bad.txt:2: lighting takes ambient, reflect, specular, highlight or light with their values" },

@@ -165,7 +165,7 @@ TEST(Formats, RecognisedByContentNotByName)
         { "mmcif",
             "data_1ABC\nloop_\n_atom_site.id\nATOM 1 N N . MET A 1 1 ? 27.340 24.430 2.614 1.00 9.67 ? 1 MET "
             "A N 1\n",
-            "x.cif", StructureFormat::Other },
+            "x.cif", StructureFormat::Mmcif },
     };
     for (const auto& row : rows)
         EXPECT_EQ(DetectFormat(row.text, row.file), row.format) << row.name;
@@ -182,7 +182,7 @@ TEST(Formats, OthersAreNotTakenForOursOrForPdb)
         { "mmcif with columns like PDB's",
             "data_1ABC\nloop_\n_atom_site.group_PDB\n_atom_site.id\n"
             "ATOM   1    N N   . MET A 1 1   ? 27.340  24.430  2.614   1.00 9.67  ? 1   MET A N   1\n",
-            "x.pdb", StructureFormat::Other },
+            "x.pdb", StructureFormat::Mmcif },
         { "pdbqt by its columns",
             "ATOM      1  C1  LIG A   1       0.000   0.000   0.000  1.00  0.00     0.012 A \n", "x",
             StructureFormat::Pdbqt },

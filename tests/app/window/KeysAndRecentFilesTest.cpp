@@ -23,7 +23,7 @@ void Wheel(TMoleculeWindow& window, int turn)
         MAKELPARAM(50, 50));
 }
 
-// The File menu's items after Apply View, up to the separator before Exit.
+// The File menu's items after Apply View, up to Next Molecule.
 std::vector<std::string> RecentItems(HMENU bar)
 {
     HMENU file = GetSubMenu(bar, 0);
@@ -31,7 +31,8 @@ std::vector<std::string> RecentItems(HMENU bar)
     int i = 0;
     while (i < GetMenuItemCount(file) && GetMenuItemID(file, i) != static_cast<int>(MenuCommand::ApplyView))
         ++i;
-    for (++i; i < GetMenuItemCount(file) && GetMenuItemID(file, i) != static_cast<int>(MenuCommand::Exit);
+    for (++i;
+         i < GetMenuItemCount(file) && GetMenuItemID(file, i) != static_cast<int>(MenuCommand::NextMolecule);
          ++i)
         items.push_back(GetMenuItemID(file, i) == 0 ? "-" : GetMenuItemText(file, i));
     return items;

@@ -1,0 +1,150 @@
+// mmCIF reading, on a box of 333,334 waters (1,000,002 atoms) on a 3.1 angstrom grid written as
+// the Protein Data Bank writes _atom_site rows, generated when the benchmark starts:
+//   - MmcifText: ReadMmcif on the text in memory, every record of each atom kept; its counters
+//     give the structure's bytes per atom and the process's peak memory;
+//   - MmcifFile: ReadStructureFile of the file from the disk cache: reading the file, recognition,
+//     ReadMmcif, distance bonds and the ball-model rule, what the viewer does before a picture;
+//   - FileBytes: the file read into memory with nothing done, the limit the others approach.
+// ORBITRAX_MMCIF_ATOMS sets another count; bench/mmcif_compare.sh writes the same file.
+#include "bench/QuietReaderHost.h"
+#include "import/MmcifReader.h"
+#include "import/StructureFileReader.h"
+#include "model/ModelStorage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+int AtomCount()
+{
+    const char* set = std::getenv("ORBITRAX_MMCIF_ATOMS");
+    const long count = set != nullptr ? std::strtol(set, nullptr, 10) : 0;
+    return count > 0 && count < 100'000'000 ? static_cast<int>(count) : 1'000'002;
+}
+
+// The file, in the temporary directory, made once per count.
+const std::string& BoxFile()
+{
+    static const std::string path = [] {
+        const int atoms = AtomCount();
+        const std::filesystem::path file = std::filesystem::temp_directory_path()
+            / ("orbitrax-bench-waters-" + std::to_string(atoms) + ".cif");
+        if (std::filesystem::exists(file))
+            return file.string();
+        // Written aside and renamed, so that a benchmark running at the same time never reads half.
+        const std::filesystem::path part = file.string() + "." + std::to_string(::getpid());
+        std::ofstream out(part);
+        out << "data_WATERBOX\n_struct.title 'water box'\nloop_\n";
+        for (const char* item : { "group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id",
+                 "label_comp_id", "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code",
+                 "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "pdbx_formal_charge",
+                 "auth_seq_id", "auth_comp_id", "auth_asym_id", "auth_atom_id", "pdbx_PDB_model_num" })
+            out << "_atom_site." << item << '\n';
+        int side = 1;
+        while (3 * side * side * side < atoms)
+            ++side;
+        static constexpr struct {
+            const char *name, *element;
+            double dx, dy;
+        } Water[] = { { "O", "O", 0, 0 }, { "H1", "H", 0.96, 0 }, { "H2", "H", -0.24, 0.93 } };
+        char line[160];
+        for (int i = 0; i < atoms; ++i) {
+            const int water = i / 3;
+            const auto& w = Water[i % 3];
+            const double x = 3.1 * (water / (side * side)) + w.dx, y = 3.1 * ((water / side) % side) + w.dy,
+                         z = 3.1 * (water % side);
+            std::snprintf(line, sizeof line,
+                "HETATM %d %s %s . HOH A 2 . ? %.3f %.3f %.3f 1.00 20.00 ? %d HOH A %s 1\n", i + 1, w.element,
+                w.name, x, y, z, water + 1, w.name);
+            out << line;
+        }
+        out << "#\n";
+        out.close();
+        std::filesystem::rename(part, file);
+        return file.string();
+    }();
+    return path;
+}
+
+std::string FileText()
+{
+    std::string text;
+    if (std::FILE* file = std::fopen(BoxFile().c_str(), "rb")) {
+        text.resize(static_cast<std::size_t>(std::filesystem::file_size(BoxFile())));
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        std::fclose(file);
+    }
+    return text;
+}
+
+double PeakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void MmcifText(benchmark::State& state)
+{
+    const std::string text = FileText();
+    std::size_t atoms = 0, bytes = 0;
+    for (auto _ : state) {
+        Structure structure;
+        ReadProblem problem;
+        if (!ReadMmcif(text, structure, problem))
+            state.SkipWithError(problem.text);
+        atoms = structure.atoms.Size();
+        bytes = structure.AtomBytes();
+    }
+    state.counters["atoms"] = static_cast<double>(atoms);
+    state.counters["structureBytesPerAtom"]
+        = atoms > 0 ? static_cast<double>(bytes) / static_cast<double>(atoms) : 0;
+    state.counters["fileBytesPerAtom"]
+        = atoms > 0 ? static_cast<double>(text.size()) / static_cast<double>(atoms) : 0;
+    state.counters["peakMB"] = PeakMegabytes();
+}
+BENCHMARK(MmcifText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void MmcifFile(benchmark::State& state)
+{
+    const std::string& path = BoxFile();
+    alignas(16) static unsigned char block[ModelBlockSize];
+    MoleculeModel model(block);
+    QuietReaderHost host;
+    for (auto _ : state) {
+        Structure structure;
+        if (ReadStructureFile(path.c_str(), model, host, nullptr, &structure) != 0)
+            state.SkipWithError("the file was refused");
+    }
+    state.counters["lines"] = model.lineCount;
+    state.counters["modelBytesPerAtom"] = model.placeCount > 0
+        ? static_cast<double>(ModelStorageBytes(model.placeCount, model.lineCount)) / model.placeCount
+        : 0;
+    state.counters["peakMB"] = PeakMegabytes();
+}
+BENCHMARK(MmcifFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void FileBytes(benchmark::State& state)
+{
+    const std::string& path = BoxFile();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string text = FileText();
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(size * state.iterations()));
+    (void)path;
+}
+BENCHMARK(FileBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,30 @@
+// mmCIF/PDBx: the first data block's _atom_site rows, _struct_conn links, _chem_comp_bond
+// tables and _struct.title, read into a Structure.
+//
+// The CIF syntax is a PEG grammar's (quoting, ';' text fields, comments, '.' and '?' for no
+// value); the rows stream straight into the structure's columns, with no document in between.
+//
+// Per atom: the element from type_symbol (else from the atom name), the atom name (auth_atom_id,
+// else label_atom_id), the residue (auth_comp_id, else label_comp_id), the chain (auth_asym_id,
+// else label_asym_id) and beside it the label asym id, the residue number (auth_seq_id, else
+// label_seq_id) and beside it the label seq id, insertion code, the first alternate location met
+// of each atom, occupancy, B-factor, formal charge and the id as serial. The first model is the
+// structure; each later model with the same atoms in the same order is a further coordinate set
+// (Structure::laterFrames). Models that do not match leave the structure a single frame.
+//
+// Bonds: _chem_comp_bond within each residue of that component, with its order; _struct_conn
+// rows of type covale* and disulf between atoms that are present (metalc only when asked for;
+// links to symmetry mates are not bonds). Atoms a _struct_conn row names are joined by distance
+// only to atoms no row names, as with PDB CONECT records; all other pairs are joined by distance.
+#pragma once
+
+#include "import/Structure.h"
+
+#include <string_view>
+
+struct MmcifOptions {
+    bool metalBonds = false; // draw _struct_conn metalc rows as bonds
+};
+
+[[nodiscard]] bool ReadMmcif(
+    std::string_view text, Structure& structure, ReadProblem& problem, const MmcifOptions& options = {});
