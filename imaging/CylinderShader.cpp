@@ -84,9 +84,29 @@ void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& c)
     const int top = std::min<int>(height - 1, static_cast<int>(std::max(c.y0, c.y1) + r + 1));
     const bool dithered = canvas.Dither() != 0;
 
+    // |perp| <= reachRoot is the same test as perp^2 <= reach; per row it is a run of columns.
+    const std::int64_t reachRoot = IntegerSqrt(reach);
+    // The nearest depth any pixel of the cylinder can have: a pixel already as near is skipped
+    // before it is shaded.
+    const std::int64_t nearest = std::max(c.depth0, c.depth1) + r + 1;
+    const bool tested = canvas.DepthBuffer::Enabled(-1) == 1;
     for (int y = bottom; y <= top; ++y) {
         const std::int64_t qy = y - c.y0;
-        for (int x = left; x <= right; ++x) {
+        std::int64_t first = left;
+        std::int64_t last = right;
+        if (dy != 0) {
+            // perp = dx qy - dy (x - x0), decreasing in x for dy > 0.
+            const std::int64_t across = dx * qy;
+            const std::int64_t d = dy > 0 ? dy : -dy;
+            const std::int64_t low = dy > 0 ? across - reachRoot : -reachRoot - across;
+            const std::int64_t high = dy > 0 ? across + reachRoot : reachRoot - across;
+            first = std::max(first, c.x0 - FloorDiv(-low, d));
+            last = std::min(last, c.x0 + FloorDiv(high, d));
+        }
+        for (auto x = static_cast<int>(first); x <= last; ++x) {
+            const std::int16_t* held = canvas.At(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+            if (tested && held != nullptr && *held >= nearest)
+                continue;
             const std::int64_t qx = x - c.x0;
             const std::int64_t perp = dx * qy - dy * qx;
             if (perp > (std::int64_t { 1 } << 30) || perp < -(std::int64_t { 1 } << 30))
