@@ -90,6 +90,12 @@ void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& c)
     // before it is shaded.
     const std::int64_t nearest = std::max(c.depth0, c.depth1) + r + 1;
     const bool tested = canvas.DepthBuffer::Enabled(-1) == 1;
+    // Where the canvas lets the shader store 4- and 8-bit pixels after the depth test, they are
+    // stored here exactly as PlotPixel would, without a call per pixel.
+    const bool direct = canvas.StoreMode() == SphereShader::PixelStore::DirectDepthTested;
+    BYTE* const pixels = direct ? canvas.Bits() : nullptr;
+    const std::size_t rowBytes = canvas.Stride();
+    const SphereCanvas::DrawnRows record = direct ? canvas.BeginDrawing() : SphereCanvas::DrawnRows {};
     for (int y = bottom; y <= top; ++y) {
         const std::int64_t qy = y - c.y0;
         std::int64_t first = left;
@@ -104,7 +110,7 @@ void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& c)
             last = std::min(last, c.x0 + FloorDiv(high, d));
         }
         for (auto x = static_cast<int>(first); x <= last; ++x) {
-            const std::int16_t* held = canvas.At(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+            std::int16_t* held = canvas.At(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
             if (tested && held != nullptr && *held >= nearest)
                 continue;
             const std::int64_t qx = x - c.x0;
@@ -132,8 +138,24 @@ void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& c)
             int value = canvas.ShadeIndex(colour, level);
             if (dithered)
                 value = canvas.DitherPattern(value)[(y & 7) * 8 + (x & 7)];
-            canvas.PlotPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                static_cast<std::int16_t>(std::clamp<std::int64_t>(depth, -32767, 32767)), value);
+            const auto stored = static_cast<std::int16_t>(std::clamp<std::int64_t>(depth, -32767, 32767));
+            if (pixels == nullptr || held == nullptr) {
+                canvas.PlotPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), stored, value);
+                continue;
+            }
+            if (*held >= stored)
+                continue;
+            *held = stored;
+            BYTE* row = pixels + static_cast<std::size_t>(y) * rowBytes;
+            if (bits == 8) {
+                row[x] = static_cast<BYTE>(value);
+            } else {
+                BYTE& pair = row[x / 2];
+                pair = (x & 1) != 0 ? static_cast<BYTE>((pair & 0xF0) | (value & 0x0F))
+                                    : static_cast<BYTE>((pair & 0x0F) | ((value & 0x0F) << 4));
+            }
+            if (y < record.rows)
+                record.Mark(y, x, x);
         }
     }
 }
