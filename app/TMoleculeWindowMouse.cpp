@@ -20,6 +20,13 @@ namespace {
 std::int16_t MouseX(const TMessage& message) { return static_cast<std::int16_t>(message.Lo()); }
 std::int16_t MouseY(const TMessage& message) { return static_cast<std::int16_t>(message.Hi()); }
 
+// The most lines a drag previews, and the step through the lines that keeps within it.
+constexpr std::int32_t PreviewLineLimit = 50'000;
+std::int32_t PreviewStride(std::int32_t lineCount)
+{
+    return lineCount <= PreviewLineLimit ? 1 : (lineCount + PreviewLineLimit - 1) / PreviewLineLimit;
+}
+
 } // namespace
 
 void TMoleculeWindow::WMLButtonDown(TMessage& message)
@@ -58,17 +65,29 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
     SetROP2(dc, R2_NOT);
     const AtomLine* lines = model->lines;
     Vector3* preview = model->previewPositions;
+    // A huge model previews a fixed sample of its lines, every stride-th, so that a move keeps up
+    // with the mouse; the same lines are drawn and undrawn, and only their ends are transformed.
+    const std::int32_t stride = PreviewStride(model->lineCount);
+    const bool allPlaces = model->placeCount <= PreviewLineLimit;
     if (dragState == 2) {
-        for (std::int32_t j = 0; j < model->lineCount; ++j)
+        for (std::int32_t j = 0; j < model->lineCount; j += stride)
             scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
     } else {
         dragState = 2;
     }
     // The old preview is erased before its positions are overwritten with the new ones, so the
     // preview array itself serves as the scratch array, whatever the size of the model.
-    for (std::int32_t i = 0; i < model->placeCount; ++i)
-        preview[i] = Transform(model->positions[i], scene.GetCamera().viewMatrix);
-    for (std::int32_t j = 0; j < model->lineCount; ++j)
+    const Matrix4& view = scene.GetCamera().viewMatrix;
+    if (allPlaces) {
+        for (std::int32_t i = 0; i < model->placeCount; ++i)
+            preview[i] = Transform(model->positions[i], view);
+    } else {
+        for (std::int32_t j = 0; j < model->lineCount; j += stride) {
+            preview[lines[j].first] = Transform(model->positions[lines[j].first], view);
+            preview[lines[j].second] = Transform(model->positions[lines[j].second], view);
+        }
+    }
+    for (std::int32_t j = 0; j < model->lineCount; j += stride)
         scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace {
@@ -20,6 +21,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' ||
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+} // namespace
+
 bool SameWord(std::string_view word, std::string_view keyword)
 {
     if (word.size() != keyword.size())
@@ -31,7 +34,6 @@ bool SameWord(std::string_view word, std::string_view keyword)
     return true;
 }
 
-// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsUtf8(std::string_view text)
 {
     std::size_t i = 0;
@@ -70,7 +72,6 @@ bool IsUtf8(std::string_view text)
     return true;
 }
 
-// A word as a message shows it: quoted, cut, control characters as '?'.
 std::string Shown(std::string_view word)
 {
     std::string shown = "\"";
@@ -81,7 +82,7 @@ std::string Shown(std::string_view word)
     return shown + "\"";
 }
 
-bool ParseInteger(std::string_view word, long lowest, long highest, long& value)
+bool ParseWordInteger(std::string_view word, long lowest, long highest, long& value)
 {
     long read = 0;
     const auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), read);
@@ -91,7 +92,7 @@ bool ParseInteger(std::string_view word, long lowest, long highest, long& value)
     return true;
 }
 
-bool ParseReal(std::string_view word, double largest, double& value)
+bool ParseWordReal(std::string_view word, double largest, double& value)
 {
     double read = 0;
     const auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), read);
@@ -101,6 +102,8 @@ bool ParseReal(std::string_view word, double largest, double& value)
     value = read;
     return true;
 }
+
+namespace {
 
 // The shortest digits that read back to the same float.
 std::string FloatText(float value)
@@ -118,9 +121,12 @@ public:
     {
     }
 
-    // One line without its comment, already split; false with the reason in problem.
-    bool Apply(const std::vector<std::string_view>& words)
+    // One line without its comment, already split; false with the reason in problem and the word
+    // it is about in wrongWord. known is false for a command that is not a view command.
+    bool Apply(std::span<const std::string_view> words)
     {
+        wrongWord = 0;
+        known = true;
         const std::string_view command = words[0];
         const std::size_t operands = words.size() - 1;
         if (SameWord(command, "size"))
@@ -145,11 +151,14 @@ public:
             return LightingCommand(words, operands);
         if (SameWord(command, "frame"))
             return Frame(words, operands);
+        known = false;
         problem = "unknown command " + Shown(command);
         return false;
     }
 
     std::string problem;
+    std::size_t wrongWord = 0;
+    bool known = true;
 
 private:
     bool Wrong(const std::string& text)
@@ -157,31 +166,50 @@ private:
         problem = text;
         return false;
     }
+    // The first operand of 1 .. operands that fails ok, or the command word when all pass (too
+    // many or too few of them).
+    template <class Ok> bool WrongAt(std::span<const std::string_view> words, Ok ok, const std::string& text)
+    {
+        wrongWord = 0;
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            if (!ok(k, words[k])) {
+                wrongWord = k;
+                break;
+            }
+        }
+        return Wrong(text);
+    }
 
-    bool Frame(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Frame(std::span<const std::string_view> words, std::size_t operands)
     {
         long frame = 0;
-        if (operands != 1 || !ParseInteger(words[1], 1, LargestViewFrame, frame))
+        if (operands != 1 || !ParseWordInteger(words[1], 1, LargestViewFrame, frame))
             return Wrong("frame takes a frame number from 1 to 2147483647");
         view.frame = frame - 1;
         read.frameGiven = true;
         return true;
     }
 
-    bool Size(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Size(std::span<const std::string_view> words, std::size_t operands)
     {
         long width = 0;
         long height = 0;
-        if (operands != 2 || !ParseInteger(words[1], 1, ViewState::LargestSide, width)
-            || !ParseInteger(words[2], 1, ViewState::LargestSide, height))
-            return Wrong("size takes W H, each 1 to 32766");
+        if (operands != 2 || !ParseWordInteger(words[1], 1, ViewState::LargestSide, width)
+            || !ParseWordInteger(words[2], 1, ViewState::LargestSide, height))
+            return WrongAt(
+                words,
+                [](std::size_t k, std::string_view w) {
+                    long v = 0;
+                    return k > 2 || ParseWordInteger(w, 1, ViewState::LargestSide, v);
+                },
+                "size takes W H, each 1 to 32766");
         view.width = static_cast<int>(width);
         view.height = static_cast<int>(height);
         read.sizeGiven = true;
         return true;
     }
 
-    bool Orientation(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Orientation(std::span<const std::string_view> words, std::size_t operands)
     {
         if (operands != 9)
             return Wrong("orientation takes the nine numbers of the rotation matrix, row by row");
@@ -191,19 +219,27 @@ private:
             float value = 0;
             const auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), value);
             if (status != std::errc() || end != word.data() + word.size() || !std::isfinite(value)
-                || std::fabs(value) > LargestOrientationEntry)
+                || std::fabs(value) > LargestOrientationEntry) {
+                wrongWord = static_cast<std::size_t>(k) + 1;
                 return Wrong("orientation: " + Shown(word) + " is not a number from -16 to 16");
+            }
             matrix(k / 3, k % 3) = value;
         }
         view.orientation = matrix;
         return true;
     }
 
-    bool Rotate(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Rotate(std::span<const std::string_view> words, std::size_t operands)
     {
         double degrees = 0;
-        if (operands != 2 || !ParseReal(words[2], LargestAngle, degrees))
-            return Wrong("rotate takes x, y or z and an angle in degrees");
+        if (operands != 2 || !ParseWordReal(words[2], LargestAngle, degrees))
+            return WrongAt(
+                words,
+                [](std::size_t k, std::string_view w) {
+                    double v = 0;
+                    return k != 2 || ParseWordReal(w, LargestAngle, v);
+                },
+                "rotate takes x, y or z and an angle in degrees");
         int axis = 0;
         if (SameWord(words[1], "x"))
             axis = 0;
@@ -211,44 +247,54 @@ private:
             axis = 1;
         else if (SameWord(words[1], "z"))
             axis = 2;
-        else
+        else {
+            wrongWord = 1;
             return Wrong("rotate takes the axis x, y or z, not " + Shown(words[1]));
+        }
         view.orientation = TurnedAboutScreen(view.orientation, axis, degrees);
         return true;
     }
 
-    bool Zoom(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Zoom(std::span<const std::string_view> words, std::size_t operands)
     {
         long step = 0;
-        if (operands != 1 || !ParseInteger(words[1], Camera::MinZoomLevel, Camera::MaxZoomLevel, step))
-            return Wrong("zoom takes a step from -4 to 4");
+        if (operands != 1 || !ParseWordInteger(words[1], Camera::MinZoomLevel, Camera::MaxZoomLevel, step))
+            return WrongAt(
+                words,
+                [](std::size_t k, std::string_view w) {
+                    long v = 0;
+                    return k > 1 || ParseWordInteger(w, Camera::MinZoomLevel, Camera::MaxZoomLevel, v);
+                },
+                "zoom takes a step from -4 to 4");
         view.zoomStep = static_cast<std::int16_t>(step);
         return true;
     }
 
-    bool Mode(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Mode(std::span<const std::string_view> words, std::size_t operands)
     {
         if (operands == 1 && SameWord(words[1], "256"))
             view.colourMode = ColourMode::Palette256;
         else if (operands == 1 && SameWord(words[1], "dither"))
             view.colourMode = ColourMode::Dither;
         else
-            return Wrong("mode takes 256 or dither");
+            return WrongAt(
+                words, [](std::size_t k, std::string_view) { return k > 1; }, "mode takes 256 or dither");
         return true;
     }
 
-    bool Lines(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Lines(std::span<const std::string_view> words, std::size_t operands)
     {
         if (operands == 1 && SameWord(words[1], "on"))
             view.lines = true;
         else if (operands == 1 && SameWord(words[1], "off"))
             view.lines = false;
         else
-            return Wrong("lines takes on or off");
+            return WrongAt(
+                words, [](std::size_t k, std::string_view) { return k > 1; }, "lines takes on or off");
         return true;
     }
 
-    bool Style(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Style(std::span<const std::string_view> words, std::size_t operands)
     {
         for (int style = 0; operands == 1 && style < 4; ++style) {
             if (SameWord(words[1], DrawStyleWords[style])) {
@@ -259,7 +305,7 @@ private:
         return Wrong("style takes spacefill, ballstick, sticks or wireframe");
     }
 
-    bool Colour(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Colour(std::span<const std::string_view> words, std::size_t operands)
     {
         std::string word = operands == 1 ? std::string(words[1]) : std::string();
         for (char& c : word)
@@ -269,18 +315,24 @@ private:
         return true;
     }
 
-    bool Background(const std::vector<std::string_view>& words, std::size_t operands)
+    bool Background(std::span<const std::string_view> words, std::size_t operands)
     {
         long rgb[3] = {};
-        if (operands != 3 || !ParseInteger(words[1], 0, 255, rgb[0])
-            || !ParseInteger(words[2], 0, 255, rgb[1]) || !ParseInteger(words[3], 0, 255, rgb[2]))
-            return Wrong("background takes R G B, each 0 to 255");
+        if (operands != 3 || !ParseWordInteger(words[1], 0, 255, rgb[0])
+            || !ParseWordInteger(words[2], 0, 255, rgb[1]) || !ParseWordInteger(words[3], 0, 255, rgb[2]))
+            return WrongAt(
+                words,
+                [](std::size_t k, std::string_view w) {
+                    long v = 0;
+                    return k > 3 || ParseWordInteger(w, 0, 255, v);
+                },
+                "background takes R G B, each 0 to 255");
         view.lighting.background
             = RGB(static_cast<BYTE>(rgb[0]), static_cast<BYTE>(rgb[1]), static_cast<BYTE>(rgb[2]));
         return true;
     }
 
-    bool LightingCommand(const std::vector<std::string_view>& words, std::size_t operands)
+    bool LightingCommand(std::span<const std::string_view> words, std::size_t operands)
     {
         if (operands == 0)
             return Wrong("lighting takes ambient, reflect, specular, highlight or light with their values");
@@ -300,24 +352,28 @@ private:
                 { "specular", 0, 255, &lighting.specular },
                 { "highlight", 0, 16, &lighting.highlight },
             };
-            bool known = false;
-            for (int k = 0; k < 4 && !known; ++k) {
+            bool named = false;
+            for (int k = 0; k < 4 && !named; ++k) {
                 if (!SameWord(key, values[k].name))
                     continue;
-                known = true;
+                named = true;
                 long value = 0;
+                wrongWord = at;
                 if (seen[k])
                     return Wrong(std::string("lighting names ") + values[k].name + " twice");
                 if (at + 1 >= words.size()
-                    || !ParseInteger(words[at + 1], values[k].lowest, values[k].highest, value))
+                    || !ParseWordInteger(words[at + 1], values[k].lowest, values[k].highest, value)) {
+                    wrongWord = at + 1 < words.size() ? at + 1 : at;
                     return Wrong(std::string("lighting: ") + values[k].name + " takes a number from "
                         + std::to_string(values[k].lowest) + " to " + std::to_string(values[k].highest));
+                }
                 *values[k].field = static_cast<std::int16_t>(value);
                 seen[k] = true;
                 at += 2;
             }
-            if (known)
+            if (named)
                 continue;
+            wrongWord = at;
             if (!SameWord(key, "light"))
                 return Wrong("lighting: unknown part " + Shown(key)
                     + " (ambient, reflect, specular, highlight or light)");
@@ -326,8 +382,10 @@ private:
             long xyz[3] = {};
             for (int k = 0; k < 3; ++k) {
                 const std::size_t word = at + 1 + static_cast<std::size_t>(k);
-                if (word >= words.size() || !ParseInteger(words[word], -32768, 32767, xyz[k]))
+                if (word >= words.size() || !ParseWordInteger(words[word], -32768, 32767, xyz[k])) {
+                    wrongWord = word < words.size() ? word : at;
                     return Wrong("lighting: light takes X Y Z, each -32768 to 32767");
+                }
             }
             lighting.lightX = static_cast<std::int16_t>(xyz[0]);
             lighting.lightY = static_cast<std::int16_t>(xyz[1]);
@@ -349,6 +407,49 @@ std::string Message(std::string_view name, std::size_t line, const std::string& 
 }
 
 } // namespace
+
+bool SplitCommandLine(std::string_view line, std::vector<CommandWord>& words)
+{
+    words.clear();
+    if (!IsUtf8(line))
+        return false;
+    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
+        line = line.substr(0, hash);
+    std::size_t at = 0;
+    std::size_t column = 1; // in characters: a continuation byte starts none
+    const auto step = [&] {
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) != 0x80)
+            ++column;
+        ++at;
+    };
+    while (at < line.size()) {
+        while (at < line.size() && IsBlank(line[at]))
+            step();
+        const std::size_t start = at;
+        const std::size_t startColumn = column;
+        while (at < line.size() && !IsBlank(line[at]))
+            step();
+        if (at > start)
+            words.push_back({ line.substr(start, at - start), startColumn, start });
+    }
+    return true;
+}
+
+ViewCommand ApplyViewCommand(
+    std::span<const std::string_view> words, ViewState& view, ViewRead& read, ViewCommandProblem& problem)
+{
+    ViewState result = view;
+    ViewRead readResult = read;
+    LineReader reader(result, readResult);
+    if (!reader.Apply(words)) {
+        problem.what = reader.problem;
+        problem.word = reader.wrongWord;
+        return reader.known ? ViewCommand::Wrong : ViewCommand::Unknown;
+    }
+    view = result;
+    read = readResult;
+    return ViewCommand::Applied;
+}
 
 std::string WriteViewText(const ViewState& view, bool withFrame)
 {
@@ -409,23 +510,14 @@ bool ReadViewText(
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!IsUtf8(line)) {
+        std::vector<CommandWord> split;
+        if (!SplitCommandLine(line, split)) {
             error = Message(name, lineNumber, "not UTF-8 text");
             return false;
         }
-        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
         std::vector<std::string_view> words;
-        std::size_t at = 0;
-        while (at < line.size()) {
-            while (at < line.size() && IsBlank(line[at]))
-                ++at;
-            const std::size_t start = at;
-            while (at < line.size() && !IsBlank(line[at]))
-                ++at;
-            if (at > start)
-                words.push_back(line.substr(start, at - start));
-        }
+        for (const CommandWord& word : split)
+            words.push_back(word.text);
         if (first) {
             first = false;
             if (words.size() != 2 || words[0] != "orbitrax-view") {

@@ -31,8 +31,10 @@
 #include "document/ViewState.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr char ViewFileFirstLine[] = "orbitrax-view 1";
 inline constexpr std::size_t MaxViewFileBytes = 1 << 20;
@@ -61,3 +63,37 @@ struct ViewRead {
 // right, as a drag turns the molecule (a positive turn about y brings the left side to the front,
 // about x the top, about z turns the picture counter-clockwise).
 Matrix4 TurnedAboutScreen(const Matrix4& orientation, int axis, double degrees);
+
+// ---- The words of a command line, shared with the script language (script/Script.h) ----
+
+struct CommandWord {
+    std::string_view text;
+    std::size_t column = 1; // 1-based, in characters of the UTF-8 line
+    std::size_t offset = 0; // in bytes from the line's start
+};
+
+// The words of one line (without its end), the comment from '#' on left out. False when the
+// line is not well-formed UTF-8.
+[[nodiscard]] bool SplitCommandLine(std::string_view line, std::vector<CommandWord>& words);
+
+enum class ViewCommand { Applied, Unknown, Wrong };
+struct ViewCommandProblem {
+    std::string what; // "size takes W H, each 1 to 32766"
+    std::size_t word = 0; // the word it is about: 0 the command, k its k-th operand
+};
+
+// One view command (its words, the command first) applied to view; Unknown when the first word
+// is no view command, Wrong with the problem (view and read unchanged either way).
+ViewCommand ApplyViewCommand(
+    std::span<const std::string_view> words, ViewState& view, ViewRead& read, ViewCommandProblem& problem);
+
+// The keyword rules of view files: a word equal to a lower-case keyword in any case.
+bool SameWord(std::string_view word, std::string_view keyword);
+// A word as a message shows it: quoted, cut, control characters as '?'.
+std::string Shown(std::string_view word);
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsUtf8(std::string_view text);
+// The whole word as a decimal integer in lowest .. highest.
+[[nodiscard]] bool ParseWordInteger(std::string_view word, long lowest, long highest, long& value);
+// The whole word as a finite number of at most largest in size.
+[[nodiscard]] bool ParseWordReal(std::string_view word, double largest, double& value);

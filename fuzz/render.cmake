@@ -5,4 +5,5 @@
 find_package(PNG REQUIRED)
 orbitrax_fuzzer(render
     SOURCES fuzz_render.cpp ${PROJECT_SOURCE_DIR}/tools/RenderOptions.cpp
-    DEPS orbitrax_render orbitrax_document orbitrax_settings orbitrax_import orbitrax_model PNG::PNG)
+    DEPS orbitrax_script orbitrax_render orbitrax_document orbitrax_settings orbitrax_import orbitrax_model
+        PNG::PNG)

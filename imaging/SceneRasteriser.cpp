@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -75,6 +76,9 @@ struct BandJob {
     const SceneRasteriser::Frame* frame;
     const SceneRasteriser::Placed* placed;
     int count;
+    // Per band, the positions of its spheres in placed (BinByBand); null: every band walks all.
+    const std::int32_t* bandStarts;
+    const std::int32_t* bandSpheres;
     std::int16_t* tileDepth;
     std::int32_t* tileRank;
     std::int32_t* tileWriters;
@@ -690,6 +694,24 @@ void SceneRasteriser::EnsurePool(int threads)
         pool = std::make_unique<ThreadPool>(threads - 1);
 }
 
+void SceneRasteriser::RunChunks(
+    std::size_t items, std::size_t chunks, const std::function<void(std::size_t)>& job)
+{
+    const int threads
+        = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ThreadsFor(0, items)), chunks));
+    if (threads <= 1) {
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+            job(chunk);
+        return;
+    }
+    EnsurePool(threads);
+    std::atomic<std::size_t> next { 0 };
+    pool->Run(threads, [&](int) {
+        for (std::size_t chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1))
+            job(chunk);
+    });
+}
+
 void SceneRasteriser::Clear(SphereCanvas& canvas, std::int32_t backgroundIndex)
 {
     canvas.PlanClear(backgroundIndex);
@@ -800,6 +822,83 @@ void SceneRasteriser::SortByCounting()
     placed.swap(sorted);
 }
 
+namespace {
+
+// The placed spheres binned a chunk at a time; the chunks are fixed, so the lists are the same
+// whichever thread bins which chunk.
+constexpr std::size_t BinChunk = 32768;
+
+// The bands a sphere's rows meet: first .. last (none when last < first).
+void BandsOf(const SceneRasteriser::Placed& s, int bandRows, int bands, int height, int& first, int& last)
+{
+    first = std::max(0, s.cy - s.r) / bandRows;
+    last = std::min({ height - 1, s.cy + s.r }) / bandRows;
+    last = std::min(last, bands - 1);
+}
+
+} // namespace
+
+bool SceneRasteriser::BinByBand(const Frame& frame, int threads)
+{
+    const int bands = frame.bands;
+    const int bandRows = frame.bandTileRows * TileHeight;
+    const std::size_t chunks = (placed.size() + BinChunk - 1) / BinChunk;
+    const auto bandCount = static_cast<std::size_t>(bands);
+    chunkBandCounts.assign(chunks * bandCount, 0);
+    const auto forChunks = [&](const std::function<void(std::size_t)>& job) {
+        const int pieces = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), chunks));
+        if (pieces <= 1) {
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+                job(chunk);
+            return;
+        }
+        EnsurePool(pieces);
+        std::atomic<std::size_t> next { 0 };
+        pool->Run(pieces, [&](int) {
+            for (std::size_t chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1))
+                job(chunk);
+        });
+    };
+    forChunks([&](std::size_t chunk) {
+        std::int32_t* counted = chunkBandCounts.data() + chunk * bandCount;
+        const std::size_t end = std::min(placed.size(), (chunk + 1) * BinChunk);
+        for (std::size_t k = chunk * BinChunk; k < end; ++k) {
+            int first = 0, last = 0;
+            BandsOf(placed[k], bandRows, bands, frame.height, first, last);
+            for (int b = first; b <= last; ++b)
+                ++counted[b];
+        }
+    });
+    // Band by band, chunk by chunk: each count becomes where that chunk's entries of the band go.
+    bandStarts.resize(bandCount + 1);
+    std::int64_t at = 0;
+    for (std::size_t b = 0; b < bandCount; ++b) {
+        bandStarts[b] = static_cast<std::int32_t>(at);
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+            std::int32_t& c = chunkBandCounts[chunk * bandCount + b];
+            const std::int32_t n = c;
+            c = static_cast<std::int32_t>(at);
+            at += n;
+        }
+    }
+    // Positions are 32-bit: a list longer than that (huge spheres over many bands) is not made.
+    if (at > std::numeric_limits<std::int32_t>::max())
+        return false;
+    bandStarts[bandCount] = static_cast<std::int32_t>(at);
+    bandSpheres.resize(static_cast<std::size_t>(at));
+    forChunks([&](std::size_t chunk) {
+        std::int32_t* next = chunkBandCounts.data() + chunk * bandCount;
+        const std::size_t end = std::min(placed.size(), (chunk + 1) * BinChunk);
+        for (std::size_t k = chunk * BinChunk; k < end; ++k) {
+            int first = 0, last = 0;
+            BandsOf(placed[k], bandRows, bands, frame.height, first, last);
+            for (int b = first; b <= last; ++b)
+                bandSpheres[static_cast<std::size_t>(next[b]++)] = static_cast<std::int32_t>(k);
+        }
+    });
+    return true;
+}
+
 bool SceneRasteriser::Draw(SphereCanvas& canvas) { return DrawFrame(canvas, false); }
 
 bool SceneRasteriser::ClearAndDraw(SphereCanvas& canvas, std::int32_t backgroundIndex)
@@ -862,7 +961,10 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     while (static_cast<int>(workers.size()) < threads)
         workers.push_back(std::make_unique<Worker>());
 
-    const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()), tileDepth.data(),
+    // Each band walks only the spheres that meet its rows.
+    const bool binned = frame.bands > 1 && BinByBand(frame, threads);
+    const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()),
+        binned ? bandStarts.data() : nullptr, binned ? bandSpheres.data() : nullptr, tileDepth.data(),
         tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
         ditherByPhase.data(), cleared ? &canvas : nullptr };
     [[maybe_unused]] const LaneSet use = Lanes(); // one set only where the processor is not x86

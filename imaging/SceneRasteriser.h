@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,11 @@ public:
     // The rows are cleared even when the drawing fails.
     [[nodiscard]] bool ClearAndDraw(SphereCanvas& canvas, std::int32_t backgroundIndex);
 
+    // job(chunk) for every chunk 0 .. chunks - 1, shared among the threads a frame of items spheres
+    // is drawn on (the caller one of them); returns when all are done. For the caller's own
+    // per-sphere work, such as projecting the spheres, on the same threads.
+    void RunChunks(std::size_t items, std::size_t chunks, const std::function<void(std::size_t)>& job);
+
     // canvas.Clear(backgroundIndex), its rows shared among the threads a large frame is drawn on.
     void Clear(SphereCanvas& canvas, std::int32_t backgroundIndex);
 
@@ -111,6 +117,7 @@ private:
     void Prepare(SphereCanvas& canvas, Frame& frame);
     void BuildValueTables(SphereCanvas& canvas, bool dither);
     void SortByCounting();
+    bool BinByBand(const Frame& frame, int threads);
     int ThreadsFor(long long pixels, std::size_t spheres) const;
     void EnsurePool(int threads);
 
@@ -124,6 +131,12 @@ private:
     std::vector<std::uint32_t> counts;
     std::vector<Placed> placed;
     std::vector<Placed> sorted;
+    // Per band, the positions in placed of the spheres whose rows meet the band's, in drawing
+    // order: band b's are bandSpheres[bandStarts[b] .. bandStarts[b + 1]). Per chunk of placed and
+    // band, the count of them (the chunk's own counts, then where its entries go).
+    std::vector<std::int32_t> bandStarts;
+    std::vector<std::int32_t> bandSpheres;
+    std::vector<std::int32_t> chunkBandCounts;
 
     // Per tile: a depth no greater than any it holds, the greatest rank that wrote into it, and
     // the newest entry of its list of writers.

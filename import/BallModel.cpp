@@ -8,12 +8,15 @@
 // hydrogen looks into its 27 neighbour cells only.
 #include "import/BallModel.h"
 
+#include "imaging/ThreadPool.h"
 #include "import/Elements.h"
 #include "import/Readers.h"
 #include "model/ModelFit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -103,7 +106,83 @@ private:
 
 } // namespace
 
-bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProblem& problem)
+namespace {
+
+// The bonds that the atoms sorted[first .. last) own, in that order, into found; the pairs tested
+// counted into tests, all chunks together, so that a pile of atoms stops every chunk early.
+enum class ChunkOutcome { Done, TooManyTests, NoMemory };
+
+ChunkOutcome JoinChunk(const Structure& structure, const std::uint8_t* named,
+    const GrowableArray<CellAtom>& sorted, const CellTable& table, const GrowableArray<double>& radius,
+    std::size_t first, std::size_t last, std::atomic<std::uint64_t>& tests, std::uint64_t testLimit,
+    GrowableArray<StructureBond>& found)
+{
+    for (std::size_t s = first; s < last; ++s) {
+        const std::int32_t i = sorted[s].atom;
+        const StructureAtom& a = structure.atoms[static_cast<std::size_t>(i)];
+        const double ri = radius[static_cast<std::size_t>(i)];
+        const double farthest = BondTolerance * 2 * ri;
+        const auto reach = static_cast<std::int64_t>(std::ceil(farthest / CellEdge));
+        const std::int64_t cx = CellOf(a.x), cy = CellOf(a.y), cz = CellOf(a.z);
+        // How far the atom lies from the near face of the cell d steps away along one axis; cells
+        // wholly beyond the farthest partner are not looked up.
+        auto gap = [](double value, std::int64_t cell, std::int64_t d) {
+            if (d == 0)
+                return 0.0;
+            const double face = static_cast<double>(d > 0 ? cell + d : cell + d + 1) * CellEdge;
+            return d > 0 ? face - value : value - face;
+        };
+        const double farthestSquared = farthest * farthest;
+        std::uint64_t atomTests = 0;
+        for (std::int64_t dx = -reach; dx <= reach; ++dx) {
+            const double gx = gap(a.x, cx, dx);
+            for (std::int64_t dy = -reach; dy <= reach; ++dy) {
+                const double gy = gap(a.y, cy, dy);
+                for (std::int64_t dz = -reach; dz <= reach; ++dz) {
+                    const double gz = gap(a.z, cz, dz);
+                    if (gx * gx + gy * gy + gz * gz > farthestSquared)
+                        continue;
+                    std::int32_t begin = 0, end = 0;
+                    table.Find(sorted, CellKey(cx + dx, cy + dy, cz + dz), begin, end);
+                    atomTests += static_cast<std::uint64_t>(end - begin);
+                    // A single atom's cells can hold the whole pile: checked per cell, not per atom.
+                    if (atomTests > 4096) {
+                        if (tests.fetch_add(atomTests, std::memory_order_relaxed) + atomTests > testLimit)
+                            return ChunkOutcome::TooManyTests;
+                        atomTests = 0;
+                    }
+                    for (std::int32_t k = begin; k < end; ++k) {
+                        const std::int32_t j = sorted[static_cast<std::size_t>(k)].atom;
+                        const double rj = radius[static_cast<std::size_t>(j)];
+                        // This pair belongs to the atom of larger radius, the lower index among equals.
+                        if (rj > ri || (rj == ri && j <= i))
+                            continue;
+                        // Between two atoms that CONECT records name, only the records bond.
+                        if (named != nullptr && named[i] != 0 && named[j] != 0)
+                            continue;
+                        const StructureAtom& b = structure.atoms[static_cast<std::size_t>(j)];
+                        const double ex = a.x - b.x, ey = a.y - b.y, ez = a.z - b.z;
+                        const double d2 = ex * ex + ey * ey + ez * ez;
+                        const double cutoff = BondTolerance * (ri + rj);
+                        if (d2 > ShortestBond * ShortestBond && d2 <= cutoff * cutoff
+                            && !found.Push(i < j ? StructureBond { i, j } : StructureBond { j, i }))
+                            return ChunkOutcome::NoMemory;
+                    }
+                }
+            }
+        }
+        if (atomTests != 0 && tests.fetch_add(atomTests, std::memory_order_relaxed) + atomTests > testLimit)
+            return ChunkOutcome::TooManyTests;
+    }
+    return ChunkOutcome::Done;
+}
+
+// Below this many atoms the threads cost more than they save.
+constexpr std::size_t ThreadedAtoms = 50'000;
+
+} // namespace
+
+bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProblem& problem, int threads)
 {
     const std::size_t n = structure.atoms.Size();
     GrowableArray<CellAtom> sorted;
@@ -122,58 +201,54 @@ bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProbl
     if (!table.Build(sorted))
         return Fail(problem, 0, "not enough memory to join the atoms by distance");
 
-    std::uint64_t tests = 0;
+    // The sorted atoms in fixed chunks, whichever thread joins them; their bonds are appended in
+    // chunk order, so the bonds and their order do not depend on the number of threads.
+    if (threads <= 0)
+        threads = n < ThreadedAtoms ? 1 : UsableProcessors();
+    const std::size_t chunkCount = std::clamp<std::size_t>(n / 1024, 1, 256);
+    std::vector<GrowableArray<StructureBond>> found(chunkCount);
+    std::vector<ChunkOutcome> outcomes(chunkCount, ChunkOutcome::Done);
+    std::atomic<std::uint64_t> tests { 0 };
+    std::atomic<std::size_t> nextChunk { 0 };
+    std::atomic<bool> failed { false };
     const std::uint64_t testLimit = TestsPerAtom * static_cast<std::uint64_t>(n) + 1'000'000;
-    for (const CellAtom& entry : sorted) {
-        const std::int32_t i = entry.atom;
-        const StructureAtom& a = structure.atoms[static_cast<std::size_t>(i)];
-        const double ri = radius[static_cast<std::size_t>(i)];
-        const double farthest = BondTolerance * 2 * ri;
-        const auto reach = static_cast<std::int64_t>(std::ceil(farthest / CellEdge));
-        const std::int64_t cx = CellOf(a.x), cy = CellOf(a.y), cz = CellOf(a.z);
-        // How far the atom lies from the near face of the cell d steps away along one axis; cells
-        // wholly beyond the farthest partner are not looked up.
-        auto gap = [](double value, std::int64_t cell, std::int64_t d) {
-            if (d == 0)
-                return 0.0;
-            const double face = static_cast<double>(d > 0 ? cell + d : cell + d + 1) * CellEdge;
-            return d > 0 ? face - value : value - face;
-        };
-        const double farthestSquared = farthest * farthest;
-        for (std::int64_t dx = -reach; dx <= reach; ++dx) {
-            const double gx = gap(a.x, cx, dx);
-            for (std::int64_t dy = -reach; dy <= reach; ++dy) {
-                const double gy = gap(a.y, cy, dy);
-                for (std::int64_t dz = -reach; dz <= reach; ++dz) {
-                    const double gz = gap(a.z, cz, dz);
-                    if (gx * gx + gy * gy + gz * gz > farthestSquared)
-                        continue;
-                    std::int32_t first = 0, last = 0;
-                    table.Find(sorted, CellKey(cx + dx, cy + dy, cz + dz), first, last);
-                    tests += static_cast<std::uint64_t>(last - first);
-                    if (tests > testLimit)
-                        return Fail(
-                            problem, 0, "too many atoms lie on top of each other to be joined by distance");
-                    for (std::int32_t k = first; k < last; ++k) {
-                        const std::int32_t j = sorted[static_cast<std::size_t>(k)].atom;
-                        const double rj = radius[static_cast<std::size_t>(j)];
-                        // This pair belongs to the atom of larger radius, the lower index among equals.
-                        if (rj > ri || (rj == ri && j <= i))
-                            continue;
-                        // Between two atoms that CONECT records name, only the records bond.
-                        if (named != nullptr && named[i] != 0 && named[j] != 0)
-                            continue;
-                        const StructureAtom& b = structure.atoms[static_cast<std::size_t>(j)];
-                        const double ex = a.x - b.x, ey = a.y - b.y, ez = a.z - b.z;
-                        const double d2 = ex * ex + ey * ey + ez * ez;
-                        const double cutoff = BondTolerance * (ri + rj);
-                        if (d2 > ShortestBond * ShortestBond && d2 <= cutoff * cutoff
-                            && !AddBond(structure, i, j, 0, problem))
-                            return false;
-                    }
-                }
-            }
+    auto work = [&](int) {
+        for (;;) {
+            const std::size_t chunk = nextChunk.fetch_add(1);
+            if (chunk >= chunkCount || failed.load(std::memory_order_relaxed))
+                return;
+            const std::size_t first = n * chunk / chunkCount;
+            const std::size_t last = n * (chunk + 1) / chunkCount;
+            outcomes[chunk] = JoinChunk(
+                structure, named, sorted, table, radius, first, last, tests, testLimit, found[chunk]);
+            if (outcomes[chunk] != ChunkOutcome::Done)
+                failed = true;
         }
+    };
+    threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), chunkCount));
+    if (threads <= 1) {
+        work(0);
+    } else {
+        ThreadPool pool(threads - 1);
+        pool.Run(pool.Size(), work);
+    }
+    // Whether the pile is too high depends only on the atoms: the count of tests is the same sum
+    // whichever chunk crosses the limit.
+    if (std::find(outcomes.begin(), outcomes.end(), ChunkOutcome::TooManyTests) != outcomes.end())
+        return Fail(problem, 0, "too many atoms lie on top of each other to be joined by distance");
+    if (std::find(outcomes.begin(), outcomes.end(), ChunkOutcome::NoMemory) != outcomes.end())
+        return Fail(problem, 0, "not enough memory for more bonds");
+    std::size_t total = structure.bonds.Size();
+    for (const GrowableArray<StructureBond>& chunk : found)
+        total += chunk.Size();
+    if (total > static_cast<std::size_t>(MaxStructureBonds))
+        return Fail(problem, 0, "more than %d bonds: the most a structure may hold", MaxStructureBonds);
+    if (!structure.bonds.Reserve(total))
+        return Fail(problem, 0, "not enough memory for more bonds");
+    for (GrowableArray<StructureBond>& chunk : found) {
+        for (const StructureBond& bond : chunk)
+            (void)structure.bonds.Push(bond);
+        chunk = GrowableArray<StructureBond>();
     }
     return true;
 }

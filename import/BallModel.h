@@ -21,8 +21,10 @@
 
 // Joins atoms by distance with a cell grid (never testing all pairs). named, when not null, holds
 // one byte per atom: a pair of two atoms whose bytes are both 1 is not joined. Appends to
-// structure.bonds.
-[[nodiscard]] bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProblem& problem);
+// structure.bonds. threads 0: one for a small structure, every usable processor for a large one;
+// the bonds and their order are the same for any count.
+[[nodiscard]] bool AddDistanceBonds(
+    Structure& structure, const std::uint8_t* named, ReadProblem& problem, int threads = 0);
 
 // Sorts the bonds by (first, second) and drops repeats.
 void SortBonds(Structure& structure);

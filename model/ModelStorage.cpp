@@ -3,6 +3,7 @@
 #include "model/MoleculeModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,9 @@
 
 namespace {
 
-std::size_t storageLimit = std::numeric_limits<std::size_t>::max();
-std::size_t storageInUse = 0;
+// Shared by every thread that reads a file (the window's background read, orbitrax-render's jobs).
+std::atomic<std::size_t> storageLimit { std::numeric_limits<std::size_t>::max() };
+std::atomic<std::size_t> storageInUse { 0 };
 
 // Byte offsets of the arrays in a block of `places` places.
 std::size_t PreviewOffset(std::int32_t places) { return static_cast<std::size_t>(places) * sizeof(Vector3); }
@@ -131,12 +133,20 @@ bool ModelStorage::Allocate(std::int32_t placeCount, std::int32_t lineCount)
 {
     Free();
     const std::size_t bytes = ModelStorageBytes(placeCount, lineCount);
-    if (bytes == 0 || storageInUse > storageLimit || bytes > storageLimit - storageInUse)
+    if (bytes == 0)
         return false;
+    // Taken from the allowance before the memory is had, so that two threads cannot both pass it.
+    std::size_t inUse = storageInUse.load();
+    do {
+        const std::size_t limit = storageLimit.load();
+        if (inUse > limit || bytes > limit - inUse)
+            return false;
+    } while (!storageInUse.compare_exchange_weak(inUse, inUse + bytes));
     block = static_cast<unsigned char*>(std::calloc(bytes, 1));
-    if (block == nullptr)
+    if (block == nullptr) {
+        storageInUse -= bytes;
         return false;
-    storageInUse += bytes;
+    }
     places = placeCount;
     lines = lineCount;
     return true;

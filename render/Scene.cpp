@@ -244,29 +244,48 @@ bool Scene::Render(const std::int16_t* clearTo)
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
-    spheres.clear();
     cylinders.clear();
     const float bondRadius = style == DrawStyle::Spacefill ? 0.0f : BondRadius();
-    const int sphereCount = style == DrawStyle::Wireframe ? 0 : placeCount;
-    for (int i = 0; i < sphereCount; ++i) {
-        if (model->colours[i] == EmptyPlace)
-            continue;
-        const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
-        const ProjectedPoint image = camera.ProjectPoint(view);
-        if (!image.inFront)
-            continue;
-        const std::int64_t row = pictureHeight - image.y;
-        const float modelRadius = style == DrawStyle::BallStick ? model->radii[i] / 4.0f
-            : style == DrawStyle::Sticks                        ? bondRadius
-                                                                : model->radii[i];
-        const std::int64_t radius = camera.ProjectedRadius(modelRadius, image.z);
-        // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
-        if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
-            continue;
-        const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
-        spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
-            static_cast<std::int16_t>(radius), model->colours[i] });
+    // Projected in fixed chunks on the frame's threads, each chunk into its own stretch of the
+    // list, then closed up in chunk order: the list is the same whoever projects which chunk.
+    const auto places = static_cast<std::size_t>(style == DrawStyle::Wireframe ? 0 : std::max(placeCount, 0));
+    const std::size_t chunks = (places + ProjectionChunk - 1) / ProjectionChunk;
+    spheres.resize(places);
+    projectedCounts.resize(chunks);
+    rasteriser.RunChunks(places, chunks, [&](std::size_t chunk) {
+        const std::size_t first = chunk * ProjectionChunk;
+        const std::size_t last = std::min(places, first + ProjectionChunk);
+        SceneSphere* out = spheres.data() + first;
+        for (std::size_t i = first; i < last; ++i) {
+            if (model->colours[i] == EmptyPlace)
+                continue;
+            const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
+            const ProjectedPoint image = camera.ProjectPoint(view);
+            if (!image.inFront)
+                continue;
+            const std::int64_t row = pictureHeight - image.y;
+            const float modelRadius = style == DrawStyle::BallStick ? model->radii[i] / 4.0f
+                : style == DrawStyle::Sticks                        ? bondRadius
+                                                                    : model->radii[i];
+            const std::int64_t radius = camera.ProjectedRadius(modelRadius, image.z);
+            // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
+            if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
+                continue;
+            const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
+            *out++ = { static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
+                static_cast<std::int16_t>(radius), model->colours[i] };
+        }
+        projectedCounts[chunk] = static_cast<std::size_t>(out - (spheres.data() + first));
+    });
+    std::size_t kept = 0;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::size_t first = chunk * ProjectionChunk;
+        if (kept != first)
+            std::copy_n(spheres.begin() + static_cast<std::ptrdiff_t>(first), projectedCounts[chunk],
+                spheres.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += projectedCounts[chunk];
     }
+    spheres.resize(kept);
     // A fresh picture's depths (Resize) are not those of a cleared one; either is below every sphere.
     std::int16_t uniform = -32768;
     backgroundDepth = clearTo == nullptr && canvas.DepthUniform(uniform) ? uniform : std::int16_t(-32768);

@@ -237,6 +237,9 @@ private:
     Camera camera;
     SphereCanvas canvas;
     SceneRasteriser rasteriser; // RenderScene's sphere list, tiles and threads, kept between frames
+    // The places projected in one piece of work, and each piece's count of spheres.
+    static constexpr std::size_t ProjectionChunk = 16384;
+    std::vector<std::size_t> projectedCounts;
     Lighting lighting; // as last applied
     bool lineOn = false; // Draw Lines
     DrawStyle style = DrawStyle::Spacefill;

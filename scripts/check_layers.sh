@@ -14,7 +14,7 @@ declare -A layer=(
     [import]=2
     [document]=3
     [render]=4
-    [settings]=5
+    [settings]=5 [script]=5
     [dialogs]=6
     [app]=7
     [tools]=8

@@ -17,6 +17,7 @@ for target in "$build"/fuzz/fuzz_*; do
     [ -d "$seeds" ] && cp -r "$seeds"/. "$work/corpus/"
     [ "$name" = fuzz_model ] && cp "$root"/examples/*.MOL "$work/corpus/"
     [ "$name" = fuzz_settings ] && find "$root/tests" -name '*.INI' -exec cp {} "$work/corpus/" \;
+    [ "$name" = fuzz_script ] && cp "$root"/examples/*.txt "$root"/fuzz/seeds/view/* "$work/corpus/"
     echo "fuzzing $name for ${seconds}s"
     ( "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1 ) &

@@ -193,6 +193,9 @@ enum LongOnly : int {
     OptRotate,
     OptViewFile,
     OptSaveView,
+    OptScript,
+    OptOutput,
+    OptJobs,
     OptFrame,
     OptFrames,
     OptCount,
@@ -217,6 +220,9 @@ constexpr option LongOptions[] = {
     { "rotate", required_argument, nullptr, OptRotate },
     { "view-file", required_argument, nullptr, OptViewFile },
     { "save-view", required_argument, nullptr, OptSaveView },
+    { "script", required_argument, nullptr, OptScript },
+    { "output", required_argument, nullptr, OptOutput },
+    { "jobs", required_argument, nullptr, OptJobs },
     { "frame", required_argument, nullptr, OptFrame },
     { "frames", required_argument, nullptr, OptFrames },
     { "count", required_argument, nullptr, OptCount },
@@ -375,6 +381,37 @@ bool TakeOption(
         }
         options.saveViewPath = value;
         return true;
+    case OptScript:
+        if (value.empty()) {
+            error = "--script needs a file name";
+            return false;
+        }
+        options.scriptPath = value;
+        return true;
+    case OptOutput: {
+        std::string problem;
+        std::size_t at = 0;
+        if (value.empty() || value == "-") {
+            error = "--output needs a file name";
+            return false;
+        }
+        if (!CheckNamePattern(value, problem, at)) {
+            error = "--output: " + problem;
+            return false;
+        }
+        if (!FormatOfName(value, options.outputFormat)) {
+            error = "--output must end in .png, .bmp or .gif";
+            return false;
+        }
+        options.outputPattern = value;
+        return true;
+    }
+    case OptJobs:
+        if (!ParseInteger(value, 1, 4096, options.jobs)) {
+            error = "--jobs takes a number from 1 to 4096";
+            return false;
+        }
+        return true;
     case OptTurn: {
         RenderAction action;
         action.kind = RenderAction::Kind::Turn;
@@ -390,6 +427,40 @@ bool TakeOption(
         error = "unknown option";
         return false;
     }
+}
+
+// The rest of a command line with --script: every name is an input.
+bool ScriptOptions(
+    RenderOptions& options, char* const* names, int count, bool formatGiven, std::string& error)
+{
+    if (!options.actions.empty() || !options.saveViewPath.empty()) {
+        error = "with --script the view goes in the script (no --view, --zoom, --turn, --rotate, "
+                "--view-file or --save-view)";
+        return false;
+    }
+    if (options.frameGiven || options.framesGiven || options.count > 0 || options.spinGiven
+        || !options.measureAtoms.empty() || options.transparent) {
+        error = "with --script frames, measurements and transparency go in the script (no --frame, "
+                "--frames, --count, --spin, --measure or --transparent)";
+        return false;
+    }
+    if (formatGiven) {
+        error = "with --script the format is the name's end (.png, .bmp or .gif)";
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (names[i][0] == '\0') {
+            error = "a file name is empty";
+            return false;
+        }
+        options.inputs.emplace_back(names[i]);
+    }
+    if (options.inputs.size() > 1 && !options.outputPattern.empty()
+        && !PatternNamesFile(options.outputPattern)) {
+        error = "--output needs %s for more than one input, or each would replace the last";
+        return false;
+    }
+    return true;
 }
 
 // Only a PNG has the alpha a transparent background needs.
@@ -448,6 +519,12 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     }
 
     const int names = count - optind;
+    if (!options.scriptPath.empty())
+        return ScriptOptions(options, words.data() + optind, names, formatGiven, error);
+    if (!options.outputPattern.empty() || options.jobs != 0) {
+        error = "--output and --jobs go with --script";
+        return false;
+    }
     // Measuring alone draws nothing: the output may be left out.
     const bool measureOnly = names == 1 && !options.measureAtoms.empty();
     if (names != 2 && !measureOnly) {

@@ -15,6 +15,7 @@
 #include "geometry/Camera.h"
 #include "render/PictureFile.h"
 #include "render/Scene.h"
+#include "script/Script.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,13 @@ struct RenderOptions {
     bool transparent = false; // a PNG whose background is transparent
     std::string saveViewPath; // empty: no view is written
     std::vector<RenderAction> actions;
+    // --script: the script ("-" standard input), the files it is applied to (none: the script
+    // loads its own), the picture after it (a name pattern, empty for none) and the jobs.
+    std::string scriptPath;
+    std::vector<std::string> inputs;
+    std::string outputPattern;
+    WriteFormat outputFormat = WriteFormat::Png;
+    int jobs = 0; // 0: one for each processor this process may use
 
     // Frames and movies. Frames are 0-based here, 1-based on the command line.
     static constexpr std::int64_t LastFrame = -1; // "last"
@@ -130,6 +138,13 @@ inline constexpr char RenderHelp[]
       "  --delay CS          how long a GIF shows each picture, in 1/100 s (default 10)\n"
       "  --measure I,J       print the distance between atoms I and J (from 1) as a JSON line,\n"
       "                      one for each frame; OUTPUT may then be left out\n"
+      "  --script FILE       run the commands of a script (- for standard input) on each INPUT in\n"
+      "                      turn, or once when none is given; --size, --mode and --lines give\n"
+      "                      the view it starts from\n"
+      "  --output PATTERN    with --script: write the picture after the script (PNG, BMP or GIF\n"
+      "                      by the name's end); %s stands for the input's name without its\n"
+      "                      folder and last extension, %% for %\n"
+      "  --jobs N            with --script: run N inputs at a time (default: one per processor)\n"
       "  -h, --help          show this text\n"
       "      --version       show the version\n"
       "\n"
@@ -143,7 +158,8 @@ inline constexpr char RenderHelp[]
       "picture's memory block exactly; a PNG, or a BMP with lines, holds what the window shows, in\n"
       "24-bit colour.\n"
       "Exit status: 0 done, 1 the model or a view file could not be read or the image not made or\n"
-      "written, 2 usage error.\n";
+      "written (with --script: some input failed, each named at the end), 2 usage error (with\n"
+      "--script also a mistake in the script: nothing is run then).\n";
 
 // False with a short reason in error when the command line is not understood.
 [[nodiscard]] bool ParseRenderOptions(

@@ -9,6 +9,7 @@
 // as it was; an output that is the model file is refused), 2 for a usage error.
 #include "document/Document.h"
 #include "document/ViewFile.h"
+#include "imaging/ThreadPool.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "platform/win/Profile.h"
@@ -17,6 +18,7 @@
 #include "render/PictureFile.h"
 #include "render/Scene.h"
 #include "render/ViewerStart.h"
+#include "script/Script.h"
 #include "selection/JsonLines.h"
 #include "selection/Measure.h"
 #include "settings/ViewerSettings.h"
@@ -28,7 +30,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -495,6 +499,241 @@ int Render(RenderOptions& options)
     return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view, withFrame);
 }
 
+// ---- --script: one script over many inputs, on several threads ----
+
+// A reader's messages, kept for the job's report rather than printed between other jobs' lines.
+class CollectingHost final : public ModelReaderHost {
+public:
+    CollectingHost(Scene& target, std::string& into)
+        : scene(target)
+        , messages(into)
+    {
+    }
+    void ResetRenderStatistics() override { scene.ResetRenderStatistics(); }
+    void ShowMessage(const char* text, const char*, std::uint16_t) override
+    {
+        for (const char* c = text; *c != '\0'; ++c)
+            messages += *c == '\n' ? std::string(" / ") : std::string(1, *c);
+        messages += '\n';
+    }
+    void EnableModelCommands(std::uint16_t) override { }
+    void ShowTip(std::uint16_t) override { }
+
+private:
+    Scene& scene;
+    std::string& messages;
+};
+
+struct JobReport {
+    bool done = false;
+    std::string printed; // standard output
+    std::string messages; // standard error, one line each
+    std::string failure; // empty when all went well
+};
+
+// The script on one input (or on none), as a run of its own: a scene, a document and a model of
+// its own, so that the pictures are those separate runs give.
+void RunJob(const Script& script, const RenderOptions& options, const ViewerSettings& settings,
+    const std::string* input, int renderThreads, JobReport& report)
+{
+    const std::unique_ptr<Scene> scene(new (std::nothrow) Scene());
+    // Zero-filled, so that the places the reader leaves alone hold zeros, not stale bytes.
+    const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[ModelBlockSize]());
+    if (!scene || !block) {
+        report.failure = "not enough memory";
+        return;
+    }
+    scene->SetThreadCount(renderThreads);
+    // Renders leave the cursor alone, as an animation's do: there is none here, and the cursor is
+    // the one thing of the window system that all jobs would share.
+    scene->SetAnimating(true);
+    if (!StartPicture(*scene, options.dither ? ColourMode::Dither : ColourMode::Palette256, settings)) {
+        report.failure = "not enough memory for the palette";
+        return;
+    }
+    MoleculeModel model(block.get());
+    Document document;
+    document.SetModel(&model);
+    CollectingHost host(*scene, report.messages);
+    if (OpenStartModel(*scene, document, input != nullptr ? input->c_str() : nullptr, host) != 0) {
+        report.failure = "could not be read";
+        return;
+    }
+    ScriptRun run(document, *scene, host);
+    run.view = scene->View();
+    run.view.width = options.clientWidth;
+    run.view.height = options.clientHeight;
+    run.view.lines = options.lines;
+    run.view.colourMode = options.dither ? ColourMode::Dither : ColourMode::Palette256;
+    run.loadedPath = input != nullptr ? *input : std::string();
+    std::string error;
+    const bool done = RunScript(script, run, error);
+    // What was printed before a failure stands: it was true when printed.
+    report.printed = std::move(run.printed);
+    if (!done) {
+        report.failure = error;
+        return;
+    }
+    if (!options.outputPattern.empty()) {
+        if (PatternNamesFile(options.outputPattern) && run.loadedPath.empty()) {
+            report.failure = "--output names %s, and the script loaded no file";
+            return;
+        }
+        const std::string path = ExpandNamePattern(options.outputPattern, FileStem(run.loadedPath));
+        std::string reason;
+        if (!WriteScenePicture(run, path, options.outputFormat, reason)) {
+            report.failure = "could not write " + path + ": " + reason;
+            return;
+        }
+    }
+}
+
+bool ReadScriptText(const std::string& path, std::string& text, std::string& error)
+{
+    if (path != "-")
+        return ReadViewFileText(path.c_str(), text, error);
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, stdin);
+        text.append(buffer, got);
+        if (text.size() > MaxScriptBytes) {
+            error = "standard input: too large for a script (at most 1 MiB)";
+            return false;
+        }
+        if (got < sizeof buffer)
+            break;
+    }
+    if (std::ferror(stdin) != 0) {
+        error = "standard input: cannot be read";
+        return false;
+    }
+    return true;
+}
+
+int RunScriptBatch(RenderOptions& options)
+{
+    std::string text;
+    std::string error;
+    Script script;
+    if (!ReadScriptText(options.scriptPath, text, error)
+        || !ParseScript(
+            text, options.scriptPath == "-" ? "standard input" : options.scriptPath, script, error)) {
+        std::fprintf(stderr, "orbitrax-render: %s\n", error.c_str());
+        return 2;
+    }
+    const std::size_t count = std::max<std::size_t>(options.inputs.size(), 1);
+    if (options.inputs.size() > 1 && script.HasFixedWriteName()) {
+        std::fprintf(stderr,
+            "orbitrax-render: a write in the script needs %%s for more than one input, "
+            "or each would replace the last\n");
+        return 2;
+    }
+    if (options.inputs.size() > 1 && script.Loads()) {
+        std::fprintf(
+            stderr, "orbitrax-render: a script that loads its own file runs once: give it no inputs\n");
+        return 2;
+    }
+    // Two inputs of one name (in different folders, or of different formats) would write the
+    // same picture.
+    if (options.inputs.size() > 1) {
+        std::vector<std::string> patterns = script.WriteNames();
+        if (!options.outputPattern.empty())
+            patterns.push_back(options.outputPattern);
+        std::map<std::string, const std::string*> outputs;
+        for (const std::string& pattern : patterns) {
+            for (const std::string& input : options.inputs) {
+                const auto [at, added] = outputs.emplace(ExpandNamePattern(pattern, FileStem(input)), &input);
+                if (!added) {
+                    std::fprintf(stderr, "orbitrax-render: %s and %s would both write %s\n",
+                        at->second->c_str(), input.c_str(), at->first.c_str());
+                    return 2;
+                }
+            }
+        }
+    }
+    ViewerSettings settings;
+    std::int16_t settingsLineOn = 0;
+    if (!options.settingsPath.empty()) {
+        const std::string settingsFile = SettingsFilePath(options.settingsPath);
+        const ProfileState state = GetProfileState(settingsFile.c_str());
+        if (state != ProfileState::Readable) {
+            PrintFailure("cannot read settings", options.settingsPath,
+                state == ProfileState::Missing ? "no such file" : "it is not a readable regular file");
+            return 1;
+        }
+        PrintedSettingsMessages messages;
+        LoadSettings(settings, settingsLineOn, settingsFile.c_str(), messages);
+    }
+
+    const int wanted = options.jobs > 0 ? options.jobs : UsableProcessors();
+    const int jobs
+        = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 1)), count));
+    ThreadPool pool(jobs - 1);
+    const int workers = std::min(jobs, pool.Size());
+    // Several jobs at once share the processors already: each draws on one thread.
+    const int renderThreads = workers > 1 ? 1 : 0;
+    const bool progress = isatty(STDERR_FILENO) != 0 && count > 1;
+
+    std::vector<JobReport> reports(count);
+    std::atomic<std::size_t> next { 0 };
+    std::mutex reporting;
+    std::size_t shown = 0; // reports printed, in input order
+    std::size_t finished = 0;
+    std::size_t failed = 0;
+    const auto nameOf = [&](std::size_t i) {
+        return options.inputs.empty() ? std::string("the script") : options.inputs[i];
+    };
+    pool.Run(workers, [&](int) {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count)
+                return;
+            JobReport report;
+            RunJob(script, options, settings, options.inputs.empty() ? nullptr : &options.inputs[i],
+                renderThreads, report);
+            const std::lock_guard<std::mutex> lock(reporting);
+            reports[i] = std::move(report);
+            reports[i].done = true;
+            ++finished;
+            if (!reports[i].failure.empty())
+                ++failed;
+            if (progress)
+                std::fputs("\r\033[K", stderr);
+            // What each input printed comes out in input order, whatever the jobs.
+            while (shown < count && reports[shown].done) {
+                JobReport& done = reports[shown];
+                std::fwrite(done.printed.data(), 1, done.printed.size(), stdout);
+                std::fwrite(done.messages.data(), 1, done.messages.size(), stderr);
+                if (!done.failure.empty() && options.inputs.empty())
+                    std::fprintf(stderr, "orbitrax-render: %s\n", done.failure.c_str());
+                else if (!done.failure.empty())
+                    std::fprintf(
+                        stderr, "orbitrax-render: %s: %s\n", nameOf(shown).c_str(), done.failure.c_str());
+                done.printed = std::string();
+                done.messages = std::string();
+                ++shown;
+            }
+            std::fflush(stdout);
+            if (progress)
+                std::fprintf(stderr, "orbitrax-render: %zu of %zu done, %zu failed", finished, count, failed);
+            std::fflush(stderr);
+        }
+    });
+    if (progress)
+        std::fputs("\r\033[K", stderr);
+    if (failed == 0)
+        return 0;
+    if (count > 1) {
+        std::fprintf(stderr, "orbitrax-render: %zu of %zu inputs failed:\n", failed, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!reports[i].failure.empty())
+                std::fprintf(stderr, "  %s\n", nameOf(i).c_str());
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -516,5 +755,7 @@ int main(int argc, char** argv)
         return 0;
     }
     PrepareForNoMemory(options);
+    if (!options.scriptPath.empty())
+        return RunScriptBatch(options);
     return Render(options);
 }

@@ -1,8 +1,12 @@
 #include "platform/win/Faults.h"
 
 #include <cstdint>
+#include <mutex>
 
 namespace {
+
+// The charge is shared by every thread that allocates blocks (orbitrax-render's jobs).
+std::mutex chargeLock;
 
 std::size_t capacity = SIZE_MAX;
 std::size_t charged = 0;
@@ -18,6 +22,7 @@ void FailAllocationAfter(int n) { successesBeforeFailure = n < 0 ? -1 : n; }
 
 bool ChargeAllocation(std::size_t bytes)
 {
+    const std::lock_guard<std::mutex> hold(chargeLock);
     if (bytes > capacity || charged > capacity - bytes)
         return false;
     if (successesBeforeFailure == 0) {
@@ -30,9 +35,17 @@ bool ChargeAllocation(std::size_t bytes)
     return true;
 }
 
-void RefundAllocation(std::size_t bytes) { charged = bytes > charged ? 0 : charged - bytes; }
+void RefundAllocation(std::size_t bytes)
+{
+    const std::lock_guard<std::mutex> hold(chargeLock);
+    charged = bytes > charged ? 0 : charged - bytes;
+}
 
-std::size_t ChargedBytes() { return charged; }
+std::size_t ChargedBytes()
+{
+    const std::lock_guard<std::mutex> hold(chargeLock);
+    return charged;
+}
 
 void SetDeleteObjectFailure(bool fail) { deleteObjectFails = fail; }
 bool DeleteObjectFails() { return deleteObjectFails; }

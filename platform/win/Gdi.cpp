@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,7 @@ struct DeviceContext {
 HandleTable<GdiObject, 4096> objects;
 static_assert(4096 < 0xFF00, "table slots must stay below the stock handles' low words");
 HandleTable<DeviceContext, 256> contexts;
-std::size_t livePalettes = 0;
+std::atomic<std::size_t> livePalettes { 0 }; // palettes are made on every thread that draws
 int displayPlanes = 1;
 int displayBitsPerPixel = 24;
 

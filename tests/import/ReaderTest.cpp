@@ -591,6 +591,44 @@ TEST(DistanceBonds, TheCellGridFindsWhatTestingAllPairsFinds)
     }
 }
 
+// The chunks are joined on any number of threads; the bonds come out the same, in the same order.
+TEST(DistanceBonds, TheSameBondsInTheSameOrderOnAnyNumberOfThreads)
+{
+    std::uint64_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    Structure base;
+    const int elements[] = { 1, 6, 8, 55 };
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(base.atoms.Push({ next() * 60 - 30, next() * 60 - 30, next() * 60 - 30,
+            elements[static_cast<int>(next() * 4) % 4] }));
+    std::vector<std::pair<int, int>> first;
+    for (const int threads : { 1, 2, 3, 8 }) {
+        Structure s;
+        for (const StructureAtom& a : base.atoms)
+            ASSERT_TRUE(s.atoms.Push(a));
+        ReadProblem problem;
+        ASSERT_TRUE(AddDistanceBonds(s, nullptr, problem, threads)) << problem.text;
+        std::vector<std::pair<int, int>> bonds;
+        for (const StructureBond& b : s.bonds)
+            bonds.emplace_back(b.first, b.second);
+        if (threads == 1) {
+            ASSERT_GT(bonds.size(), 5000u);
+            first = bonds;
+        }
+        EXPECT_EQ(bonds, first) << threads << " threads";
+    }
+    // A pile refused on many threads as on one.
+    Structure pile;
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_TRUE(pile.atoms.Push({ 0, 0, 0, 6 }));
+    ReadProblem problem;
+    EXPECT_FALSE(AddDistanceBonds(pile, nullptr, problem, 8));
+    EXPECT_STREQ(problem.text, "too many atoms lie on top of each other to be joined by distance");
+}
+
 TEST(DistanceBonds, AtomsOnTopOfEachOtherAreRefusedNotLeftRunning)
 {
     Structure s;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -72,6 +73,40 @@ TEST_F(MouseAnimationTest, TheNextMoveErasesThePreviewExactly)
         SetROP2(dc, R2_NOT);
         const MoleculeModel& model = *window.Model();
         for (int j = 0; j < model.lineCount; ++j)
+            window.GetScene().DrawAtomLine(dc, model.previewPositions[model.lines[j].first],
+                model.previewPositions[model.lines[j].second]);
+        DeleteSurfaceDC(dc);
+        EXPECT_EQ(restored.pixels, before.pixels);
+        EXPECT_NE(screen->pixels, before.pixels);
+        Mouse(window, WM_LBUTTONUP, 171, 95);
+    });
+}
+
+// Past 50,000 lines the preview is every stride-th line: the same lines are undrawn, so drawing
+// that sample once more restores the screen, and the lines between are not drawn at all.
+TEST_F(MouseAnimationTest, AHugeModelPreviewsAFixedSampleOfItsLinesAndErasesItExactly)
+{
+    host->AnswerMessageBox(IDOK);
+    // 60,001 carbons in rows of 300, 3 apart: 59,800 lines, every second one previewed.
+    std::string text = "60001\nchain\n";
+    for (int i = 0; i <= 60000; ++i) {
+        const int row = i / 300;
+        const int along = row % 2 == 0 ? i % 300 : 299 - i % 300;
+        text += "C " + std::to_string(along * 1.4) + " " + std::to_string(row * 3.0) + " 0\n";
+    }
+    RunViewer(WriteModel("chain.xyz", text), [&](TMoleculeWindow& window) {
+        const MoleculeModel& model = *window.Model();
+        ASSERT_EQ(model.lineCount, 200 * 299);
+        Resize(window, 300, 200);
+        const Surface* screen = GetWindowSurface(window.HWindow);
+        const Surface before = *screen;
+        Mouse(window, WM_LBUTTONDOWN, 150, 100);
+        Mouse(window, WM_MOUSEMOVE, 160, 104);
+        Mouse(window, WM_MOUSEMOVE, 171, 95);
+        Surface restored = *screen;
+        const HDC dc = CreateSurfaceDC(&restored, HWND());
+        SetROP2(dc, R2_NOT);
+        for (int j = 0; j < model.lineCount; j += 2)
             window.GetScene().DrawAtomLine(dc, model.previewPositions[model.lines[j].first],
                 model.previewPositions[model.lines[j].second]);
         DeleteSurfaceDC(dc);

@@ -1,0 +1,362 @@
+// The script language: its grammar as a table of commands and what they do, every message of a
+// mistake, the name patterns, and a run against a document and its scene.
+#include "script/Script.h"
+
+#include "render/ViewerStart.h"
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+class QuietHost final : public ModelReaderHost {
+public:
+    void ResetRenderStatistics() override { }
+    void ShowMessage(const char* text, const char*, std::uint16_t) override { messages += text; }
+    void EnableModelCommands(std::uint16_t) override { }
+    void ShowTip(std::uint16_t) override { }
+    std::string messages;
+};
+
+// A scene showing ethanol, as orbitrax-render starts one.
+struct Stage {
+    Stage()
+    {
+        EXPECT_TRUE(StartPicture(scene, ColourMode::Palette256, Lighting()));
+        document.SetModel(&model);
+        EXPECT_EQ(OpenStartModel(scene, document, ORBITRAX_EXAMPLES_DIR "/ethanol.MOL", host), 0);
+    }
+    alignas(float) unsigned char block[ModelBlockSize] = {};
+    MoleculeModel model { block };
+    Document document;
+    Scene scene;
+    QuietHost host;
+};
+
+bool SameOrientation(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct EffectCase {
+    const char* text;
+    std::function<void(ViewState&)> expect; // what the text does to the default view
+};
+
+TEST(Script, ViewCommandsChangeTheViewAsTheyShould)
+{
+    const auto turned = [](int axis, double degrees) {
+        return [=](ViewState& v) { v.orientation = TurnedAboutScreen(v.orientation, axis, degrees); };
+    };
+    const EffectCase cases[] = {
+        { "", [](ViewState&) {} },
+        { "# only a comment\n\n   \n", [](ViewState&) {} },
+        { "orbitrax-view 1\nsize 120 80\n", [](ViewState& v) { v.width = 120, v.height = 80; } },
+        { "orbitrax-script 1\nSIZE 5 6 # in any case\n", [](ViewState& v) { v.width = 5, v.height = 6; } },
+        { "zoom 3\n", [](ViewState& v) { v.zoomStep = 3; } },
+        { "zoom in\nzoom in\n", [](ViewState& v) { v.zoomStep = 2; } },
+        { "zoom -4\nzoom out\n", [](ViewState& v) { v.zoomStep = -4; } },
+        { "zoom 4\nzoom in\n", [](ViewState& v) { v.zoomStep = 4; } },
+        { "zoom 2\nzoom normal", [](ViewState& v) { v.zoomStep = 0; } },
+        { "rotate y 30\n", turned(1, 30) },
+        { "rotate Z -12.5\n", turned(2, -12.5) },
+        { "mode dither\n", [](ViewState& v) { v.colourMode = ColourMode::Dither; } },
+        { "mode dither\nmode 256\n", [](ViewState&) {} },
+        { "lines on\n", [](ViewState& v) { v.lines = true; } },
+        { "background 1 2 3\n", [](ViewState& v) { v.lighting.background = RGB(1, 2, 3); } },
+        { "lighting ambient 7 light 1 2 3\n",
+            [](ViewState& v) {
+                v.lighting.ambient = 7;
+                v.lighting.lightX = 1, v.lighting.lightY = 2, v.lighting.lightZ = 3;
+            } },
+        { "colour bfactor\n", [](ViewState& v) { v.colourScheme = ColourScheme::BFactor; } },
+        { "view top\n", [](ViewState& v) { v.orientation = Matrix4::RotationX(Camera::QuarterTurn); } },
+        { "rotate x 10\nview right\n",
+            [](ViewState& v) { v.orientation = Matrix4::RotationY(-Camera::QuarterTurn); } },
+        { "turn 0 0\n", [](ViewState&) {} },
+    };
+    for (const EffectCase& c : cases) {
+        Stage stage;
+        Script script;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.text, "s.txt", script, error)) << c.text << error;
+        ScriptRun run(stage.document, stage.scene, stage.host);
+        run.view = stage.scene.View();
+        ViewState expected = run.view;
+        c.expect(expected);
+        ASSERT_TRUE(RunScript(script, run, error)) << c.text << error;
+        EXPECT_TRUE(SameOrientation(run.view.orientation, expected.orientation)) << c.text;
+        EXPECT_EQ(run.view.width, expected.width) << c.text;
+        EXPECT_EQ(run.view.height, expected.height) << c.text;
+        EXPECT_EQ(run.view.zoomStep, expected.zoomStep) << c.text;
+        EXPECT_EQ(run.view.colourMode, expected.colourMode) << c.text;
+        EXPECT_EQ(run.view.lines, expected.lines) << c.text;
+        EXPECT_EQ(run.view.lighting.background, expected.lighting.background) << c.text;
+        EXPECT_EQ(run.view.lighting.ambient, expected.lighting.ambient) << c.text;
+        EXPECT_EQ(run.view.lighting.lightZ, expected.lighting.lightZ) << c.text;
+        EXPECT_EQ(run.view.colourScheme, expected.colourScheme) << c.text;
+        // The scene shows the view the script left.
+        EXPECT_TRUE(SameOrientation(stage.scene.View().orientation, run.view.orientation)) << c.text;
+        EXPECT_EQ(stage.scene.View().width, run.view.width) << c.text;
+    }
+}
+
+// A drag's turn depends on the size and zoom the picture has when it happens.
+TEST(Script, TurnIsTheDragAtTheSizeOfTheMoment)
+{
+    Stage small;
+    Stage large;
+    std::string error;
+    ViewState view = small.scene.View();
+    std::int16_t solid = 0;
+    std::string printed;
+    ASSERT_TRUE(RunScriptText("size 100 80\nturn 30 0\n", "s", small.document, small.scene, small.host, view,
+        solid, printed, error))
+        << error;
+    const Matrix4 smallTurn = view.orientation;
+    view = large.scene.View();
+    ASSERT_TRUE(RunScriptText("size 800 600\nturn 30 0\nsize 100 80\n", "s", large.document, large.scene,
+        large.host, view, solid, printed, error))
+        << error;
+    EXPECT_FALSE(SameOrientation(smallTurn, view.orientation));
+}
+
+struct ParsedCase {
+    const char* text;
+    ScriptOp op;
+    const char* word; // the command's word, text or first number, as the op keeps it
+};
+
+// The commands whose feature this build may lack: read whole, each with what it keeps.
+TEST(Script, EveryCommandIsRead)
+{
+    const ParsedCase cases[] = {
+        { "load some folder/a b.pdb", ScriptOp::Load, "some folder/a b.pdb" },
+        { "write out/%s-1.png", ScriptOp::Write, "out/%s-1.png" },
+        { "frame 3", ScriptOp::Frame, "3" },
+        { "frame LAST", ScriptOp::Frame, "last" },
+        { "view back", ScriptOp::ViewSide, "" },
+        { "turn -3 4", ScriptOp::Turn, "-3" },
+        { "mode TrueColour", ScriptOp::TrueColour, "" },
+        { "style ballstick", ScriptOp::Style, "ballstick" },
+        { "colour chain", ScriptOp::Colour, "chain" },
+        { "colour element chain A or  resid 1-5", ScriptOp::Colour, "chain A or  resid 1-5" },
+        { "centre within 5 of resname HEM", ScriptOp::Centre, "within 5 of resname HEM" },
+        { "select not hydrogen", ScriptOp::Select, "not hydrogen" },
+        { "hide water", ScriptOp::Hide, "water" },
+        { "show all", ScriptOp::Show, "all" },
+        { "label residue name CA", ScriptOp::Label, "name CA" },
+        { "label none", ScriptOp::Label, "none" },
+        { "measure 1 2 3 4", ScriptOp::Measure, "1" },
+        { "pick 10 20", ScriptOp::Pick, "10" },
+        { "transparent on", ScriptOp::Transparent, "" },
+        { "print measurements", ScriptOp::Print, "measurements" },
+        { "lighting specular 3 highlight 2", ScriptOp::View, "lighting" },
+    };
+    for (const ParsedCase& c : cases) {
+        Script script;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.text, "s.txt", script, error)) << c.text << ": " << error;
+        ASSERT_EQ(script.commands.size(), 1U) << c.text;
+        const ScriptCommand& command = script.commands[0];
+        EXPECT_EQ(command.op, c.op) << c.text;
+        const std::string kept = !command.words.empty() ? command.words[0]
+            : command.count > 0                         ? std::to_string(command.numbers[0])
+            : !command.text.empty()                     ? command.text
+                                                        : command.word;
+        EXPECT_EQ(kept, c.word) << c.text;
+    }
+}
+
+struct ErrorCase {
+    const char* text;
+    const char* message;
+};
+
+TEST(Script, EveryMistakeNamesItsLineColumnAndWhatWasExpected)
+{
+    const ErrorCase cases[] = {
+        { "sise 1 2", "s.txt:1:1: unknown command \"sise\"" },
+        { "\n  size 0 2", "s.txt:2:8: size takes W H, each 1 to 32766" },
+        { "size 10", "s.txt:1:1: size takes W H, each 1 to 32766" },
+        { "zoom 9", "s.txt:1:6: zoom takes a step from -4 to 4, or in, out or normal" },
+        { "zoom sideways", "s.txt:1:6: zoom takes a step from -4 to 4, or in, out or normal" },
+        { "rotate w 3", "s.txt:1:8: rotate takes the axis x, y or z, not \"w\"" },
+        { "rotate x nan", "s.txt:1:10: rotate takes x, y or z and an angle in degrees" },
+        { "orientation 1 0 0 0 1 0 0 0 99",
+            "s.txt:1:29: orientation: \"99\" is not a number from -16 to 16" },
+        { "mode 16", "s.txt:1:6: mode takes 256, dither or truecolour" },
+        { "lines maybe", "s.txt:1:7: lines takes on or off" },
+        { "background 1 2 300", "s.txt:1:16: background takes R G B, each 0 to 255" },
+        { "lighting ambient 1 ambient 2", "s.txt:1:20: lighting names ambient twice" },
+        { "lighting glow 1",
+            "s.txt:1:10: lighting: unknown part \"glow\" (ambient, reflect, specular, highlight or light)" },
+        { "lighting light 1 2", "s.txt:1:10: lighting: light takes X Y Z, each -32768 to 32767" },
+        { "load", "s.txt:1:5: load takes a file name" },
+        { "write", "s.txt:1:6: write takes a file name ending in .png, .bmp or .gif" },
+        { "write a.jpg", "s.txt:1:7: write takes a file name ending in .png, .bmp or .gif" },
+        { "write %d.png",
+            "s.txt:1:7: write: a name may hold %s (the input's name) and %% (a %), no other %" },
+        { "frame 0", "s.txt:1:7: frame takes a frame number from 1, or last" },
+        { "view inside", "s.txt:1:6: view takes right, left, top, bottom, front or back" },
+        { "turn 1", "s.txt:1:7: turn takes DX DY, each -32768 to 32767" },
+        { "turn 1 2 3", "s.txt:1:10: turn takes DX DY, each -32768 to 32767" },
+        { "style cartoon", "s.txt:1:7: style takes spacefill, ballstick, sticks or wireframe" },
+        { "style sticks now", "s.txt:1:14: style takes spacefill, ballstick, sticks or wireframe" },
+        { "colour mauve",
+            "s.txt:1:8: colour takes default, element, chain, residue, bfactor, rainbow or model, then a "
+            "selection if "
+            "any" },
+        { "colour chain chain",
+            "s.txt:1:19: expected a chain after 'chain', found the end of the expression" },
+        { "centre", "s.txt:1:7: centre takes a selection" },
+        { "select", "s.txt:1:7: select takes a selection" },
+        { "hide", "s.txt:1:5: hide takes a selection" },
+        { "show", "s.txt:1:5: show takes a selection" },
+        { "select chain A and",
+            "s.txt:1:19: expected a selection such as 'all', 'name CA' or '(', found the end of the "
+            "expression" },
+        { "hide (water", "s.txt:1:12: expected 'and', 'or' or ')', found the end of the expression" },
+        { "label colour",
+            "s.txt:1:7: label takes none, element, name, residue or serial, then a selection if any" },
+        { "measure 1", "s.txt:1:10: measure takes 2 to 4 atom numbers, each from 1" },
+        { "measure 1 0", "s.txt:1:11: measure takes 2 to 4 atom numbers, each from 1" },
+        { "measure 1 2 3 4 5", "s.txt:1:17: measure takes 2 to 4 atom numbers, each from 1" },
+        { "pick 1 -1", "s.txt:1:8: pick takes X Y, each 0 to 32767" },
+        { "transparent yes", "s.txt:1:13: transparent takes on or off" },
+        { "print all", "s.txt:1:7: print takes picks, measurements or selection" },
+        { "orbitrax-view 2", "s.txt:1:15: version 1 after orbitrax-view" },
+        { "size 1 1\norbitrax-view 1", "s.txt:2:1: unknown command \"orbitrax-view\"" },
+        { "size 1 1\n\xC3\x28", "s.txt:2:1: not UTF-8 text" },
+    };
+    for (const ErrorCase& c : cases) {
+        Script script;
+        script.name = "kept";
+        std::string error;
+        EXPECT_FALSE(ParseScript(c.text, "s.txt", script, error)) << c.text;
+        EXPECT_EQ(error, c.message) << c.text;
+        EXPECT_EQ(script.name, "kept") << c.text;
+    }
+    Script script;
+    std::string error;
+    EXPECT_FALSE(ParseScript(std::string(MaxScriptBytes + 1, '#'), "big.txt", script, error));
+    EXPECT_EQ(error, "big.txt: too large for a script (at most 1 MiB)");
+}
+
+// A command this build cannot carry out is refused before anything runs: the write before it
+// writes nothing.
+TEST(Script, CommandsThisBuildLacksStopTheScriptBeforeItRuns)
+{
+    const TempDirectory temp("orbitrax-script");
+    const std::string picture = (temp.path() / "before.png").string();
+    struct Lacking {
+        const char* line;
+        const char* what;
+    };
+    const Lacking cases[] = {
+        { "mode truecolour", "mode truecolour" },
+        { "style sticks", "style" },
+        { "colour chain chain A", "colour for a selection" },
+        { "centre all", "centre" },
+        { "select all", "select" },
+        { "hide water", "hide" },
+        { "show all", "show" },
+        { "label name", "label" },
+        { "pick 1 1", "pick" },
+        { "print selection", "print selection" },
+        { "print picks", "print picks" },
+    };
+    for (const Lacking& lacking : cases) {
+        const char* line = lacking.line;
+        Stage stage;
+        Script script;
+        std::string error;
+        ASSERT_TRUE(ParseScript("write " + picture + "\n  " + line + "\n", "s.txt", script, error)) << error;
+        ScriptRun run(stage.document, stage.scene, stage.host);
+        run.view = stage.scene.View();
+        EXPECT_FALSE(RunScript(script, run, error)) << line;
+        EXPECT_EQ(error, "s.txt:2:3: " + std::string(lacking.what) + " is not available in this build")
+            << line;
+        EXPECT_FALSE(std::filesystem::exists(picture)) << line;
+    }
+}
+
+TEST(Script, LoadAndWriteStopAtTheFirstFailure)
+{
+    const TempDirectory temp("orbitrax-script");
+    const std::string first = (temp.path() / "first.bmp").string();
+    const std::string second = (temp.path() / "second.gif").string();
+    Stage stage;
+    Script script;
+    std::string error;
+    ASSERT_TRUE(ParseScript(
+        "write " + first + "\nload " + (temp.path() / "none.MOL").string() + "\nwrite " + second + "\n",
+        "s.txt", script, error));
+    ScriptRun run(stage.document, stage.scene, stage.host);
+    run.view = stage.scene.View();
+    EXPECT_FALSE(RunScript(script, run, error));
+    EXPECT_EQ(error, "s.txt:2:1: load: " + (temp.path() / "none.MOL").string() + " could not be read");
+    EXPECT_TRUE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_EQ(run.written, std::vector<std::string> { first });
+
+    // %s with no file loaded, and a picture over the file it was drawn from.
+    ASSERT_TRUE(ParseScript("write %s.png\n", "s.txt", script, error));
+    EXPECT_FALSE(RunScript(script, run, error));
+    EXPECT_EQ(error, "s.txt:1:1: write: %s stands for the file loaded, and none is");
+    const std::string model = (temp.path() / "m.bmp").string();
+    std::filesystem::copy_file(ORBITRAX_EXAMPLES_DIR "/ethanol.MOL", model);
+    ASSERT_TRUE(ParseScript("load " + model + "\nwrite %s.bmp\n", "s.txt", script, error));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    EXPECT_FALSE(RunScript(script, run, error));
+    EXPECT_EQ(error, "s.txt:2:1: could not write m.bmp: it is the model file");
+    // A GIF cannot hold the lines.
+    ASSERT_TRUE(ParseScript("lines on\nwrite x.gif\n", "s.txt", script, error));
+    EXPECT_FALSE(RunScript(script, run, error));
+    EXPECT_EQ(error,
+        "s.txt:2:1: could not write x.gif: a GIF holds the picture without lines: give lines off before it");
+    EXPECT_FALSE(std::filesystem::exists("x.gif"));
+    std::filesystem::current_path(before);
+}
+
+TEST(Script, NamePatterns)
+{
+    struct Case {
+        const char* pattern;
+        bool valid;
+        bool namesFile;
+        const char* expanded; // with stem "1abc"
+    };
+    const Case cases[] = {
+        { "thumbs/%s.png", true, true, "thumbs/1abc.png" },
+        { "100%%-%s-%s.bmp", true, true, "100%-1abc-1abc.bmp" },
+        { "plain.png", true, false, "plain.png" },
+        { "%%s.png", true, false, "%s.png" },
+        { "%d.png", false, false, "" },
+        { "a%", false, false, "" },
+        { "%5s.png", false, false, "" },
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        std::size_t at = 0;
+        EXPECT_EQ(CheckNamePattern(c.pattern, problem, at), c.valid) << c.pattern;
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(PatternNamesFile(c.pattern), c.namesFile) << c.pattern;
+        EXPECT_EQ(ExpandNamePattern(c.pattern, "1abc"), c.expanded) << c.pattern;
+    }
+    EXPECT_EQ(FileStem("data/pdb/1abc.pdb"), "1abc");
+    EXPECT_EQ(FileStem("1abc.pdb.gz"), "1abc.pdb");
+    EXPECT_EQ(FileStem("/x.y/noext"), "noext");
+    EXPECT_EQ(FileStem(".hidden"), ".hidden");
+    WriteFormat format = WriteFormat::Png;
+    EXPECT_TRUE(FormatOfName("A.GIF", format));
+    EXPECT_EQ(format, WriteFormat::Gif);
+    EXPECT_FALSE(FormatOfName("a.png.txt", format));
+}
+
+} // namespace
