@@ -34,8 +34,16 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d)
 
 } // namespace
 
-void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& c)
+namespace {
+
+// The cylinder's pixels in rows firstRow .. endRow - 1; record non-null: the canvas stores
+// directly and the caller has begun drawing (BeginDrawing) with it.
+void DrawRows(SphereCanvas& canvas, const SceneCylinder& c, int firstRow, int endRow,
+    const SphereCanvas::DrawnRows* record)
 {
+    if (std::max(c.y0, c.y1) + static_cast<int>(c.radius) + 1 < firstRow
+        || std::min(c.y0, c.y1) - static_cast<int>(c.radius) - 1 >= endRow)
+        return;
     const std::int64_t r = c.radius;
     const std::int64_t dx = c.x1 - c.x0;
     const std::int64_t dy = c.y1 - c.y0;
@@ -80,8 +88,9 @@ void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& c)
     canvas.SurfaceInfo(width, height, bits, stride);
     const int left = std::max<int>(0, static_cast<int>(std::min(c.x0, c.x1) - r - 1));
     const int right = std::min<int>(width - 1, static_cast<int>(std::max(c.x0, c.x1) + r + 1));
-    const int bottom = std::max<int>(0, static_cast<int>(std::min(c.y0, c.y1) - r - 1));
-    const int top = std::min<int>(height - 1, static_cast<int>(std::max(c.y0, c.y1) + r + 1));
+    const int bottom = std::max<int>(std::max(0, firstRow), static_cast<int>(std::min(c.y0, c.y1) - r - 1));
+    const int top
+        = std::min<int>(std::min<int>(height, endRow) - 1, static_cast<int>(std::max(c.y0, c.y1) + r + 1));
     const bool dithered = canvas.Dither() != 0;
 
     // |perp| <= reachRoot is the same test as perp^2 <= reach; per row it is a run of columns.
@@ -92,10 +101,9 @@ void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& c)
     const bool tested = canvas.DepthBuffer::Enabled(-1) == 1;
     // Where the canvas lets the shader store 4- and 8-bit pixels after the depth test, they are
     // stored here exactly as PlotPixel would, without a call per pixel.
-    const bool direct = canvas.StoreMode() == SphereShader::PixelStore::DirectDepthTested;
+    const bool direct = record != nullptr;
     BYTE* const pixels = direct ? canvas.Bits() : nullptr;
     const std::size_t rowBytes = canvas.Stride();
-    const SphereCanvas::DrawnRows record = direct ? canvas.BeginDrawing() : SphereCanvas::DrawnRows {};
     for (int y = bottom; y <= top; ++y) {
         const std::int64_t qy = y - c.y0;
         std::int64_t first = left;
@@ -154,14 +162,38 @@ void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& c)
                 pair = (x & 1) != 0 ? static_cast<BYTE>((pair & 0xF0) | (value & 0x0F))
                                     : static_cast<BYTE>((pair & 0x0F) | ((value & 0x0F) << 4));
             }
-            if (y < record.rows)
-                record.Mark(y, x, x);
+            if (y < record->rows)
+                record->Mark(y, x, x);
         }
     }
+}
+
+} // namespace
+
+bool StoresDirectly(SphereCanvas& canvas)
+{
+    return canvas.StoreMode() == SphereShader::PixelStore::DirectDepthTested && canvas.Bits() != nullptr;
+}
+
+void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& cylinder)
+{
+    if (!StoresDirectly(canvas)) {
+        DrawRows(canvas, cylinder, 0, 32767, nullptr);
+        return;
+    }
+    const SphereCanvas::DrawnRows record = canvas.BeginDrawing();
+    DrawRows(canvas, cylinder, 0, 32767, &record);
 }
 
 void DrawCylinders(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders)
 {
     for (const SceneCylinder& cylinder : cylinders)
         DrawCylinder(canvas, cylinder);
+}
+
+void DrawCylinderBand(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders, int firstRow,
+    int endRow, const SphereCanvas::DrawnRows& record)
+{
+    for (const SceneCylinder& cylinder : cylinders)
+        DrawRows(canvas, cylinder, firstRow, endRow, &record);
 }

@@ -36,3 +36,10 @@ struct SceneCylinder {
 // through PlotPixel (depth tested, dropped outside the picture).
 void DrawCylinders(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders);
 void DrawCylinder(SphereCanvas& canvas, const SceneCylinder& cylinder);
+// Whether the canvas lets DrawCylinderBand store its pixels (4 or 8 bits, depth tested).
+bool StoresDirectly(SphereCanvas& canvas);
+// The rows firstRow .. endRow - 1 of DrawCylinders, for a canvas that StoresDirectly, with the
+// record the caller had from BeginDrawing: distinct bands may be drawn on distinct threads, and
+// together give DrawCylinders' picture.
+void DrawCylinderBand(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders, int firstRow,
+    int endRow, const SphereCanvas::DrawnRows& record);

@@ -294,8 +294,20 @@ bool Scene::Render(const std::int16_t* clearTo)
     const bool drawn
         = clearTo != nullptr ? rasteriser.ClearAndDraw(canvas, *clearTo) : rasteriser.Draw(canvas);
     // After the spheres, in bond order: a cylinder takes a pixel only where it is nearer.
-    if (drawn)
-        DrawCylinders(canvas, cylinders);
+    if (drawn && !cylinders.empty()) {
+        if (StoresDirectly(canvas)) {
+            // Bands of rows on the frame's threads: each pixel still sees the cylinders in order.
+            const SphereCanvas::DrawnRows record = canvas.BeginDrawing();
+            const int rows = canvas.DibBitmap::Height();
+            constexpr int Bands = 64;
+            rasteriser.RunChunks(cylinders.size(), Bands, [&](std::size_t band) {
+                const auto b = static_cast<int>(band);
+                DrawCylinderBand(canvas, cylinders, rows * b / Bands, rows * (b + 1) / Bands, record);
+            });
+        } else {
+            DrawCylinders(canvas, cylinders);
+        }
+    }
     renderTimeTotal += GetTickCount() - start;
     ++renderCount;
     if (!drawn)

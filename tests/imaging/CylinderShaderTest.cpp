@@ -170,7 +170,15 @@ TEST(CylinderShader, MixedScenesEqualTheLiteralWalkByteForByte)
                     }
                 }
                 ASSERT_TRUE(rasteriser.Draw(fast));
-                DrawCylinders(fast, cylinders);
+                if (threads == 1) {
+                    DrawCylinders(fast, cylinders);
+                } else {
+                    // As a threaded frame draws them: bands of rows, here from the top band down.
+                    ASSERT_TRUE(StoresDirectly(fast));
+                    const SphereCanvas::DrawnRows record = fast.BeginDrawing();
+                    for (int band = 6; band >= 0; --band)
+                        DrawCylinderBand(fast, cylinders, height * band / 7, height * (band + 1) / 7, record);
+                }
                 for (const SceneSphere& s : spheres)
                     literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
                 for (const SceneCylinder& c : cylinders)
