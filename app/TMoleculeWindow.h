@@ -224,6 +224,7 @@ public:
     // Null until set-up has made the model block.
     MoleculeModel* Model() { return model ? &*model : nullptr; }
     const Document& GetDocument() const { return document; }
+    Document& GetDocument() { return document; }
     ColourMode Mode() const { return scene.Mode(); }
     // The window's flags, 16-bit as they always were.
     std::int16_t NoPicture() const { return scene.NoPicture() ? 1 : 0; }

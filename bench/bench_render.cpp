@@ -54,18 +54,20 @@ struct SilentHost final : ModelReaderHost {
     void ShowTip(std::uint16_t) override { }
 };
 
-// A scene of the model at 1024 x 768 in Palette256 mode, turned so that atoms overlap.
+// A scene of the model at 1024 x 768 (or the size given) in Palette256 mode (or the mode given),
+// turned so that atoms overlap.
 struct BenchScene {
-    BenchScene()
+    explicit BenchScene(ColourMode mode = ColourMode::Palette256, int width = 1024, int height = 768)
     {
         WriteModel();
         document.SetModel(&model);
         scene->SetDocument(&document);
         scene->SetUpCanvas(Lighting {});
+        scene->SetColourMode(mode);
         if (!scene->CreateScenePalette() || ReadModelFile(ModelPath, model, host) != 0)
             return;
         std::int16_t solid = 0;
-        ready = scene->SetSize(1024, 768, RGB(0, 0, 0), solid) == SizeOutcome::Rendered;
+        ready = scene->SetSize(width, height, RGB(0, 0, 0), solid) == SizeOutcome::Rendered;
         scene->SetSpin(40.0f, 25.0f);
         scene->TurnBySpin();
     }
@@ -115,6 +117,29 @@ void RenderScene(benchmark::State& state)
             state.SkipWithError("not drawn whole");
 }
 BENCHMARK(RenderScene)->Unit(benchmark::kMillisecond);
+
+// RenderSceneIn/<mode>/<width>/<height>: one frame in mode 0 Palette256 or 2 TrueColour (the
+// model's eight colours, shaded without quantisation), one thread.
+void RenderSceneIn(benchmark::State& state)
+{
+    BenchScene bench(static_cast<ColourMode>(state.range(0)), static_cast<int>(state.range(1)),
+        static_cast<int>(state.range(2)));
+    bench.scene->SetThreadCount(1);
+    if (!bench.ready) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    for (auto _ : state)
+        if (!bench.scene->Redraw(0))
+            state.SkipWithError("not drawn whole");
+}
+BENCHMARK(RenderSceneIn)
+    ->ArgNames({ "mode", "width", "height" })
+    ->Args({ 0, 1024, 768 })
+    ->Args({ 2, 1024, 768 })
+    ->Args({ 0, 1920, 1080 })
+    ->Args({ 2, 1920, 1080 })
+    ->Unit(benchmark::kMillisecond);
 
 void Paint(benchmark::State& state)
 {

@@ -78,8 +78,10 @@ std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::
     const std::int16_t status = ReadFirstFrameText(path, first, frames)
         ? ReadStructureText({ first.Data(), first.Size() }, BaseName(path), *model, host, &structure)
         : ReadStructureFile(path, *model, host, cancel, &structure);
-    if (status == 0)
+    if (status == 0) {
         OpenFrames(path, std::move(frames));
+        ResetState();
+    }
     return status;
 }
 
@@ -87,8 +89,10 @@ std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, M
 {
     assert(model != nullptr && "Document::OpenText: give the document its model first (SetModel)");
     const std::int16_t status = ReadStructureText(bytes, name, *model, host, &structure);
-    if (status == 0)
+    if (status == 0) {
         OpenFrames(nullptr, nullptr); // frames are read from a file
+        ResetState();
+    }
     return status;
 }
 
@@ -130,6 +134,9 @@ void Document::TakeFrom(Document& other)
     frame = std::exchange(other.frame, 0);
     molecule = std::exchange(other.molecule, 0);
     frameXyz = std::move(other.frameXyz);
+    // Another file: what was selected, hidden or measured named the last one's atoms.
+    ResetState();
+    other.ResetState();
 }
 
 std::int64_t Document::AtomOfPlace(std::int64_t place) const
@@ -230,6 +237,7 @@ FrameStatus Document::SetFrame(std::size_t k)
         }
         frame = 0;
         frameXyz.Clear();
+        structureColumns.reset();
         return {};
     }
     if (!trajectory) {
@@ -254,6 +262,8 @@ FrameStatus Document::SetFrame(std::size_t k)
         model->positions[i] = FitPosition(model->fit, { xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2] });
     frameXyz = std::move(xyz);
     frame = k;
+    // "within" goes by the frame's coordinates.
+    structureColumns.reset();
     return {};
 }
 
@@ -273,6 +283,8 @@ FrameStatus Document::Molecule(std::size_t k)
     molecule = k;
     frame = 0;
     frameXyz.Clear();
+    // Another molecule: what was selected, hidden or measured named the last one's atoms.
+    ResetState();
     return {};
 }
 

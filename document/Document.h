@@ -23,12 +23,34 @@
 #include "import/Trajectory.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
+#include "selection/AtomTable.h"
+#include "selection/JsonLines.h"
+#include "selection/SelectionExpression.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// What a label next to an atom says.
+enum class LabelKind { None, Element, AtomName, Residue, Serial };
+
+// 2 to 4 places (0-based) measured together: a distance, an angle at the second, or a torsion
+// about the second and third.
+struct Measurement {
+    std::array<std::int64_t, 4> places {};
+    int count = 0;
+    std::span<const std::int64_t> Places() const
+    {
+        return { places.data(), static_cast<std::size_t>(count) };
+    }
+};
 
 // What a frame or molecule change did: ok, or the message ("name, line N: frame K: ...") with
 // the document as it was.
@@ -76,6 +98,73 @@ public:
     // the first, the frame's); for a model file (whose model holds only floats) from the model
     // position through the fit.
     FilePoint FilePosition(std::int64_t place) const;
+    // FilePosition as a selection and a measurement take it.
+    AtomPosition FileCoordinates(std::int64_t place) const;
+
+    // An atom's number as people and the command line give it: the 1-based index in a structure
+    // file's order, the place number in a model file; both are place + 1. 0 for no atom.
+    std::int64_t NumberOfPlace(std::int64_t place) const;
+    // The place of an atom number, -1 for none (an empty place, out of range).
+    std::int64_t PlaceOfNumber(std::int64_t number) const;
+
+    // What the file says of the atom at a place (x and y left 0), only what it has: for a model
+    // file the place and its position.
+    PickRecord Describe(std::int64_t place) const;
+
+    // ---- Selection and hiding, one byte per place (1 yes), sized to the model ----
+    //
+    // They start empty after every successful Open; a failed one keeps them with the model.
+
+    bool IsSelected(std::int64_t place) const { return Flag(selected, place); }
+    std::size_t SelectedCount() const { return selectedCount; }
+    // Places without an atom and hidden ones are never selected.
+    void SetSelected(std::int64_t place, bool on);
+    void ClearSelection();
+    // Which places the expression names (one byte per place); false with the error, out untouched.
+    [[nodiscard]] bool Evaluate(
+        std::string_view expression, std::vector<std::uint8_t>& out, SelectionError& error) const;
+    // The selection becomes what the expression names (the hidden atoms left out).
+    [[nodiscard]] bool Select(std::string_view expression, SelectionError& error);
+
+    // Hidden places are neither drawn nor picked; hiding moves nothing and refits nothing.
+    bool IsHidden(std::int64_t place) const { return Flag(hidden, place); }
+    std::size_t HiddenCount() const { return hiddenCount; }
+    // Hides the selected atoms, which leave the selection.
+    void HideSelected();
+    // Hides what the expression names as well.
+    [[nodiscard]] bool Hide(std::string_view expression, SelectionError& error);
+    // Shows every atom hidden by HideSelected and Hide; the two switches below stay as they are.
+    void ShowAll();
+    // Hydrogens ("hydrogen") and waters ("water") hidden while the switch is on.
+    void SetHideHydrogens(bool on);
+    bool HidesHydrogens() const { return hideHydrogens; }
+    void SetHideWaters(bool on);
+    bool HidesWaters() const { return hideWaters; }
+
+    // ---- Labels ----
+    LabelKind Labels() const { return labels; }
+    void SetLabels(LabelKind kind) { labels = kind; }
+    // A place's label of that kind; empty where the file has no such record. Residue: "ALA 12",
+    // with the insertion code after the number; Serial: the file's serial number (the place
+    // number in a model file).
+    std::string LabelText(std::int64_t place, LabelKind kind) const;
+
+    // ---- Measurements ----
+    const std::vector<Measurement>& Measurements() const { return measurements; }
+    // A measurement of 2 to 4 places, each with an atom (the same place twice is allowed: it
+    // measures nothing). False, nothing added, otherwise.
+    bool AddMeasurement(std::span<const std::int64_t> places);
+    // As the window's Ctrl+click: a first place waits for its second, which makes a distance; a
+    // third makes it an angle, a fourth a torsion, and a fifth starts a new measurement.
+    void ExtendMeasurement(std::int64_t place);
+    // The measurement being built: a first place not yet measured, or -1.
+    std::int64_t PendingMeasurementPlace() const { return pending; }
+    void ClearMeasurements();
+    // Distance in angstrom, angle or torsion in degrees, from the file's coordinates; empty where
+    // it does not exist (a zero-length arm, collinear atoms).
+    std::optional<double> MeasuredValue(const Measurement& measurement) const;
+    // "1.234 \u00C5" or "109.5\u00B0"; empty where there is no value.
+    std::string MeasurementText(const Measurement& measurement) const;
 
     // ---- Frames ----
 
@@ -114,6 +203,33 @@ private:
     FrameStatus FrameProblem(const ReadProblem& problem) const;
     void OpenFrames(const char* path, std::unique_ptr<Trajectory> opened);
 
+    static bool Flag(const std::vector<std::uint8_t>& flags, std::int64_t place)
+    {
+        return place >= 0 && static_cast<std::size_t>(place) < flags.size()
+            && flags[static_cast<std::size_t>(place)] != 0;
+    }
+    // Empties selection, hiding and measurements for the model just read.
+    void ResetState();
+    void UpdateHidden();
+    void EnsureSized();
+    // The columns a selection expression reads, in place order; the strings point into the
+    // structure's names.
+    struct SelectionColumns {
+        std::vector<std::uint8_t> element;
+        std::vector<std::string_view> atomName;
+        std::vector<std::string_view> residueName;
+        std::vector<std::string_view> chain;
+        std::vector<std::int64_t> serial;
+        std::vector<AtomPosition> position;
+        AtomTable table;
+    };
+    void FillColumns(SelectionColumns& columns) const;
+    void CountSelected();
+    std::size_t PlaceCount() const
+    {
+        return model != nullptr ? static_cast<std::size_t>(model->placeCount) : 0;
+    }
+
     MoleculeModel* model = nullptr;
     Structure structure;
     std::unique_ptr<Trajectory> trajectory; // null: no frames
@@ -121,4 +237,16 @@ private:
     std::size_t frame = 0;
     std::size_t molecule = 0;
     GrowableArray<double> frameXyz; // the coordinates of the frame shown when it is not the first
+    mutable std::unique_ptr<SelectionColumns> structureColumns; // made on the first expression
+    std::vector<std::uint8_t> selected;
+    std::size_t selectedCount = 0;
+    std::vector<std::uint8_t> hiddenByHand; // HideSelected and Hide
+    std::vector<std::uint8_t> hidden; // all hidden: by hand, hydrogens and waters
+    std::size_t hiddenCount = 0;
+    bool hideHydrogens = false;
+    bool hideWaters = false;
+    LabelKind labels = LabelKind::None;
+    std::vector<Measurement> measurements;
+    std::int64_t pending = -1;
+    std::int64_t building = -1; // the measurement that clicks extend, or -1
 };

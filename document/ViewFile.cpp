@@ -276,9 +276,12 @@ private:
             view.colourMode = ColourMode::Palette256;
         else if (operands == 1 && SameWord(words[1], "dither"))
             view.colourMode = ColourMode::Dither;
+        else if (operands == 1 && SameWord(words[1], "truecolour"))
+            view.colourMode = ColourMode::TrueColour;
         else
             return WrongAt(
-                words, [](std::size_t k, std::string_view) { return k > 1; }, "mode takes 256 or dither");
+                words, [](std::size_t k, std::string_view) { return k > 1; },
+                "mode takes 256, dither or truecolour");
         return true;
     }
 
@@ -477,8 +480,11 @@ std::string WriteViewText(const ViewState& view, bool withFrame)
         "background %u %u %u\n"
         "lighting ambient %d reflect %d specular %d highlight %d light %d %d %d\n",
         ViewFileFirstLine, view.width, view.height, orientation.c_str(), view.zoomStep,
-        view.colourMode == ColourMode::Dither ? "dither" : "256", view.lines ? "on" : "off", red, green, blue,
-        l.ambient, l.reflect, l.specular, l.highlight, l.lightX, l.lightY, l.lightZ);
+        view.colourMode == ColourMode::Dither
+            ? "dither"
+            : (view.colourMode == ColourMode::TrueColour ? "truecolour" : "256"),
+        view.lines ? "on" : "off", red, green, blue, l.ambient, l.reflect, l.specular, l.highlight, l.lightX,
+        l.lightY, l.lightZ);
     std::string written(
         text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
     // Only a style other than the ball model is written, so that older views read the same.

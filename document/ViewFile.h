@@ -10,7 +10,7 @@
 //   rotate x|y|z DEGREES          turn about the screen's axis, as a drag does: x up-down, y
 //                                 left-right, z in the picture's plane (counter-clockwise)
 //   zoom STEP                     the zoom step, -4 (out) to 4 (in), 0 normal
-//   mode 256|dither               the colour mode
+//   mode 256|dither|truecolour    the colour mode
 //   lines on|off                  the joining lines over the spheres
 //   style spacefill|ballstick|sticks|wireframe   how atoms and bonds are drawn (written unless spacefill)
 //   colour SCHEME                 the true-colour picture's colour scheme (ColourScheme.h):

@@ -99,7 +99,7 @@ std::string ComposeImage(Scene& scene, const RenderOptions& options)
     Expect(stream != nullptr);
     std::string reason;
     ImageWrite written = ImageWrite::Failed;
-    if (options.format == ImageFormat::Bmp && !options.lines) {
+    if (options.format == ImageFormat::Bmp && !options.lines && !scene.HasOverlay()) {
         GlobalBuffer& memory = scene.Canvas().DibBitmap::Memory();
         const DWORD blockBytes = GlobalSize(memory.Handle());
         const auto* block = static_cast<const std::uint8_t*>(memory.Lock());
@@ -189,6 +189,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         && !scene.NoPicture());
     for (const RenderAction& action : options.actions)
         RunRenderAction(scene, options, action, solid);
+    // The queries as the tool runs them; a pick's line is left out, its atom checked.
+    for (const RenderQuery& query : options.queries) {
+        if (query.kind == RenderQuery::Kind::Pick) {
+            const std::int64_t place = scene.AtomAt(query.x, query.y);
+            Expect(place == -1 || (document.NumberOfPlace(place) != 0 && !document.IsHidden(place)));
+            continue;
+        }
+        if (query.kind == RenderQuery::Kind::Measure) {
+            std::vector<std::int64_t> places;
+            for (const std::int64_t number : query.atoms)
+                places.push_back(document.PlaceOfNumber(number));
+            (void)document.AddMeasurement(places);
+            continue;
+        }
+        std::string refused;
+        Expect(RunRenderQuery(scene, document, query, solid, refused));
+    }
     CheckImage(ComposeImage(scene, options), options);
     return 0;
 }

@@ -20,7 +20,9 @@
 // filled lazily, one table at a time under a lock, and may be read from several threads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 inline constexpr int CachedRadius = 2047;
 // Zero entries on either side of each cached table, so that sixteen lanes read from any offset of
@@ -33,3 +35,23 @@ int CircleHeight(int r, int u);
 // The heights of the circle of radius r <= CachedRadius, indexed by offset -r .. r (the result
 // points at offset 0), with CircleHeightsPadding zeros beyond either end.
 const std::int16_t* CircleHeights(int r);
+
+// The depth a sphere (centre column cx and row cy, rows counting up, centre depth cz, radius r)
+// gives pixel (x, y) as DrawSphere stores it: the height of the two nested circles plus cz,
+// saturated to -32767 .. 32767. False when the pixel lies outside the disc, and for a radius
+// below 1, which draws nothing. The rasteriser's ties and the picking of atoms both go by it.
+inline bool SphereDepthAt(int cx, int cy, int cz, int r, int x, int y, int& depth)
+{
+    if (r <= 0)
+        return false;
+    const int a = std::abs(y - cy);
+    if (a > r)
+        return false;
+    const int b = r <= CachedRadius ? CircleHeights(r)[a] : CircleHeight(r, a);
+    const int u = std::abs(x - cx);
+    if (u > b)
+        return false;
+    const int z = b <= CachedRadius ? CircleHeights(b)[u] : CircleHeight(b, u);
+    depth = std::clamp(cz + z, -32767, 32767);
+    return true;
+}

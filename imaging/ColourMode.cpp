@@ -22,9 +22,13 @@ ColourModeSetUp SetUpColourMode(SphereCanvas& canvas, ColourMode mode, std::int1
     std::int16_t height, HPALETTE palette, COLORREF background)
 {
     ColourModeSetUp result;
-    result.failures = canvas.Resize(width, height, mode == ColourMode::Dither ? 4 : 8);
+    const std::int16_t bits = mode == ColourMode::Dither ? 4 : (mode == ColourMode::TrueColour ? 24 : 8);
+    result.failures = canvas.Resize(width, height, bits);
     // Also after a failure: UpdatePalette then finds no 8-bit bitmap and changes nothing.
-    if (mode == ColourMode::Palette256) {
+    if (mode == ColourMode::TrueColour) {
+        canvas.SetDither(false);
+        result.backgroundIndex = 0;
+    } else if (mode == ColourMode::Palette256) {
         canvas.UpdatePalette(palette, 0);
         canvas.SetDither(false);
         result.backgroundIndex = 0;

@@ -6,6 +6,9 @@
 //   pixel values    DitherIndex results, 0 .. 15        colour-table indices, 0 .. 255
 //   background      SolidColourIndex(background)        0, the colour table's background entry
 //
+// TrueColour: a 24-bit bitmap without colour table, dither off, drawn by TrueColourRasteriser
+// (each atom's own colour, the background colour exactly); the background index is unused (0).
+//
 // SetUpColourMode is the sequence both owners run after every size change and mode switch (the
 // main window, and the preview control, which ignores the background index): Resize to the new
 // size and depth, then in Palette256 UpdatePalette and dither off, in Dither dither on. The owner
@@ -18,7 +21,7 @@
 
 #include <cstdint>
 
-enum class ColourMode : std::int16_t { Palette256 = 0, Dither = 1 };
+enum class ColourMode : std::int16_t { Palette256 = 0, Dither = 1, TrueColour = 2 };
 
 // The standard colour a background colour (red in the low byte) is cleared to in Dither mode:
 // 4, 2, 1 for red, green, blue above 64, and 8 as well for any of them above 127. No dithering.

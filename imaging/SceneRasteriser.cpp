@@ -541,21 +541,6 @@ const std::int16_t* SliceHeights(int b, int cx, int xl, int xr, SphereScratch& s
     return b <= CachedRadius ? CircleHeights(b) : scratch.SliceHeights(b, xl - cx, xr - cx);
 }
 
-// The depth sphere s gives pixel (x, y), or none (false) when the pixel lies outside its disc.
-bool DepthAt(int cx, int cy, int cz, int r, int x, int y, int& depth)
-{
-    const int a = std::abs(y - cy);
-    if (a > r)
-        return false;
-    const int b = r <= CachedRadius ? CircleHeights(r)[a] : CircleHeight(r, a);
-    const int u = std::abs(x - cx);
-    if (u > b)
-        return false;
-    const int z = b <= CachedRadius ? CircleHeights(b)[u] : CircleHeight(b, u);
-    depth = ClampDepth(cz + z);
-    return true;
-}
-
 } // namespace
 
 namespace {

@@ -82,6 +82,7 @@ public:
     // The spheres of the next Draw, in list order; cleared by the caller, kept between frames so
     // that their memory is reused.
     std::vector<SceneSphere>& Spheres() { return spheres; }
+    const std::vector<SceneSphere>& Spheres() const { return spheres; }
 
     // Draws Spheres() into canvas. The buffers stay locked, as after DrawSphere. False when the
     // picture could not be drawn whole: no thread could have the working memory of a sphere.

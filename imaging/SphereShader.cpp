@@ -116,33 +116,13 @@ void SphereShader::BuildShadeTables(std::int16_t ambient, std::int16_t reflect, 
     colourTable[0] = RGBQUAD { Quantise(GetBValue(background)), Quantise(GetGValue(background)),
         Quantise(GetRValue(background)), 0 };
 
-    const int amb = std::clamp<int>(ambient, 0, 255);
-    const int refl = std::clamp<int>(reflect, 0, 255);
-    const int spec = std::clamp<int>(specular, 0, 255);
-    const int hl = std::clamp<int>(highlight, 1, 16);
-    const int lit = std::min(255, 256 * amb / 255);
-
     int next = 1;
     for (int level = 0; level < Levels; ++level) {
-        int h = 0;
-        if (spec > 0) {
-            int s = level;
-            for (int i = 1; i < hl; ++i)
-                s = s * level / 127;
-            s = std::min(s, 128);
-            h = std::min(255, 2 * s * spec / 255);
-        }
         for (int k = 0; k < Colours; ++k) {
             int channels[3]; // red (k & 1), green (k & 2), blue (k & 4)
-            for (int c = 0; c < 3; ++c) {
-                const bool has = (k >> c) & 1;
-                const int base = has ? lit : 0;
-                const int rest = has ? 255 - base : 0;
-                int value = std::min(255, base + rest * (level * refl) / 32767);
-                if (spec > 0) // highlights are white: they reach the channels the colour lacks too
-                    value = std::min(255, value + h);
-                channels[c] = value;
-            }
+            for (int c = 0; c < 3; ++c)
+                channels[c]
+                    = ShadeValue(((k >> c) & 1) != 0 ? 255 : 0, level, ambient, reflect, specular, highlight);
             const RGBQUAD colour { Quantise(channels[2]), Quantise(channels[1]), Quantise(channels[0]), 0 };
 
             int found = 0;
@@ -162,6 +142,31 @@ void SphereShader::BuildShadeTables(std::int16_t ambient, std::int16_t reflect, 
     }
     BuildDerivedTables();
     ++tablesVersion;
+}
+
+int SphereShader::ShadeValue(int intensity, int level, std::int16_t ambient, std::int16_t reflect,
+    std::int16_t specular, std::int16_t highlight)
+{
+    const int amb = std::clamp<int>(ambient, 0, 255);
+    const int refl = std::clamp<int>(reflect, 0, 255);
+    const int spec = std::clamp<int>(specular, 0, 255);
+    const int hl = std::clamp<int>(highlight, 1, 16);
+    const int lit = std::min(255, 256 * amb / 255);
+    const int full = std::clamp(intensity, 0, 255);
+    level = std::clamp(level, 0, Levels - 1);
+    // A full channel (255) lies at lit and rises by the rest; a channel of part intensity is the
+    // same scaled down; an empty one stays dark but for the highlight.
+    const int base = lit * full / 255;
+    const int rest = full - base;
+    int value = std::min(255, base + rest * (level * refl) / 32767);
+    if (spec > 0) { // highlights are white: they reach the channels the colour lacks too
+        int s = level;
+        for (int i = 1; i < hl; ++i)
+            s = s * level / 127;
+        s = std::min(s, 128);
+        value = std::min(255, value + std::min(255, 2 * s * spec / 255));
+    }
+    return value;
 }
 
 void SphereShader::BuildDerivedTables()
@@ -450,6 +455,92 @@ void SphereShader::DrawPlotted(const Frame& frame, SphereScratch& scratch)
                     PlotPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                         static_cast<std::int16_t>(depth), value);
                 }
+            }
+        });
+}
+
+void SphereShader::DrawTrueColourSphere(std::int16_t cx, std::int16_t cy, std::int16_t cz, std::int16_t r,
+    const BYTE* red, const BYTE* green, const BYTE* blue, std::int32_t rank, std::int32_t* ranks)
+{
+    centreX = cx;
+    centreY = cy;
+    centreDepth = cz;
+    SurfaceInfo(surfaceWidth, surfaceHeight, surfaceBitsPerPixel, surfaceStride);
+    if (cx + r < 0 || cx - r > surfaceWidth || cy + r < 0 || cy - r > surfaceHeight || r <= 0
+        || surfaceBitsPerPixel != 24)
+        return;
+    depthMemory = DepthBits();
+    pixelMemory = PixelBits();
+    if (depthMemory == nullptr || pixelMemory == nullptr)
+        return;
+    radius = r;
+    Frame frame {};
+    frame.cx = cx;
+    frame.cy = cy;
+    frame.cz = cz;
+    frame.r = r;
+    frame.x0 = std::max(0, cx - r);
+    frame.x1 = std::min(surfaceWidth - 1, cx + r);
+    frame.y0 = std::max(0, cy - r);
+    frame.y1 = std::min(surfaceHeight - 1, cy + r);
+    if (frame.x0 > frame.x1 || frame.y0 > frame.y1)
+        return;
+    SphereScratch* scratch = SphereScratch::ForThisThread();
+    if (scratch == nullptr)
+        return;
+    SphereArea(frame.x0, frame.x1, frame.y0, frame.y1);
+    const int below = std::abs(frame.y0 - cy);
+    const int above = std::abs(frame.y1 - cy);
+    frame.a0 = frame.y0 <= cy && cy <= frame.y1 ? 0 : std::min(below, above);
+    frame.a1 = std::max(below, above);
+    FillQuotients(frame, *scratch);
+    // Depths saturate only for a centre depth within R of the ends of the 16-bit range.
+    const bool saturated = cz + r > 32767 || cz < -32767;
+
+    const std::int8_t* columnQuotient = scratch->columnQuotient;
+    const std::int8_t* heightQuotient = scratch->heightQuotient;
+    BYTE* bits = pixelMemory + sizeof(BITMAPINFOHEADER); // 24 bits: no colour table
+    const auto stride = static_cast<std::size_t>(surfaceStride);
+    const auto width = static_cast<std::size_t>(surfaceWidth);
+    ForEachSlice(frame, *scratch,
+        [&](int xl, int xr, const std::int16_t* heights, const int* rows, const int* quotients, int count) {
+            for (int n = 0; n < count; ++n) {
+                const int y = rows[n];
+                const int qy = quotients[n];
+                BYTE* pixels = bits + static_cast<std::size_t>(y) * stride;
+                std::int16_t* depths = depthMemory + static_cast<std::size_t>(y) * width;
+                std::int32_t* rowRanks
+                    = ranks != nullptr ? ranks + static_cast<std::size_t>(y) * width : nullptr;
+                const auto pixelAt = [&](int x) {
+                    const int z = heights[x - cx];
+                    const int depth = std::clamp(z + cz, -32767, 32767);
+                    // Ties keep what is there, or go to the lower rank.
+                    if (depth < depths[x]
+                        || (depth == depths[x] && (rowRanks == nullptr || rank >= rowRanks[x])))
+                        return;
+                    depths[x] = static_cast<std::int16_t>(depth);
+                    if (rowRanks != nullptr)
+                        rowRanks[x] = rank;
+                    const int level = std::clamp(columnQuotient[x] + qy + heightQuotient[z], 0, Levels - 1);
+                    BYTE* pixel = pixels + static_cast<std::ptrdiff_t>(3 * x);
+                    pixel[0] = blue[level];
+                    pixel[1] = green[level];
+                    pixel[2] = red[level];
+                };
+                int x = xl;
+                if (!saturated) {
+                    // Eight depths at a time: most pixels of a dense scene lie behind what is there.
+                    const DepthLanes centreDepths = DepthLanes {} + static_cast<std::int16_t>(cz);
+                    for (; x + 7 <= xr; x += 8) {
+                        const DepthLanes incoming = LoadLanes(heights + (x - cx)) + centreDepths;
+                        if (LanesSet(incoming >= LoadLanes(depths + x)) == 0)
+                            continue;
+                        for (int lane = 0; lane < 8; ++lane)
+                            pixelAt(x + lane);
+                    }
+                }
+                for (; x <= xr; ++x)
+                    pixelAt(x);
             }
         });
 }

@@ -1,5 +1,7 @@
 #include "render/Scene.h"
 
+#include "render/ScreenClip.h"
+
 #include "imaging/BufferLocks.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
@@ -16,6 +18,31 @@ namespace {
 
 constexpr double Lowest16 = std::numeric_limits<std::int16_t>::min();
 constexpr double Highest16 = std::numeric_limits<std::int16_t>::max();
+
+// Shows the hourglass for the life of the object and restores the previous cursor, unless the
+// animation runs (it renders ten times a second and must not flicker the cursor).
+class WaitCursor {
+public:
+    explicit WaitCursor(bool show)
+        : shown(show)
+    {
+        if (shown)
+            previous = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
+    }
+    ~WaitCursor()
+    {
+        if (shown)
+            SetCursor(previous);
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool shown;
+    HCURSOR previous;
+};
+
+} // namespace
 
 // Clips the segment p0-p1 to the 16-bit square (Liang-Barsky) and rounds the ends to whole
 // pixels. False when no part of it lies inside. Exact integers up to 2^53 survive the doubles,
@@ -55,31 +82,6 @@ bool ClipToScreenRange(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::i
     return true;
 }
 
-// Shows the hourglass for the life of the object and restores the previous cursor, unless the
-// animation runs (it renders ten times a second and must not flicker the cursor).
-class WaitCursor {
-public:
-    explicit WaitCursor(bool show)
-        : shown(show)
-    {
-        if (shown)
-            previous = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
-    }
-    ~WaitCursor()
-    {
-        if (shown)
-            SetCursor(previous);
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool shown;
-    HCURSOR previous;
-};
-
-} // namespace
-
 void Scene::SetUpCanvas(const Lighting& startLighting)
 {
     canvas.DepthBuffer::Enabled(1);
@@ -115,7 +117,7 @@ bool Scene::SetBackground(COLORREF colour, std::int16_t& solid)
         RefreshPalette();
         return true;
     }
-    solid = SolidColourIndex(colour);
+    solid = colourMode == ColourMode::TrueColour ? std::int16_t(0) : SolidColourIndex(colour);
     return Redraw(solid);
 }
 
@@ -207,7 +209,8 @@ void Scene::AddBondCylinders(float bondRadius)
     for (std::int32_t j = 0; j < model->lineCount; ++j) {
         const AtomLine line = model->lines[j];
         if (line.first < 0 || line.second < 0 || line.first >= model->placeCount
-            || line.second >= model->placeCount)
+            || line.second >= model->placeCount || document->IsHidden(line.first)
+            || document->IsHidden(line.second))
             continue;
         const Vector3 a = Transform(model->positions[line.first], camera.viewMatrix);
         const Vector3 b = Transform(model->positions[line.second], camera.viewMatrix);
@@ -246,18 +249,63 @@ bool Scene::Render(const std::int16_t* clearTo)
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
     cylinders.clear();
     const float bondRadius = style == DrawStyle::Spacefill ? 0.0f : BondRadius();
+    spheres.clear();
+    spherePlaces.clear();
+    const bool trueColours = colourMode == ColourMode::TrueColour;
+    std::vector<TrueColourSphere>& shaded = trueColour.Spheres();
+    shaded.clear();
+    if (trueColours && (document == nullptr || !SchemeColours(*document, colourScheme, schemeColours))) {
+        schemeColours.Clear();
+        if (document != nullptr) { // no memory for the colours: no whole picture
+            noPicture = true;
+            return false;
+        }
+    }
+    for (int i = 0; trueColours && i < placeCount; ++i) {
+        if (model->colours[i] == EmptyPlace || document->IsHidden(i))
+            continue;
+        const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
+        const ProjectedPoint image = camera.ProjectPoint(view);
+        if (!image.inFront)
+            continue;
+        const std::int64_t row = pictureHeight - image.y;
+        const std::int64_t radius = camera.ProjectedRadius(model->radii[i], image.z);
+        // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
+        if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
+            continue;
+        const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
+        const auto place = static_cast<std::size_t>(i);
+        shaded.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
+            static_cast<std::int16_t>(radius), place < schemeColours.Size() ? schemeColours[place] : 0 });
+        // The same geometry in the sphere list, so that a pick finds what the true colours show.
+        spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
+            static_cast<std::int16_t>(radius), model->colours[i] });
+        spherePlaces.push_back(i);
+    }
+    if (trueColours) {
+        // The true-colour picture is cleared whole with every frame, to the exact background.
+        backgroundDepth = -32768;
+        const bool shown = trueColour.ClearAndDraw(canvas, lighting);
+        renderTimeTotal += GetTickCount() - start;
+        ++renderCount;
+        if (!shown)
+            noPicture = true;
+        return shown;
+    }
     // Projected in fixed chunks on the frame's threads, each chunk into its own stretch of the
     // list, then closed up in chunk order: the list is the same whoever projects which chunk.
     const auto places = static_cast<std::size_t>(style == DrawStyle::Wireframe ? 0 : std::max(placeCount, 0));
     const std::size_t chunks = (places + ProjectionChunk - 1) / ProjectionChunk;
     spheres.resize(places);
+    spherePlaces.resize(places);
     projectedCounts.resize(chunks);
     rasteriser.RunChunks(places, chunks, [&](std::size_t chunk) {
         const std::size_t first = chunk * ProjectionChunk;
         const std::size_t last = std::min(places, first + ProjectionChunk);
         SceneSphere* out = spheres.data() + first;
+        std::int32_t* outPlace = spherePlaces.data() + first;
         for (std::size_t i = first; i < last; ++i) {
-            if (model->colours[i] == EmptyPlace)
+            if (model->colours[i] == EmptyPlace || document->IsHidden(static_cast<std::int64_t>(i)))
                 continue;
             const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
             const ProjectedPoint image = camera.ProjectPoint(view);
@@ -274,18 +322,23 @@ bool Scene::Render(const std::int16_t* clearTo)
             const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
             *out++ = { static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
                 static_cast<std::int16_t>(radius), model->colours[i] };
+            *outPlace++ = static_cast<std::int32_t>(i);
         }
         projectedCounts[chunk] = static_cast<std::size_t>(out - (spheres.data() + first));
     });
     std::size_t kept = 0;
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
         const std::size_t first = chunk * ProjectionChunk;
-        if (kept != first)
+        if (kept != first) {
             std::copy_n(spheres.begin() + static_cast<std::ptrdiff_t>(first), projectedCounts[chunk],
                 spheres.begin() + static_cast<std::ptrdiff_t>(kept));
+            std::copy_n(spherePlaces.begin() + static_cast<std::ptrdiff_t>(first), projectedCounts[chunk],
+                spherePlaces.begin() + static_cast<std::ptrdiff_t>(kept));
+        }
         kept += projectedCounts[chunk];
     }
     spheres.resize(kept);
+    spherePlaces.resize(kept);
     // A fresh picture's depths (Resize) are not those of a cleared one; either is below every sphere.
     std::int16_t uniform = -32768;
     backgroundDepth = clearTo == nullptr && canvas.DepthUniform(uniform) ? uniform : std::int16_t(-32768);
@@ -321,6 +374,10 @@ void Scene::Paint(HDC dc, const RECT* update)
         SelectPalette(dc, palette.get(), FALSE);
         RealizePalette(dc);
     }
+    const bool overlay = overlayShown && !noPicture && HasOverlay();
+    // Blended text drawn twice over pixels the partial repaint left would darken them.
+    if (overlay)
+        update = nullptr;
     {
         const CanvasBuffersUnlock unlockPicture(canvas);
         if (update == nullptr)
@@ -335,10 +392,17 @@ void Scene::Paint(HDC dc, const RECT* update)
         // Both ends are transformed per line rather than once per place into a scratch array:
         // the same points, and no array sized to a structure of any size.
         SelectObject(dc, GetStockObject(WHITE_PEN));
-        for (std::int32_t j = 0; j < model->lineCount; ++j)
-            DrawAtomLine(dc, Transform(model->positions[model->lines[j].first], camera.viewMatrix),
-                Transform(model->positions[model->lines[j].second], camera.viewMatrix));
+        for (std::int32_t j = 0; j < model->lineCount; ++j) {
+            const AtomLine line = model->lines[j];
+            // A hidden atom takes its lines with it.
+            if (document->IsHidden(line.first) || document->IsHidden(line.second))
+                continue;
+            DrawAtomLine(dc, Transform(model->positions[line.first], camera.viewMatrix),
+                Transform(model->positions[line.second], camera.viewMatrix));
+        }
     }
+    if (overlay)
+        DrawOverlay(dc);
 
     RECT box { 0, 0, camera.pictureWidth, camera.pictureHeight };
     if (noPicture) {

@@ -34,12 +34,16 @@
 #include "imaging/Lighting.h"
 #include "imaging/SceneRasteriser.h"
 #include "imaging/SphereCanvas.h"
+#include "imaging/TextRasteriser.h"
+#include "imaging/TrueColourRasteriser.h"
 #include "model/MoleculeModel.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Types.h"
 #include "wo/Owners.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 inline constexpr char PictureTitle[] = "OrbiTrax";
@@ -190,15 +194,46 @@ public:
     // the incomplete picture is neither shown nor taken for the model's.
     [[nodiscard]] bool RenderScene();
 
-    // The picture at (0, 0), then the lines when lineOn is set, then the red screen or the empty
-    // model's prompt. With an update rectangle only that part of the picture is converted and
-    // copied; the rest of the DC must still show it (a partial repaint). Lines and texts are
-    // drawn whole, which leaves the pixels outside the rectangle as they were.
+    // The picture at (0, 0), then the lines when lineOn is set, then DrawOverlay, then the red
+    // screen or the empty model's prompt. With an update rectangle only that part of the picture
+    // is converted and copied; the rest of the DC must still show it (a partial repaint). Lines
+    // and texts are drawn whole, which leaves the pixels outside the rectangle as they were; with
+    // an overlay (blended text, which drawn twice would darken) the whole picture is copied.
     void Paint(HDC dc, const RECT* update = nullptr);
 
     // Projects both view-space points and draws the line from a's image to b's with the DC's pen
     // and raster operation, the end pixel left out.
     void DrawAtomLine(HDC dc, Vector3 a, Vector3 b) const;
+
+    // ---- Picking and what is drawn over the picture ----
+
+    // The place whose sphere shows at pixel (x, y) of the picture as written and painted (x from
+    // the left, y from the top), found as the rasteriser decides it: among the spheres of the
+    // last render that cover the pixel the nearest depth, on equal depths the lower place.
+    // -1 over the background, outside the picture and without one. Hidden atoms are not drawn,
+    // so never picked. Costs a test of each drawn sphere; needs no memory.
+    std::int64_t AtomAt(int x, int y) const;
+
+    // True when Paint draws something of the document over the picture: the marks of the
+    // selected atoms, labels or measurements.
+    bool HasOverlay() const;
+    // Off during a drag (as the wireframe then stands for the picture): Paint leaves it out.
+    void SetOverlayShown(bool shown) { overlayShown = shown; }
+    bool OverlayShown() const { return overlayShown; }
+    // The font file of labels and values; empty (the default) for DejaVu Sans as found. Opened
+    // when first needed; without a font, labels and values are left out and the rest is drawn.
+    void SetLabelFont(const std::string& path);
+    // Labels and values are this many pixels high (the em square).
+    static constexpr int LabelPixelSize = 13;
+    // Places labelled when none is selected: all, up to this many atoms.
+    static constexpr std::int32_t MostLabelledAtoms = 500;
+    // What Paint draws over the picture (when shown): a ring around each selected atom outside
+    // its sphere's pixels, the labels of the document's kind next to the selected atoms (all of
+    // them when none is and there are at most MostLabelledAtoms), and each measurement as a
+    // dashed line through its atoms with its value. Light and dark together, as the text's
+    // outline, so that all of it reads on any background. Drawn onto the DC's 32-bit surface;
+    // nothing on a DC without one.
+    void DrawOverlay(HDC dc);
 
     // Rebuilds the picture for a new client size in the current colour mode and renders it, as the
     // size message does. solid becomes the background index of the mode. The render statistics
@@ -232,6 +267,9 @@ private:
     float BondRadius() const;
     // The model's lines as cylinders of that radius, into cylinders.
     void AddBondCylinders(float bondRadius);
+    // The screen point (column, row from the top) of a place's centre as its sphere is drawn;
+    // false when it is at or behind the eye or beyond 16 bits.
+    bool ScreenCentre(std::int64_t place, int& x, int& y) const;
 
     const Document* document = nullptr;
     Camera camera;
@@ -240,6 +278,13 @@ private:
     // The places projected in one piece of work, and each piece's count of spheres.
     static constexpr std::size_t ProjectionChunk = 16384;
     std::vector<std::size_t> projectedCounts;
+    TrueColourRasteriser trueColour; // the true-colour picture's spheres and level rows
+    GrowableArray<std::uint32_t> schemeColours; // the scheme's colour of each place
+    std::vector<std::int32_t> spherePlaces; // the place of each sphere of the last render
+    bool overlayShown = true;
+    std::string labelFont;
+    std::unique_ptr<TextRasteriser> text; // opened on first use
+    bool textFailed = false; // the font could not be opened: not tried again
     Lighting lighting; // as last applied
     bool lineOn = false; // Draw Lines
     DrawStyle style = DrawStyle::Spacefill;

@@ -1,10 +1,14 @@
 #include "tools/RenderOptions.h"
 
 #include "document/ViewFile.h"
+#include "import/Elements.h"
+#include "selection/JsonLines.h"
+#include "selection/SelectionExpression.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -60,6 +64,14 @@ constexpr Named<ViewSide> SideNames[] = {
     { "bottom", ViewSide::Bottom },
     { "front", ViewSide::Front },
     { "back", ViewSide::Back },
+};
+
+constexpr Named<LabelKind> LabelNames[] = {
+    { "none", LabelKind::None },
+    { "element", LabelKind::Element },
+    { "name", LabelKind::AtomName },
+    { "residue", LabelKind::Residue },
+    { "serial", LabelKind::Serial },
 };
 
 constexpr Named<ZoomStep> StepNames[] = {
@@ -161,25 +173,23 @@ bool ParseFrameRange(std::string_view text, RenderOptions& options)
     return true;
 }
 
-// "I,J": two atoms from 1.
+// "I,J[,K[,L]]": two to four atom numbers, each 1 to MaxStructureAtoms.
 bool ParseAtoms(std::string_view text, std::vector<std::int64_t>& atoms)
 {
-    std::vector<std::int64_t> read;
-    while (true) {
+    atoms.clear();
+    for (;;) {
         const std::size_t comma = text.find(',');
-        std::int64_t atom = 0;
-        if (!ParseWhole(text.substr(0, comma), 1, RenderOptions::LargestFrame, atom))
+        int number = 0;
+        if (!ParseInteger(text.substr(0, comma), 1, MaxStructureAtoms, number) || atoms.size() == 4)
             return false;
-        read.push_back(atom);
+        atoms.push_back(number);
         if (comma == std::string_view::npos)
-            break;
+            return atoms.size() >= 2;
         text = text.substr(comma + 1);
     }
-    if (read.size() != 2)
-        return false;
-    atoms = read;
-    return true;
 }
+
+int ElementOfSymbol(std::string_view symbol) { return FindElement(symbol, true); }
 
 enum LongOnly : int {
     OptSize = 256,
@@ -196,13 +206,18 @@ enum LongOnly : int {
     OptScript,
     OptOutput,
     OptJobs,
+    OptPick,
+    OptMeasure,
+    OptSelect,
+    OptHide,
+    OptLabel,
     OptFrame,
     OptFrames,
     OptCount,
     OptSpin,
     OptDelay,
-    OptMeasure,
     OptTransparent,
+    OptColour,
     OptVersion,
     OptStyle
 };
@@ -223,13 +238,18 @@ constexpr option LongOptions[] = {
     { "script", required_argument, nullptr, OptScript },
     { "output", required_argument, nullptr, OptOutput },
     { "jobs", required_argument, nullptr, OptJobs },
+    { "pick", required_argument, nullptr, OptPick },
+    { "measure", required_argument, nullptr, OptMeasure },
+    { "select", required_argument, nullptr, OptSelect },
+    { "hide", required_argument, nullptr, OptHide },
+    { "label", required_argument, nullptr, OptLabel },
     { "frame", required_argument, nullptr, OptFrame },
     { "frames", required_argument, nullptr, OptFrames },
     { "count", required_argument, nullptr, OptCount },
     { "spin", required_argument, nullptr, OptSpin },
     { "delay", required_argument, nullptr, OptDelay },
-    { "measure", required_argument, nullptr, OptMeasure },
     { "transparent", no_argument, nullptr, OptTransparent },
+    { "colour", required_argument, nullptr, OptColour },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
     { nullptr, 0, nullptr, 0 },
@@ -249,11 +269,12 @@ bool TakeOption(
         options.sizeGiven = true;
         return true;
     case OptMode:
-        if (value != "256" && value != "dither") {
-            error = "--mode takes 256 or dither";
+        if (value != "256" && value != "dither" && value != "truecolour") {
+            error = "--mode takes 256, dither or truecolour";
             return false;
         }
         options.dither = value == "dither";
+        options.trueColour = value == "truecolour";
         options.modeGiven = true;
         return true;
     case OptSettings:
@@ -278,6 +299,13 @@ bool TakeOption(
         return false;
     case OptTransparent:
         options.transparent = true;
+        return true;
+    case OptColour:
+        if (value == "default" || !FindColourScheme(value, options.colourScheme)) {
+            error = "--colour takes element, chain, residue, bfactor, rainbow or model";
+            return false;
+        }
+        options.colourGiven = true;
         return true;
     case OptFormat:
         if (value != "png" && value != "bmp" && value != "gif") {
@@ -327,12 +355,6 @@ bool TakeOption(
         options.delay = static_cast<int>(delay);
         return true;
     }
-    case OptMeasure:
-        if (!ParseAtoms(value, options.measureAtoms)) {
-            error = "--measure takes two atoms I,J, each from 1";
-            return false;
-        }
-        return true;
     case OptView: {
         RenderAction action;
         action.kind = RenderAction::Kind::View;
@@ -412,6 +434,53 @@ bool TakeOption(
             return false;
         }
         return true;
+    case OptPick: {
+        RenderQuery query;
+        query.kind = RenderQuery::Kind::Pick;
+        if (!ParsePair(value, ',', -32768, 32767, query.x, query.y)) {
+            error = "--pick takes X,Y, each -32768 to 32767";
+            return false;
+        }
+        options.queries.push_back(std::move(query));
+        return true;
+    }
+    case OptMeasure: {
+        RenderQuery query;
+        query.kind = RenderQuery::Kind::Measure;
+        if (!ParseAtoms(value, query.atoms)) {
+            error = "--measure takes two atoms I,J (a distance), three (an angle) or four (a torsion), "
+                    "each from 1";
+            return false;
+        }
+        // The measurement of frames, the last given (see ParseRenderOptions).
+        options.measureAtoms = query.atoms;
+        options.queries.push_back(std::move(query));
+        return true;
+    }
+    case OptSelect:
+    case OptHide: {
+        RenderQuery query;
+        query.kind = option == OptSelect ? RenderQuery::Kind::Select : RenderQuery::Kind::Hide;
+        SelectionExpression check;
+        SelectionError mistake;
+        if (!check.Parse(value, ElementOfSymbol, mistake)) {
+            error = std::string(option == OptSelect ? "--select" : "--hide") + ": " + mistake.Message();
+            return false;
+        }
+        query.expression = value;
+        options.queries.push_back(std::move(query));
+        return true;
+    }
+    case OptLabel: {
+        RenderQuery query;
+        query.kind = RenderQuery::Kind::Label;
+        if (!FindNamed(LabelNames, value, query.labels)) {
+            error = "--label takes none, element, name, residue or serial";
+            return false;
+        }
+        options.queries.push_back(std::move(query));
+        return true;
+    }
     case OptTurn: {
         RenderAction action;
         action.kind = RenderAction::Kind::Turn;
@@ -546,12 +615,41 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         error = "--spin turns from picture to picture: give --count or --frames";
         return false;
     }
+    // Frames are measured by distance, each in its own coordinates, one line a frame; a single
+    // picture's measurements are queries, drawn too, of two to four atoms.
+    const bool measureFrames = measureOnly || options.Movie();
+    for (auto query = options.queries.begin(); query != options.queries.end();) {
+        if (query->kind != RenderQuery::Kind::Measure || !measureFrames) {
+            ++query;
+            continue;
+        }
+        if (query->atoms.size() != 2) {
+            error = "--measure of frames takes two atoms I,J";
+            return false;
+        }
+        query = options.queries.erase(query);
+    }
+    if (!measureFrames)
+        options.measureAtoms.clear();
     if (measureOnly) {
         if (!options.saveViewPath.empty()) {
             error = "--save-view needs an output picture";
             return false;
         }
+        if (!options.queries.empty()) {
+            error = "--pick, --select, --hide and --label need an output picture";
+            return false;
+        }
         return true;
+    }
+    if (options.ToStandardOutput()) {
+        for (const RenderQuery& query : options.queries) {
+            if (query.kind == RenderQuery::Kind::Pick || query.kind == RenderQuery::Kind::Measure) {
+                error = "the image and the JSON lines of --pick and --measure cannot both go to standard "
+                        "output";
+                return false;
+            }
+        }
     }
     if (options.saveViewPath == "-" && options.ToStandardOutput()) {
         error = "the image and the view cannot both go to standard output";
@@ -694,6 +792,8 @@ bool ApplyViewFile(Scene& scene, const RenderOptions& options, const RenderActio
     }
     if (options.modeGiven)
         view.colourMode = before.colourMode;
+    if (options.colourGiven)
+        view.colourScheme = before.colourScheme;
     if (options.lines)
         view.lines = true;
     if (options.styleGiven)
@@ -733,6 +833,51 @@ bool RunRenderAction(Scene& scene, const RenderOptions& options, const RenderAct
     }
     case RenderAction::Kind::ViewFile:
         return ApplyViewFile(scene, options, action, solid, document, problem);
+    }
+    return true;
+}
+
+bool RunRenderQuery(
+    Scene& scene, Document& document, const RenderQuery& query, std::int16_t solid, std::string& error)
+{
+    switch (query.kind) {
+    case RenderQuery::Kind::Pick: {
+        PickRecord pick = document.Describe(scene.AtomAt(query.x, query.y));
+        pick.x = query.x;
+        pick.y = query.y;
+        std::puts(PickJson(pick).c_str());
+        return true;
+    }
+    case RenderQuery::Kind::Measure: {
+        std::vector<std::int64_t> places;
+        for (const std::int64_t number : query.atoms) {
+            const std::int64_t place = document.PlaceOfNumber(number);
+            if (place < 0) {
+                error = "--measure: the model has no atom " + std::to_string(number);
+                return false;
+            }
+            places.push_back(place);
+        }
+        (void)document.AddMeasurement(places);
+        const std::vector<std::size_t> atoms(query.atoms.begin(), query.atoms.end());
+        std::puts(MeasurementJson(atoms, document.MeasuredValue(document.Measurements().back())).c_str());
+        return true;
+    }
+    case RenderQuery::Kind::Select: {
+        SelectionError mistake;
+        (void)document.Select(query.expression, mistake); // checked with the command line
+        return true;
+    }
+    case RenderQuery::Kind::Hide: {
+        SelectionError mistake;
+        (void)document.Hide(query.expression, mistake);
+        // Hidden atoms leave the picture; the view stays as it is.
+        (void)scene.Redraw(solid); // a failure has set noPicture
+        return true;
+    }
+    case RenderQuery::Kind::Label:
+        document.SetLabels(query.labels);
+        return true;
     }
     return true;
 }

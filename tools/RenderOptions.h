@@ -50,6 +50,17 @@ struct RenderAction {
     std::string viewText; // its text, read before anything is drawn
 };
 
+// What is asked of the picture and the document after the view's actions, in the order given.
+struct RenderQuery {
+    enum class Kind { Pick, Measure, Select, Hide, Label };
+    Kind kind = Kind::Pick;
+    int x = 0; // --pick: picture coordinates, x from the left, y from the top
+    int y = 0;
+    std::vector<std::int64_t> atoms; // --measure: 2 to 4 atom numbers, 1-based
+    std::string expression; // --select, --hide
+    LabelKind labels = LabelKind::None; // --label
+};
+
 struct RenderOptions {
     static constexpr int LargestSide = 32766; // so that the picture, one pixel larger, fits 16 bits
 
@@ -62,7 +73,10 @@ struct RenderOptions {
     int clientHeight = 300;
     bool sizeGiven = false;
     bool dither = false;
+    bool trueColour = false;
     bool modeGiven = false;
+    ColourScheme colourScheme = ColourScheme::Default; // the true-colour picture's atom colours
+    bool colourGiven = false;
     std::string settingsPath; // empty: the built-in defaults
     bool lines = false;
     DrawStyle style = DrawStyle::Spacefill;
@@ -77,6 +91,7 @@ struct RenderOptions {
     std::string outputPattern;
     WriteFormat outputFormat = WriteFormat::Png;
     int jobs = 0; // 0: one for each processor this process may use
+    std::vector<RenderQuery> queries;
 
     // Frames and movies. Frames are 0-based here, 1-based on the command line.
     static constexpr std::int64_t LastFrame = -1; // "last"
@@ -102,13 +117,16 @@ struct RenderOptions {
 };
 
 inline constexpr char RenderUsage[]
-    = "usage: orbitrax-render [--size WxH] [--mode 256|dither] [--settings FILE] [--lines]\n"
+    = "usage: orbitrax-render [--size WxH] [--mode 256|dither|truecolour] [--colour SCHEME]\n"
+      "                       [--settings FILE] [--lines]\n"
       "                       [--style spacefill|ballstick|sticks|wireframe]\n"
       "                       [--format png|bmp|gif] [--transparent] [--save-view FILE]\n"
       "                       [--view SIDE | --zoom STEP | --turn DX,DY | --rotate X,Y,Z |\n"
       "                        --view-file FILE]...\n"
       "                       [--frame N | --frames A:B[:STEP]] [--count N] [--spin X,Y,Z]\n"
-      "                       [--delay CS] [--measure I,J]\n"
+      "                       [--delay CS]\n"
+      "                       [--pick X,Y | --measure I,J[,K[,L]] | --select EXPR |\n"
+      "                        --hide EXPR | --label KIND]...\n"
       "                       MODEL OUTPUT\n";
 
 inline constexpr char RenderHelp[]
@@ -116,7 +134,11 @@ inline constexpr char RenderHelp[]
       "\n"
       "  --size WxH          client area in pixels (default 400x300); the picture is one pixel larger\n"
       "                      each way\n"
-      "  --mode 256|dither   256-colour palette picture (default) or dithered 16-colour picture\n"
+      "  --mode 256|dither|truecolour\n"
+      "                      256-colour palette picture (default), dithered 16-colour picture, or a\n"
+      "                      24-bit picture of each atom's own colour\n"
+      "  --colour SCHEME     the true-colour picture's atom colours: element (default for structure\n"
+      "                      files), chain, residue, bfactor, rainbow or model (default for model files)\n"
       "  --settings FILE     lighting and background from a settings file (default: built-in settings)\n"
       "  --lines             draw the connecting lines over the spheres\n"
       "  --style STYLE       spacefill (the ball model, default), ballstick (small balls and\n"
@@ -136,8 +158,6 @@ inline constexpr char RenderHelp[]
       "  --spin X,Y,Z        turn each picture X, Y, Z degrees further than the one before\n"
       "                      (about the screen's x, y, z), after the actions\n"
       "  --delay CS          how long a GIF shows each picture, in 1/100 s (default 10)\n"
-      "  --measure I,J       print the distance between atoms I and J (from 1) as a JSON line,\n"
-      "                      one for each frame; OUTPUT may then be left out\n"
       "  --script FILE       run the commands of a script (- for standard input) on each INPUT in\n"
       "                      turn, or once when none is given; --size, --mode and --lines give\n"
       "                      the view it starts from\n"
@@ -145,6 +165,14 @@ inline constexpr char RenderHelp[]
       "                      by the name's end); %s stands for the input's name without its\n"
       "                      folder and last extension, %% for %\n"
       "  --jobs N            with --script: run N inputs at a time (default: one per processor)\n"
+      "  --pick X,Y          print what the picture shows at X,Y (from its top left) as a JSON line\n"
+      "  --measure I,J[,K[,L]]\n"
+      "                      print the distance, angle or torsion of atoms I, J, K, L (numbered\n"
+      "                      from 1 in the file's order) as a JSON line, and draw it; with\n"
+      "                      --frames, or no OUTPUT, the distance of I and J in each frame\n"
+      "  --select EXPR       select the atoms EXPR names: they are marked, and labelled\n"
+      "  --hide EXPR         hide the atoms EXPR names\n"
+      "  --label KIND        label atoms with none, element, name, residue or serial\n"
       "  -h, --help          show this text\n"
       "      --version       show the version\n"
       "\n"
@@ -154,9 +182,12 @@ inline constexpr char RenderHelp[]
       "ends in .gif: one animated GIF of all pictures, in the picture's own 256 or 16 colours.\n"
       "All frames share frame 1's bonds and fit. A frame that cannot be read stops the run with\n"
       "its line; the pictures before it stay written.\n"
-      "The actions run in the order given. A BMP without lines (--lines or a view file's) holds the\n"
-      "picture's memory block exactly; a PNG, or a BMP with lines, holds what the window shows, in\n"
-      "24-bit colour.\n"
+      "The actions run in the order given; --pick, --measure, --select, --hide and --label run\n"
+      "after all the others, in the order given, and their JSON lines go to standard output (so\n"
+      "OUTPUT may not be - with --pick or --measure). A selection expression is, for example,\n"
+      "\"chain A and not water\" or \"within 5 of resname HEM\". A BMP without lines (--lines or a\n"
+      "view file's), marks, labels or measurements holds the picture's memory block exactly;\n"
+      "otherwise, and as a PNG, the image holds what the window shows, in 24-bit colour.\n"
       "Exit status: 0 done, 1 the model or a view file could not be read or the image not made or\n"
       "written (with --script: some input failed, each named at the end), 2 usage error (with\n"
       "--script also a mistake in the script: nothing is run then).\n";
@@ -168,6 +199,12 @@ inline constexpr char RenderHelp[]
 // Reads the text of every --view-file into its action and checks it; false with the message
 // ("FILE:LINE: what") in error, before anything is drawn.
 [[nodiscard]] bool ReadViewFiles(RenderOptions& options, std::string& error);
+
+// One query on the scene and its document, after the actions: a pick or a measurement prints its
+// JSON line on standard output, a hiding renders again. False with the reason when a measurement
+// names an atom the file does not have.
+[[nodiscard]] bool RunRenderQuery(
+    Scene& scene, Document& document, const RenderQuery& query, std::int16_t solid, std::string& error);
 
 // One action on the scene, as the viewer's command or mouse drag does it. A render that fails
 // for want of memory sets the scene's noPicture, which the caller checks before writing. solid is

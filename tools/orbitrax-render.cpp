@@ -6,7 +6,9 @@
 // error, one per line, with their line breaks shown as " / ". Exit status: 0 done (settings
 // warnings included), 1 when the model, a view file or the settings file could not be read, the
 // whole picture not be made (out of memory) or the image not be written (the output is then left
-// as it was; an output that is the model file is refused), 2 for a usage error.
+// as it was; an output that is the model file is refused), 2 for a usage error (a measurement of
+// an atom the model does not have included). The JSON lines of --pick and --measure go to
+// standard output.
 #include "document/Document.h"
 #include "document/ViewFile.h"
 #include "imaging/ThreadPool.h"
@@ -165,8 +167,8 @@ int WritePicture(Scene& scene, const RenderOptions& options, const std::string& 
         return 1;
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
-    const bool rawPicture
-        = options.format == ImageFormat::Bmp && !view.lines && view.style != DrawStyle::Wireframe;
+    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines
+        && view.style != DrawStyle::Wireframe && !scene.HasOverlay();
     const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), scene, reason)
                                           : WriteClientPicture(output.Stream(), scene, view.width,
                                               view.height, options.format, reason, options.transparent);
@@ -408,7 +410,10 @@ int Render(RenderOptions& options)
         PrintNoMemory(options);
         return 1;
     }
-    if (!StartPicture(*scene, options.dither ? ColourMode::Dither : ColourMode::Palette256, settings)) {
+    const ColourMode mode = options.trueColour
+        ? ColourMode::TrueColour
+        : (options.dither ? ColourMode::Dither : ColourMode::Palette256);
+    if (!StartPicture(*scene, mode, settings)) {
         PrintMessage(PaletteMemoryMessage);
         return 1;
     }
@@ -423,6 +428,7 @@ int Render(RenderOptions& options)
         return 1;
     scene->SetLineOn(options.lines);
     scene->SetStyle(options.style);
+    scene->SetColourScheme(options.colourScheme);
 
     // The last frame and a range need the whole index, and so does telling frames of one
     // structure from records of different molecules.
@@ -464,6 +470,14 @@ int Render(RenderOptions& options)
             return 1;
         }
     }
+    for (const RenderQuery& query : options.queries) {
+        std::string error;
+        if (!RunRenderQuery(*scene, document, query, settings.solid, error)) {
+            std::fprintf(stderr, "orbitrax-render: %s\n%s", error.c_str(), RenderUsage);
+            return 2;
+        }
+    }
+    std::fflush(stdout);
     // A render that failed for want of memory has set noPicture.
     if (scene->NoPicture()) {
         PrintNoMemory(options);

@@ -48,14 +48,14 @@ TEST(ViewFile, WrittenViewsReadBackExactly)
         view.lighting.lightY = static_cast<std::int16_t>(next(-32768, 32767));
         view.lighting.lightZ = static_cast<std::int16_t>(next(-32768, 32767));
         view.lighting.background = static_cast<COLORREF>(next(0, 0xFFFFFF));
-        view.colourMode = next(0, 1) ? ColourMode::Dither : ColourMode::Palette256;
+        view.colourMode = static_cast<ColourMode>(next(0, 2));
         view.lines = next(0, 1) == 1;
         view.colourScheme = static_cast<ColourScheme>(next(0, 6));
         view.style = static_cast<DrawStyle>(next(0, 3));
 
         const std::string text = WriteViewText(view);
         // The default scheme is not written: views saved before schemes existed stay as they were.
-        EXPECT_EQ(text.find("colour") != std::string::npos, view.colourScheme != ColourScheme::Default);
+        EXPECT_EQ(text.find("\ncolour ") != std::string::npos, view.colourScheme != ColourScheme::Default);
         // Nor the ball model: older views and their pictures stay the same.
         EXPECT_EQ(text.find("style") != std::string::npos, view.style != DrawStyle::Spacefill);
         ViewState read; // every part differs from the defaults it starts with, or may
@@ -158,7 +158,7 @@ TEST(ViewFile, MistakesNameTheFileTheLineAndWhat)
             "bad.txt:2: orientation takes the nine numbers of the rotation matrix, row by row" },
         { "orbitrax-view 1\norientation 1 0 0 0 inf 0 0 0 1\n",
             "bad.txt:2: orientation: \"inf\" is not a number from -16 to 16" },
-        { "orbitrax-view 1\nmode 16\n", "bad.txt:2: mode takes 256 or dither" },
+        { "orbitrax-view 1\nmode 16\n", "bad.txt:2: mode takes 256, dither or truecolour" },
         { "orbitrax-view 1\nlines yes\n", "bad.txt:2: lines takes on or off" },
         { "orbitrax-view 1\nstyle cartoon\n",
             "bad.txt:2: style takes spacefill, ballstick, sticks or wireframe" },

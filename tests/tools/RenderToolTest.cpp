@@ -274,7 +274,7 @@ TEST_F(RenderTool, CommandLineTable)
         { { "a.MOL", "out.png", "--size", "0x10" }, 2, "--size takes WxH" },
         { { "a.MOL", "out.png", "--size", "400" }, 2, "--size takes WxH" },
         { { "a.MOL", "out.png", "--size=32767x10" }, 2, "--size takes WxH" },
-        { { "a.MOL", "out.png", "--mode", "16" }, 2, "--mode takes 256 or dither" },
+        { { "a.MOL", "out.png", "--mode", "16" }, 2, "--mode takes 256, dither or truecolour" },
         { { "a.MOL", "out.png", "--format", "jpg" }, 2, "--format takes png, bmp or gif" },
         // Frames and movies.
         { { "a.MOL", "out.png", "--frame", "0" }, 2, "--frame takes" },
@@ -318,6 +318,20 @@ TEST_F(RenderTool, CommandLineTable)
         { { "a.MOL", "out.png", "--frobnicate" }, 2, "unknown option --frobnicate" },
         { { "a.MOL", "out.png", "-q" }, 2, "unknown option -q" },
         { { "a.MOL", "out.png", "--lines=yes" }, 2, "--lines" },
+        { { "a.MOL", "out.png", "--pick", "3" }, 2, "--pick takes X,Y" },
+        { { "a.MOL", "-", "--format", "png", "--pick", "3,4" }, 2, "cannot both go to standard output" },
+        { { "a.MOL", "-", "--format", "bmp", "--measure", "1,2" }, 2, "cannot both go to standard output" },
+        { { "a.MOL", "out.png", "--measure", "1" }, 2, "--measure takes two atoms I,J (a distance), three" },
+        { { "a.MOL", "out.png", "--measure", "1,2,3,4,5" }, 2,
+            "--measure takes two atoms I,J (a distance), three" },
+        { { "a.MOL", "out.png", "--measure", "0,2" }, 2,
+            "--measure takes two atoms I,J (a distance), three" },
+        { { "a.MOL", "out.png", "--select", "chain A and" }, 2, "--select: column 12: expected" },
+        { { "a.MOL", "out.png", "--hide", "within 5 chain A" }, 2, "--hide: column 10: expected 'of'" },
+        { { "a.MOL", "out.png", "--label", "colour" }, 2, "--label takes none, element" },
+        { { "torsion.xyz", "out.png", "--measure", "1,7" }, 2, "the model has no atom 7" },
+        { { "torsion.xyz", "--measure", "1,2,3" }, 2, "--measure of frames takes two atoms" },
+        { { "torsion.xyz", "--measure", "1,2", "--pick", "1,1" }, 2, "need an output picture" },
         // After "--" a word that looks like an option is a file name.
         { { "--", "--size", "out.png" }, 1, "Could not open --size" },
         { { "ethanol.MOL", Temp("no folder/out.png") }, 1, "No such file or directory" },
@@ -344,6 +358,90 @@ TEST_F(RenderTool, CommandLineTable)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("orbitrax-render ", 0), 0u);
     EXPECT_EQ(version.err, "");
+}
+
+// Measurements from the file's coordinates against values worked out by hand, the torsion's sign
+// included (seen from atom 2 towards atom 3 along z, atom 4 lies a quarter turn clockwise of 1).
+TEST_F(RenderTool, MeasurementsGiveTheHandComputedValues)
+{
+    struct Case {
+        const char* atoms;
+        const char* key;
+        double value; // NaN: none
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        { "1,2", "distance", 1.0 }, { "1,3", "distance", 1.8027756377319946 }, // sqrt(3.25)
+        { "1,1", "distance", 0.0 }, { "1,2,3", "angle", 90.0 },
+        { "1,2,6", "angle", 123.69006752597979 }, // 180 - atan(1.5)
+        { "1,2,2", "angle", none }, // an arm of no length
+        { "1,2,3,4", "torsion", 90.0 }, { "4,3,2,1", "torsion", 90.0 }, { "1,2,3,5", "torsion", -90.0 },
+        { "1,2,3,6", "torsion", 180.0 }, { "1,2,1,3", "torsion", none }, // the first three on one line
+    };
+    std::vector<std::string> arguments { "torsion.xyz", Temp("m.png"), "--size", "80x60" };
+    for (const Case& c : cases)
+        arguments.insert(arguments.end(), { "--measure", c.atoms });
+    const ToolRun run = Tool(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.atoms);
+        const std::size_t end = run.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = run.out.substr(at, end - at);
+        at = end + 1;
+        const std::string head = std::string("{\"atoms\":[") + c.atoms + "],\"" + c.key + "\":";
+        ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+        const std::string number = line.substr(head.size(), line.size() - head.size() - 1);
+        if (std::isnan(c.value)) {
+            EXPECT_EQ(number, "null");
+            continue;
+        }
+        EXPECT_NEAR(std::strtod(number.c_str(), nullptr), c.value, 1e-12) << line;
+    }
+    EXPECT_EQ(at, run.out.size());
+}
+
+// A pick names what the file says of the atom under the pixel, and null over the background;
+// with the atom in front hidden, the one behind it.
+TEST_F(RenderTool, PicksPrintTheAtomsRecords)
+{
+    // 80 x 60: the picture is 81 x 61, the molecule's centre near (40, 30).
+    const ToolRun run = Tool({ "water.pdb", Temp("p.png"), "--size", "80x60", "--pick", "0,0", "--pick",
+        "40,30", "--hide", "name OW", "--pick", "40,30" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+        "{\"x\":0,\"y\":0,\"atom\":null}\n"
+        "{\"x\":40,\"y\":30,\"atom\":1,\"element\":\"O\",\"name\":\"OW\",\"altLoc\":\"\",\"residue\":\"HOH\","
+        "\"resSeq\":12,\"iCode\":\"A\",\"chain\":\"A\",\"serial\":7,\"position\":[0.0,0.0,0.0]}\n"
+        "{\"x\":40,\"y\":30,\"atom\":2,\"element\":\"H\",\"name\":\"HW1\",\"altLoc\":\"\",\"residue\":"
+        "\"HOH\","
+        "\"resSeq\":12,\"iCode\":\"A\",\"chain\":\"A\",\"serial\":8,\"position\":[0.957,0.0,0.0]}\n");
+    // A model file: its place and position only.
+    const ToolRun model = Tool({ "ethanol.MOL", Temp("q.png"), "--size", "80x60", "--pick", "40,30" });
+    ASSERT_EQ(model.status, 0) << model.err;
+    EXPECT_EQ(model.out.rfind("{\"x\":40,\"y\":30,\"atom\":", 0), 0u) << model.out;
+    EXPECT_NE(model.out.find("\"position\":["), std::string::npos) << model.out;
+    EXPECT_EQ(model.out.find("\"element\""), std::string::npos) << model.out;
+}
+
+// Without marks, labels or measurements a BMP is the raw picture, as before; with any of them it
+// is what the window shows, and a label changes pixels only near its atoms.
+TEST_F(RenderTool, OverlaysChangeThePictureOnlyWhenAskedFor)
+{
+    ASSERT_EQ(Tool({ "water.pdb", Temp("plain.bmp"), "--size", "80x60" }).status, 0);
+    ASSERT_EQ(
+        Tool({ "water.pdb", Temp("none.bmp"), "--size", "80x60", "--label", "none", "--select", "none" })
+            .status,
+        0);
+    EXPECT_TRUE(ReadBytes(Temp("plain.bmp")) == ReadBytes(Temp("none.bmp")));
+    ASSERT_EQ(Tool({ "water.pdb", Temp("plain.png"), "--size", "80x60" }).status, 0);
+    ASSERT_EQ(Tool({ "water.pdb", Temp("label.png"), "--size", "80x60", "--label", "element" }).status, 0);
+    ASSERT_EQ(Tool({ "water.pdb", Temp("select.png"), "--size", "80x60", "--select", "hydrogen" }).status, 0);
+    ASSERT_EQ(Tool({ "water.pdb", Temp("measure.png"), "--size", "80x60", "--measure", "2,1,3" }).status, 0);
+    const Bytes plain = ReadBytes(Temp("plain.png"));
+    for (const char* name : { "label.png", "select.png", "measure.png" })
+        EXPECT_FALSE(ReadBytes(Temp(name)) == plain) << name;
 }
 
 // "--size=WxH" and "--size WxH", options after the names, "-" with --format: the same picture.

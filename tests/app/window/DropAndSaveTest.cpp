@@ -290,6 +290,35 @@ TEST_F(DropAndSaveTest, SavePictureWritesWhatOrbitraxRenderWrites)
     EXPECT_EQ(ReadFile(bmp), ReadFile(directory / "tool.bmp"));
 }
 
+// Marks, labels and measurements come out of Save Picture as orbitrax-render draws them, byte
+// for byte: one drawing for both.
+TEST_F(DropAndSaveTest, SavePictureDrawsTheOverlayAsOrbitraxRenderDoes)
+{
+    const std::string model = Example("caffeine.pdb");
+    const std::string png = (directory / "marked.png").string();
+    host->ChooseFile(png);
+    Run(model, [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        Document& document = window.GetDocument();
+        SelectionError error;
+        ASSERT_TRUE(document.Hide("hydrogen", error));
+        ASSERT_TRUE(window.GetScene().Redraw(window.Settings().solid));
+        ASSERT_TRUE(document.Select("element N", error));
+        document.SetLabels(LabelKind::AtomName);
+        const std::int64_t angle[] = { 0, 1, 2 };
+        ASSERT_TRUE(document.AddMeasurement(angle));
+        const std::int64_t torsion[] = { 9, 1, 0, 11 };
+        ASSERT_TRUE(document.AddMeasurement(torsion));
+        Command(window, MenuCommand::SavePicture);
+    });
+    EXPECT_TRUE(host->boxes.empty()) << host->boxes[0].text;
+    ASSERT_EQ(Render({ "--size", "300x200", "--hide", "hydrogen", "--select", "element N", "--label", "name",
+                  "--measure", "1,2,3", "--measure", "10,2,1,12", model, (directory / "tool.png").string() }),
+        0);
+    EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG");
+    EXPECT_EQ(ReadFile(png), ReadFile(directory / "tool.png"));
+}
+
 // A file that is there is replaced only after the question; Cancel goes back to the dialog. A
 // write that fails says so and keeps the earlier file whole, with no temporary left beside it.
 TEST_F(DropAndSaveTest, SavePictureAsksBeforeReplacingAndKeepsTheFileWhenWritingFails)
