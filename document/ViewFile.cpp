@@ -141,6 +141,8 @@ public:
             return Mode(words, operands);
         if (SameWord(command, "lines"))
             return Lines(words, operands);
+        if (SameWord(command, "style"))
+            return Style(words, operands);
         if (SameWord(command, "colour"))
             return Colour(words, operands);
         if (SameWord(command, "background"))
@@ -293,6 +295,17 @@ private:
             return WrongAt(
                 words, [](std::size_t k, std::string_view) { return k > 1; }, "lines takes on or off");
         return true;
+    }
+
+    bool Style(std::span<const std::string_view> words, std::size_t operands)
+    {
+        for (int style = 0; operands == 1 && style < 4; ++style) {
+            if (SameWord(words[1], DrawStyleWords[style])) {
+                view.style = static_cast<DrawStyle>(style);
+                return true;
+            }
+        }
+        return Wrong("style takes spacefill, ballstick, sticks or wireframe");
     }
 
     bool Colour(std::span<const std::string_view> words, std::size_t operands)
@@ -474,6 +487,9 @@ std::string WriteViewText(const ViewState& view, bool withFrame)
         l.lightY, l.lightZ);
     std::string written(
         text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+    // Only a style other than the ball model is written, so that older views read the same.
+    if (view.style != DrawStyle::Spacefill)
+        written += std::string("style ") + DrawStyleWord(view.style) + "\n";
     if (withFrame)
         written += "frame "
             + std::to_string(std::clamp<std::int64_t>(view.frame, 0, LargestViewFrame - 1) + 1) + "\n";
@@ -506,6 +522,7 @@ bool ReadViewText(
             return false;
         }
         std::vector<std::string_view> words;
+        words.reserve(split.size());
         for (const CommandWord& word : split)
             words.push_back(word.text);
         if (first) {

@@ -12,6 +12,7 @@
 //   zoom STEP                     the zoom step, -4 (out) to 4 (in), 0 normal
 //   mode 256|dither|truecolour    the colour mode
 //   lines on|off                  the joining lines over the spheres
+//   style spacefill|ballstick|sticks|wireframe   how atoms and bonds are drawn (written unless spacefill)
 //   colour SCHEME                 the true-colour picture's colour scheme (ColourScheme.h):
 //                                 default, element, chain, residue, bfactor, rainbow or model
 //   background R G B              each 0 to 255

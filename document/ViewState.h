@@ -17,6 +17,14 @@
 
 #include <cstdint>
 
+// How the atoms and bonds are drawn: the ball model; small balls joined by cylinders; cylinders
+// with round ends; the bonds as lines alone.
+enum class DrawStyle : std::int16_t { Spacefill, BallStick, Sticks, Wireframe };
+
+// The style's word in view files and on the command line, in DrawStyle's order.
+inline constexpr const char* DrawStyleWords[] = { "spacefill", "ballstick", "sticks", "wireframe" };
+inline const char* DrawStyleWord(DrawStyle style) { return DrawStyleWords[static_cast<int>(style) & 3]; }
+
 struct ViewState {
     static constexpr int LargestSide = 32766; // so that the picture, one pixel larger, fits 16 bits
 
@@ -27,6 +35,7 @@ struct ViewState {
     Lighting lighting; // the surface, the light direction and the background colour
     ColourMode colourMode = ColourMode::Palette256;
     bool lines = false; // the joining lines drawn over the spheres
+    DrawStyle style = DrawStyle::Spacefill;
     // The frame shown of a file of several frames, 0-based (the view file says it 1-based). The
     // document holds the frames: whoever applies a view moves the document to it.
     std::int64_t frame = 0;

@@ -14,8 +14,10 @@ void TrueColourRasteriser::BuildLevels(const Lighting& lighting)
     levels.resize(std::size_t { 256 } * SphereShader::Levels);
     for (int intensity = 0; intensity < 256; ++intensity)
         for (int level = 0; level < SphereShader::Levels; ++level)
-            levels[static_cast<std::size_t>(intensity * SphereShader::Levels + level)] = static_cast<BYTE>(
-                SphereShader::ShadeValue(intensity, level, l.ambient, l.reflect, l.specular, l.highlight));
+            levels[static_cast<std::size_t>(intensity) * SphereShader::Levels
+                + static_cast<std::size_t>(level)]
+                = static_cast<BYTE>(SphereShader::ShadeValue(
+                    intensity, level, l.ambient, l.reflect, l.specular, l.highlight));
     levelsLighting = lighting;
     levelsValid = true;
 }
@@ -37,12 +39,14 @@ bool TrueColourRasteriser::ClearAndDraw(SphereCanvas& canvas, const Lighting& li
     // One row by pixels, the others copied from it: a three-byte pattern fills slowly.
     const auto stride = static_cast<std::size_t>(canvas.Stride());
     for (int x = 0; x < width; ++x) {
-        rows[3 * x] = blue;
-        rows[3 * x + 1] = green;
-        rows[3 * x + 2] = red;
+        const auto at = std::size_t { 3 } * static_cast<std::size_t>(x);
+        rows[at] = blue;
+        rows[at + 1] = green;
+        rows[at + 2] = red;
     }
     for (int y = 1; y < height; ++y)
-        std::memcpy(rows + static_cast<std::size_t>(y) * stride, rows, static_cast<std::size_t>(3 * width));
+        std::memcpy(rows + static_cast<std::size_t>(y) * stride, rows,
+            std::size_t { 3 } * static_cast<std::size_t>(width));
     BuildLevels(lighting);
     const auto rowOf = [this](std::uint32_t channel) {
         return levels.data() + static_cast<std::size_t>(channel & 0xFF) * SphereShader::Levels;

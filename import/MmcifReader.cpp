@@ -215,16 +215,14 @@ public:
         const std::string_view item
             = dot == std::string_view::npos ? std::string_view() : tag.substr(dot + 1);
         if (roleCount_ == 0) {
-            if (blocks_ != 1)
-                kind_ = LoopKind::Other;
-            else if (EqualsNoCase(category, "_atom_site"))
+            // Only the first data block is read.
+            kind_ = LoopKind::Other;
+            if (blocks_ == 1 && EqualsNoCase(category, "_atom_site"))
                 kind_ = LoopKind::AtomSite;
-            else if (EqualsNoCase(category, "_struct_conn"))
+            else if (blocks_ == 1 && EqualsNoCase(category, "_struct_conn"))
                 kind_ = LoopKind::StructConn;
-            else if (EqualsNoCase(category, "_chem_comp_bond"))
+            else if (blocks_ == 1 && EqualsNoCase(category, "_chem_comp_bond"))
                 kind_ = LoopKind::ChemCompBond;
-            else
-                kind_ = LoopKind::Other;
             if (kind_ == LoopKind::AtomSite) {
                 if (atomSiteSeen_)
                     Throw(line, "a second _atom_site loop");
@@ -583,17 +581,16 @@ private:
     // The first-model atom a _struct_conn partner names, -1 when it is not there.
     std::int32_t Partner(const ConnRow& row, int side, const std::vector<AtomKey>& keys)
     {
-        const int o = side == 0 ? 0 : P2LabelAsym - P1LabelAsym;
-        const Value& authAsym = row.values[static_cast<std::size_t>(P1AuthAsym + o)];
-        const Value& authSeq = row.values[static_cast<std::size_t>(P1AuthSeq + o)];
+        const std::size_t o = side == 0 ? 0 : std::size_t { P2LabelAsym - P1LabelAsym };
+        const Value& authAsym = row.values[std::size_t { P1AuthAsym } + o];
+        const Value& authSeq = row.values[std::size_t { P1AuthSeq } + o];
         const bool byAuthor
             = !authAsym.missing && !authSeq.missing && s_.residueNumber.Size() == s_.atoms.Size();
-        const Value& asym = byAuthor ? authAsym : row.values[static_cast<std::size_t>(P1LabelAsym + o)];
-        const Value& seq = byAuthor ? authSeq : row.values[static_cast<std::size_t>(P1LabelSeq + o)];
-        const Value& insertion = row.values[static_cast<std::size_t>(P1InsCode + o)];
-        AtomKey key { Intern(asym), Intern(row.values[static_cast<std::size_t>(P1AtomId + o)]),
-            SequenceNumber(seq), insertion.missing || insertion.text.empty() ? ' ' : insertion.text.front(),
-            -1 };
+        const Value& asym = byAuthor ? authAsym : row.values[std::size_t { P1LabelAsym } + o];
+        const Value& seq = byAuthor ? authSeq : row.values[std::size_t { P1LabelSeq } + o];
+        const Value& insertion = row.values[std::size_t { P1InsCode } + o];
+        AtomKey key { Intern(asym), Intern(row.values[std::size_t { P1AtomId } + o]), SequenceNumber(seq),
+            insertion.missing || insertion.text.empty() ? ' ' : insertion.text.front(), -1 };
         if (!byAuthor)
             key.insertion = ' ';
         const std::vector<AtomKey>& table = byAuthor ? keys : labelKeys_;

@@ -132,6 +132,7 @@ ViewState Scene::View() const
     view.lighting = lighting;
     view.colourMode = colourMode;
     view.lines = lineOn;
+    view.style = style;
     view.frame = document != nullptr ? static_cast<std::int64_t>(document->Shown()) : 0;
     view.colourScheme = colourScheme;
     return view;
@@ -148,6 +149,7 @@ SizeOutcome Scene::ApplyView(const ViewState& view, std::int16_t& solid)
     colourMode = view.colourMode;
     ApplyLighting(view.lighting);
     lineOn = view.lines;
+    style = view.style;
     colourScheme = view.colourScheme;
     camera.zoomLevel = std::clamp(view.zoomStep, Camera::MinZoomLevel, Camera::MaxZoomLevel);
     camera.SetRotation(view.orientation);
@@ -179,6 +181,63 @@ bool Scene::CreateScenePalette()
 
 bool Scene::RenderScene() { return Render(nullptr); }
 
+float Scene::BondRadius() const
+{
+    constexpr double BondAngstrom = 0.15;
+    constexpr double CarbonAngstrom = 1.70;
+    const MoleculeModel* model = Model();
+    if (model == nullptr)
+        return 0.0f;
+    if (document->FromStructureFile())
+        return static_cast<float>(BondAngstrom * document->Fit().scale);
+    // A model file has no unit: as thick beside its mean radius as the bond beside carbon.
+    double total = 0.0;
+    int count = 0;
+    for (int i = 0; i < model->placeCount; ++i) {
+        if (model->colours[i] == EmptyPlace)
+            continue;
+        total += static_cast<double>(model->radii[i]);
+        ++count;
+    }
+    return count == 0 ? 0.0f : static_cast<float>(total / count * BondAngstrom / CarbonAngstrom);
+}
+
+void Scene::AddBondCylinders(float bondRadius)
+{
+    const MoleculeModel* model = Model();
+    const std::int64_t pictureHeight = camera.pictureHeight;
+    for (std::int32_t j = 0; j < model->lineCount; ++j) {
+        const AtomLine line = model->lines[j];
+        if (line.first < 0 || line.second < 0 || line.first >= model->placeCount
+            || line.second >= model->placeCount || document->IsHidden(line.first)
+            || document->IsHidden(line.second))
+            continue;
+        const Vector3 a = Transform(model->positions[line.first], camera.viewMatrix);
+        const Vector3 b = Transform(model->positions[line.second], camera.viewMatrix);
+        const ProjectedPoint from = camera.ProjectPoint(a);
+        const ProjectedPoint to = camera.ProjectPoint(b);
+        if (!from.inFront || !to.inFront)
+            continue;
+        const std::int64_t fromRow = pictureHeight - from.y;
+        const std::int64_t toRow = pictureHeight - to.y;
+        const std::int64_t radius = camera.ProjectedRadius(bondRadius, (a.z + b.z) / 2.0f);
+        if (!FitsInt16(from.x) || !FitsInt16(fromRow) || !FitsInt16(to.x) || !FitsInt16(toRow)
+            || !FitsInt16(radius))
+            continue;
+        SceneCylinder cylinder;
+        cylinder.x0 = static_cast<std::int16_t>(from.x);
+        cylinder.y0 = static_cast<std::int16_t>(fromRow);
+        cylinder.depth0 = SaturateToInt16(TruncToInt64(static_cast<double>(from.z)));
+        cylinder.x1 = static_cast<std::int16_t>(to.x);
+        cylinder.y1 = static_cast<std::int16_t>(toRow);
+        cylinder.depth1 = SaturateToInt16(TruncToInt64(static_cast<double>(to.z)));
+        cylinder.radius = static_cast<std::int16_t>(std::max<std::int64_t>(radius, 1));
+        cylinder.colour0 = model->colours[line.first];
+        cylinder.colour1 = model->colours[line.second];
+        cylinders.push_back(cylinder);
+    }
+}
+
 bool Scene::Render(const std::int16_t* clearTo)
 {
     const WaitCursor wait(!animating);
@@ -188,6 +247,8 @@ bool Scene::Render(const std::int16_t* clearTo)
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
+    cylinders.clear();
+    const float bondRadius = style == DrawStyle::Spacefill ? 0.0f : BondRadius();
     spheres.clear();
     spherePlaces.clear();
     const bool trueColours = colourMode == ColourMode::TrueColour;
@@ -201,7 +262,7 @@ bool Scene::Render(const std::int16_t* clearTo)
         }
     }
     for (int i = 0; trueColours && i < placeCount; ++i) {
-        if (model->colours[i] == EmptyPlace || document->IsHidden(i))
+        if (model->colours[i] == EmptyPlace || (document != nullptr && document->IsHidden(i)))
             continue;
         const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
         const ProjectedPoint image = camera.ProjectPoint(view);
@@ -233,7 +294,7 @@ bool Scene::Render(const std::int16_t* clearTo)
     }
     // Projected in fixed chunks on the frame's threads, each chunk into its own stretch of the
     // list, then closed up in chunk order: the list is the same whoever projects which chunk.
-    const auto places = static_cast<std::size_t>(std::max(placeCount, 0));
+    const auto places = static_cast<std::size_t>(style == DrawStyle::Wireframe ? 0 : std::max(placeCount, 0));
     const std::size_t chunks = (places + ProjectionChunk - 1) / ProjectionChunk;
     spheres.resize(places);
     spherePlaces.resize(places);
@@ -251,7 +312,10 @@ bool Scene::Render(const std::int16_t* clearTo)
             if (!image.inFront)
                 continue;
             const std::int64_t row = pictureHeight - image.y;
-            const std::int64_t radius = camera.ProjectedRadius(model->radii[i], image.z);
+            const float modelRadius = style == DrawStyle::BallStick ? model->radii[i] / 4.0f
+                : style == DrawStyle::Sticks                        ? bondRadius
+                                                                    : model->radii[i];
+            const std::int64_t radius = camera.ProjectedRadius(modelRadius, image.z);
             // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
             if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
                 continue;
@@ -278,8 +342,25 @@ bool Scene::Render(const std::int16_t* clearTo)
     // A fresh picture's depths (Resize) are not those of a cleared one; either is below every sphere.
     std::int16_t uniform = -32768;
     backgroundDepth = clearTo == nullptr && canvas.DepthUniform(uniform) ? uniform : std::int16_t(-32768);
+    if (style == DrawStyle::BallStick || style == DrawStyle::Sticks)
+        AddBondCylinders(bondRadius);
     const bool drawn
         = clearTo != nullptr ? rasteriser.ClearAndDraw(canvas, *clearTo) : rasteriser.Draw(canvas);
+    // After the spheres, in bond order: a cylinder takes a pixel only where it is nearer.
+    if (drawn && !cylinders.empty()) {
+        if (StoresDirectly(canvas)) {
+            // Bands of rows on the frame's threads: each pixel still sees the cylinders in order.
+            const SphereCanvas::DrawnRows record = canvas.BeginDrawing();
+            const int rows = canvas.DibBitmap::Height();
+            constexpr int Bands = 64;
+            rasteriser.RunChunks(cylinders.size(), Bands, [&](std::size_t band) {
+                const auto b = static_cast<int>(band);
+                DrawCylinderBand(canvas, cylinders, rows * b / Bands, rows * (b + 1) / Bands, record);
+            });
+        } else {
+            DrawCylinders(canvas, cylinders);
+        }
+    }
     renderTimeTotal += GetTickCount() - start;
     ++renderCount;
     if (!drawn)
@@ -307,7 +388,7 @@ void Scene::Paint(HDC dc, const RECT* update)
 
     const MoleculeModel* model = Model();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
-    if (lineOn && model != nullptr) {
+    if ((lineOn || style == DrawStyle::Wireframe) && model != nullptr) {
         // Both ends are transformed per line rather than once per place into a scratch array:
         // the same points, and no array sized to a structure of any size.
         SelectObject(dc, GetStockObject(WHITE_PEN));

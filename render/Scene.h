@@ -30,6 +30,7 @@
 #include "document/ViewState.h"
 #include "geometry/Camera.h"
 #include "imaging/ColourMode.h"
+#include "imaging/CylinderShader.h"
 #include "imaging/Lighting.h"
 #include "imaging/SceneRasteriser.h"
 #include "imaging/SphereCanvas.h"
@@ -94,6 +95,10 @@ public:
     void SetViewSide(ViewSide side) { camera.ViewFrom(side); }
     // Sets the zoom step (clamped to the camera's range) and refits; nothing is rendered.
     void SetZoomStep(std::int16_t step);
+
+    DrawStyle Style() const { return style; }
+    // The style the next render draws in; nothing is rendered.
+    void SetStyle(DrawStyle newStyle) { style = newStyle; }
 
     bool LineOn() const { return lineOn; }
     // Draw Lines: only the next paint shows the change.
@@ -257,6 +262,11 @@ private:
     bool Render(const std::int16_t* clearTo);
 
     void DrawPicturePart(HDC dc, const RECT& update);
+    // The bonds' radius in model units: 0.15 angstrom through the fit, or for a model file as
+    // thick beside its mean radius as that is beside carbon's 1.70.
+    float BondRadius() const;
+    // The model's lines as cylinders of that radius, into cylinders.
+    void AddBondCylinders(float bondRadius);
     // The screen point (column, row from the top) of a place's centre as its sphere is drawn;
     // false when it is at or behind the eye or beyond 16 bits.
     bool ScreenCentre(std::int64_t place, int& x, int& y) const;
@@ -277,6 +287,8 @@ private:
     bool textFailed = false; // the font could not be opened: not tried again
     Lighting lighting; // as last applied
     bool lineOn = false; // Draw Lines
+    DrawStyle style = DrawStyle::Spacefill;
+    std::vector<SceneCylinder> cylinders; // the bonds of a render in a style that draws them
     bool noPicture = true; // no picture could be made for the current size
     bool animating = false; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;

@@ -218,7 +218,8 @@ enum LongOnly : int {
     OptDelay,
     OptTransparent,
     OptColour,
-    OptVersion
+    OptVersion,
+    OptStyle
 };
 
 constexpr option LongOptions[] = {
@@ -226,6 +227,7 @@ constexpr option LongOptions[] = {
     { "mode", required_argument, nullptr, OptMode },
     { "settings", required_argument, nullptr, OptSettings },
     { "lines", no_argument, nullptr, OptLines },
+    { "style", required_argument, nullptr, OptStyle },
     { "format", required_argument, nullptr, OptFormat },
     { "view", required_argument, nullptr, OptView },
     { "zoom", required_argument, nullptr, OptZoom },
@@ -285,6 +287,16 @@ bool TakeOption(
     case OptLines:
         options.lines = true;
         return true;
+    case OptStyle:
+        for (int style = 0; style < 4; ++style) {
+            if (value == DrawStyleWords[style]) {
+                options.style = static_cast<DrawStyle>(style);
+                options.styleGiven = true;
+                return true;
+            }
+        }
+        error = "--style takes spacefill, ballstick, sticks or wireframe";
+        return false;
     case OptTransparent:
         options.transparent = true;
         return true;
@@ -660,6 +672,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
             return false;
         }
     }
+    if (options.gif && options.style == DrawStyle::Wireframe) {
+        error = "a GIF holds the indexed picture, which has no lines: leave out --style wireframe";
+        return false;
+    }
     if (options.gif && options.lines) {
         error = "a GIF holds the indexed picture, which has no lines: leave out --lines";
         return false;
@@ -780,6 +796,8 @@ bool ApplyViewFile(Scene& scene, const RenderOptions& options, const RenderActio
         view.colourScheme = before.colourScheme;
     if (options.lines)
         view.lines = true;
+    if (options.styleGiven)
+        view.style = before.style;
     (void)scene.ApplyView(view, solid); // a failure has set noPicture
     return true;
 }

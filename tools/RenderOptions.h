@@ -79,6 +79,8 @@ struct RenderOptions {
     bool colourGiven = false;
     std::string settingsPath; // empty: the built-in defaults
     bool lines = false;
+    DrawStyle style = DrawStyle::Spacefill;
+    bool styleGiven = false;
     bool transparent = false; // a PNG whose background is transparent
     std::string saveViewPath; // empty: no view is written
     std::vector<RenderAction> actions;
@@ -117,6 +119,7 @@ struct RenderOptions {
 inline constexpr char RenderUsage[]
     = "usage: orbitrax-render [--size WxH] [--mode 256|dither|truecolour] [--colour SCHEME]\n"
       "                       [--settings FILE] [--lines]\n"
+      "                       [--style spacefill|ballstick|sticks|wireframe]\n"
       "                       [--format png|bmp|gif] [--transparent] [--save-view FILE]\n"
       "                       [--view SIDE | --zoom STEP | --turn DX,DY | --rotate X,Y,Z |\n"
       "                        --view-file FILE]...\n"
@@ -138,14 +141,16 @@ inline constexpr char RenderHelp[]
       "                      files), chain, residue, bfactor, rainbow or model (default for model files)\n"
       "  --settings FILE     lighting and background from a settings file (default: built-in settings)\n"
       "  --lines             draw the connecting lines over the spheres\n"
+      "  --style STYLE       spacefill (the ball model, default), ballstick (small balls and\n"
+      "                      sticks), sticks, or wireframe (the bonds as lines)\n"
       "  --format png|bmp|gif the image format (default: from OUTPUT's extension)\n"
       "  --transparent       a PNG with alpha: 0 where the picture shows the background, 255 elsewhere\n"
       "  --view SIDE         look from right, left, top, bottom, front or back, as View|From does\n"
       "  --zoom STEP         zoom in, out or back to normal, as View|Zoom does\n"
       "  --turn DX,DY        turn as one mouse drag of DX, DY pixels does\n"
       "  --rotate X,Y,Z      turn X degrees about the screen's x axis, then Y about y, then Z about z\n"
-      "  --view-file FILE    apply a view file (File|Save View writes one); --size, --mode and\n"
-      "                      --lines given here win over the file's\n"
+      "  --view-file FILE    apply a view file (File|Save View writes one); --size, --mode,\n"
+      "                      --lines and --style given here win over the file's\n"
       "  --save-view FILE    write the view after all actions as a view file\n"
       "  --frame N           draw frame N (from 1, or last) of a file of several frames\n"
       "  --frames A:B[:STEP] one picture for each frame A, A+STEP, ... up to B (B may be last)\n"

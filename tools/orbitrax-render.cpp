@@ -167,7 +167,8 @@ int WritePicture(Scene& scene, const RenderOptions& options, const std::string& 
         return 1;
     }
     std::snprintf(temporaryOutput, sizeof temporaryOutput, "%s", output.TemporaryPath().c_str());
-    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines && !scene.HasOverlay();
+    const bool rawPicture = options.format == ImageFormat::Bmp && !view.lines
+        && view.style != DrawStyle::Wireframe && !scene.HasOverlay();
     const ImageWrite written = rawPicture ? WritePictureBlock(output.Stream(), scene, reason)
                                           : WriteClientPicture(output.Stream(), scene, view.width,
                                               view.height, options.format, reason, options.transparent);
@@ -426,6 +427,7 @@ int Render(RenderOptions& options)
     if (OpenStartModel(*scene, document, options.modelPath.c_str(), host) != 0)
         return 1;
     scene->SetLineOn(options.lines);
+    scene->SetStyle(options.style);
     scene->SetColourScheme(options.colourScheme);
 
     // The last frame and a range need the whole index, and so does telling frames of one

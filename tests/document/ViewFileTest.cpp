@@ -21,7 +21,7 @@ bool SameView(const ViewState& a, const ViewState& b)
         && l.specular == m.specular && l.highlight == m.highlight && l.lightX == m.lightX
         && l.lightY == m.lightY && l.lightZ == m.lightZ && l.background == m.background
         && a.colourMode == b.colourMode && a.lines == b.lines && a.frame == b.frame
-        && a.colourScheme == b.colourScheme;
+        && a.colourScheme == b.colourScheme && a.style == b.style;
 }
 
 // Random views, their orientations products of many small turns as a long drag leaves them.
@@ -51,10 +51,13 @@ TEST(ViewFile, WrittenViewsReadBackExactly)
         view.colourMode = static_cast<ColourMode>(next(0, 2));
         view.lines = next(0, 1) == 1;
         view.colourScheme = static_cast<ColourScheme>(next(0, 6));
+        view.style = static_cast<DrawStyle>(next(0, 3));
 
         const std::string text = WriteViewText(view);
         // The default scheme is not written: views saved before schemes existed stay as they were.
         EXPECT_EQ(text.find("\ncolour ") != std::string::npos, view.colourScheme != ColourScheme::Default);
+        // Nor the ball model: older views and their pictures stay the same.
+        EXPECT_EQ(text.find("style") != std::string::npos, view.style != DrawStyle::Spacefill);
         ViewState read; // every part differs from the defaults it starts with, or may
         ViewRead how;
         std::string error;
@@ -77,6 +80,7 @@ TEST(ViewFile, HandWrittenCommands)
                              "lighting highlight 4 light 0 1 2\n"
                              "background 255 128 0\n"
                              "Colour BFactor\n"
+                             "STYLE BallStick\n"
                              "lines ON";
     ViewState view;
     view.lighting.ambient = 77;
@@ -97,6 +101,7 @@ TEST(ViewFile, HandWrittenCommands)
     EXPECT_EQ(view.lighting.background, RGB(255, 128, 0));
     EXPECT_TRUE(view.lines);
     EXPECT_EQ(view.colourScheme, ColourScheme::BFactor);
+    EXPECT_EQ(view.style, DrawStyle::BallStick);
     EXPECT_EQ(view.width, 640) << "no size: kept";
     EXPECT_FALSE(read.sizeGiven);
     // A positive turn about y brings the left side (-x) to the front (+z).
@@ -155,6 +160,8 @@ TEST(ViewFile, MistakesNameTheFileTheLineAndWhat)
             "bad.txt:2: orientation: \"inf\" is not a number from -16 to 16" },
         { "orbitrax-view 1\nmode 16\n", "bad.txt:2: mode takes 256, dither or truecolour" },
         { "orbitrax-view 1\nlines yes\n", "bad.txt:2: lines takes on or off" },
+        { "orbitrax-view 1\nstyle cartoon\n",
+            "bad.txt:2: style takes spacefill, ballstick, sticks or wireframe" },
         { "orbitrax-view 1\ncolour cpk\n",
             "bad.txt:2: colour takes default, element, chain, residue, bfactor, rainbow or model" },
         { "orbitrax-view 1\ncolour chain residue\n",

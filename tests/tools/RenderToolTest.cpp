@@ -148,6 +148,14 @@ struct GoldenCase {
 const GoldenCase GoldenCases[] = {
     { "caffeine-256", { "--size", "160x120" }, "caffeine.MOL" },
     { "caffeine-dither", { "--size", "160x120", "--mode", "dither" }, "caffeine.MOL" },
+    // The styles that draw bonds, in both modes at two sizes; wireframe is the lines' picture.
+    { "caffeine-ballstick-256", { "--size", "160x120", "--style", "ballstick" }, "caffeine.MOL" },
+    { "caffeine-ballstick-dither", { "--size", "96x72", "--mode", "dither", "--style", "ballstick" },
+        "caffeine.MOL" },
+    { "caffeine-sticks-256", { "--size", "96x72", "--style", "sticks" }, "caffeine.MOL" },
+    { "caffeine-sticks-dither", { "--size", "160x120", "--mode", "dither", "--style", "sticks" },
+        "caffeine.MOL" },
+    { "caffeine-wireframe", { "--size", "96x72", "--style", "wireframe" }, "caffeine.MOL" },
     // Settings, and every kind of action in one go.
     { "ethanol-256",
         { "--size", "160x120", "--settings", "golden/shiny.INI", "--view", "top", "--zoom", "out", "--zoom",
