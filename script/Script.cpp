@@ -321,11 +321,9 @@ private:
 // What this build lacks to carry the command out; null when it can.
 const char* Missing(const ScriptCommand& command)
 {
-    // FIXME: each of these waits for its feature: styles, colours for a part of the structure,
+    // FIXME: each of these waits for its feature: colours for a part of the structure,
     // labels for a part of it (they go with the selection) and a camera centre.
     switch (command.op) {
-    case ScriptOp::Style:
-        return "style";
     case ScriptOp::Colour:
         return command.text.empty() ? nullptr : "colour for a selection";
     case ScriptOp::Label:
@@ -552,6 +550,10 @@ bool WriteScenePicture(ScriptRun& run, const std::string& path, WriteFormat form
         reason = "a GIF holds the picture without lines: give lines off before it";
         return false;
     }
+    if (format == WriteFormat::Gif && run.view.style == DrawStyle::Wireframe) {
+        reason = "a GIF holds the indexed picture, which has no lines: give another style before it";
+        return false;
+    }
     if (format == WriteFormat::Gif && run.scene.HasOverlay()) {
         reason = "a GIF holds the picture without the selection, labels or measurements drawn over it";
         return false;
@@ -566,7 +568,7 @@ bool WriteScenePicture(ScriptRun& run, const std::string& path, WriteFormat form
     ImageWrite written = ImageWrite::Failed;
     switch (format) {
     case WriteFormat::Bmp:
-        written = run.view.lines || run.scene.HasOverlay()
+        written = run.view.lines || run.view.style == DrawStyle::Wireframe || run.scene.HasOverlay()
             ? WriteClientPicture(
                 output.Stream(), run.scene, run.view.width, run.view.height, ImageFormat::Bmp, reason)
             : WritePictureBlock(output.Stream(), run.scene, reason);
@@ -699,6 +701,13 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
             std::span<const std::int64_t>(places, static_cast<std::size_t>(command.count)));
         return true;
     }
+    case ScriptOp::Style:
+        for (int style = 0; style < 4; ++style) {
+            if (command.word == DrawStyleWords[style])
+                run.view.style = static_cast<DrawStyle>(style);
+        }
+        run.sceneCurrent = false;
+        return true;
     case ScriptOp::TrueColour:
         run.view.colourMode = ColourMode::TrueColour;
         run.sceneCurrent = false;

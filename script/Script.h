@@ -32,10 +32,10 @@
 // of EXPR that hide hid); the selected atoms are marked, and labelled when label names a kind,
 // over the picture, as are the measurements. "print selection" gives one line of the selected
 // atoms' numbers, {"selection":[1,5,7]}; "print picks" a line for each pick so far. A GIF holds
-// neither true colour nor what is drawn over the picture.
+// neither true colour, the wireframe's lines nor what is drawn over the picture.
 //
-// Not every command can run in every build: style, "colour SCHEME EXPR", "label WHAT EXPR" and
-// centre are read and checked whole but refused with "... is not available in this build" until
+// Not every command can run in every build: "colour SCHEME EXPR", "label WHAT EXPR" and centre
+// are read and checked whole but refused with "... is not available in this build" until
 // their features are there.
 //
 // In a name given to write (and orbitrax-render's --output), "%s" stands for the file loaded

@@ -77,6 +77,8 @@ TEST(Script, ViewCommandsChangeTheViewAsTheyShould)
         { "rotate x 10\nview right\n",
             [](ViewState& v) { v.orientation = Matrix4::RotationY(-Camera::QuarterTurn); } },
         { "turn 0 0\n", [](ViewState&) {} },
+        { "style sticks\nSTYLE Wireframe\n", [](ViewState& v) { v.style = DrawStyle::Wireframe; } },
+        { "mode truecolour\n", [](ViewState& v) { v.colourMode = ColourMode::TrueColour; } },
     };
     for (const EffectCase& c : cases) {
         Stage stage;
@@ -257,7 +259,6 @@ TEST(Script, CommandsThisBuildLacksStopTheScriptBeforeItRuns)
         const char* what;
     };
     const Lacking cases[] = {
-        { "style sticks", "style" },
         { "colour chain chain A", "colour for a selection" },
         { "label name hydrogen", "label for a selection" },
         { "centre all", "centre" },
@@ -348,6 +349,12 @@ TEST(Script, PickNamesTheAtomUnderThePixel)
             << line;
         EXPECT_TRUE(other.scene.HasOverlay()) << line;
     }
+    ASSERT_TRUE(ParseScript("style wireframe\nwrite " + gif + "\n", "s.txt", script, error));
+    EXPECT_FALSE(RunScript(script, run, error));
+    EXPECT_EQ(error,
+        "s.txt:2:1: could not write " + gif
+            + ": a GIF holds the indexed picture, which has no lines: give another style before it");
+    run.view.style = DrawStyle::Spacefill;
     ASSERT_TRUE(ParseScript("mode truecolour\nwrite " + gif + "\n", "s.txt", script, error));
     EXPECT_FALSE(RunScript(script, run, error));
     EXPECT_EQ(error,

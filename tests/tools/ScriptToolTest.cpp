@@ -94,6 +94,9 @@ TEST_F(ScriptTool, AScriptGivesTheBytesOfTheSameOptions)
         { "size 100 80\nhide index 2-5\nshow all\n", "--size 100x80" },
         { "mode truecolour\ncolour element\nsize 100 80\n",
             "--mode truecolour --colour element --size 100x80" },
+        { "style ballstick\nsize 100 80\n", "--style ballstick --size 100x80" },
+        { "size 100 80\nstyle wireframe\nview left\n", "--size 100x80 --style wireframe --view left" },
+        { "mode dither\nstyle sticks\nhide index 1\n", "--mode dither --style sticks --hide 'index 1'" },
     };
     int k = 0;
     for (const SameCase& c : cases) {
@@ -314,11 +317,11 @@ TEST_F(ScriptTool, UsageErrorsRunNothing)
     EXPECT_EQ(picked.status, 0) << picked.err;
     EXPECT_EQ(picked.out, "{\"x\":0,\"y\":0,\"atom\":null}\n{\"selection\":[]}\n");
     // A command this build lacks fails the input, before the script writes anything.
-    WriteFile(At("later.txt"), "write x.png\nstyle sticks\n");
+    WriteFile(At("later.txt"), "write x.png\ncentre all\n");
     const Outcome lacking = Tool("--script later.txt ethanol.MOL");
     EXPECT_EQ(lacking.status, 1);
     EXPECT_EQ(
-        lacking.err, "orbitrax-render: ethanol.MOL: later.txt:2:1: style is not available in this build\n");
+        lacking.err, "orbitrax-render: ethanol.MOL: later.txt:2:1: centre is not available in this build\n");
     EXPECT_FALSE(fs::exists(At("x.png")));
 }
 
