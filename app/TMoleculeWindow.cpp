@@ -49,6 +49,7 @@ TMoleculeWindow::TMoleculeWindow(TWindow* parent, const char* title)
     std::int16_t lineOn = 0;
     LoadSettings(settings, lineOn, SettingsFileName, MessageBoxSettingsMessages());
     scene.SetLineOn(lineOn == 1);
+    viewOptions = LoadViewOptions(SettingsFileName);
     linePen.reset(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
     // The scene starts without a picture (NoPicture 1) until the first size message.
 }
@@ -74,6 +75,10 @@ void TMoleculeWindow::SetupWindow()
     EnableModelCommands(mainMenu, ModelCommandsGrayed);
 
     CheckMenuItem(mainMenu, MenuCommand::DrawLines, scene.LineOn() ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::LabelsNone, MF_CHECKED);
+    CheckMenuItem(
+        mainMenu, MenuCommand::HideHydrogens, viewOptions.hideHydrogens ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::HideWaters, viewOptions.hideWaters ? MF_CHECKED : MF_UNCHECKED);
     {
         const WindowDC dc(HWindow);
         deviceColours = DisplayColours(GetDeviceCaps(dc.dc(), PLANES), GetDeviceCaps(dc.dc(), BITSPIXEL));
@@ -141,6 +146,7 @@ bool TMoleculeWindow::CanClose() { return true; }
 void TMoleculeWindow::WMDestroy(TMessage& message)
 {
     SaveSettings(settings, LineOn(), SettingsFileName);
+    (void)SaveViewOptions(viewOptions, SettingsFileName);
     WinHelp(HWindow, HelpFileName, HELP_QUIT, 0);
     DefWndProc(message);
 }
@@ -199,6 +205,19 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnCommand<&TMoleculeWindow::CMNextMolecule>(NextMolecule),
             OnCommand<&TMoleculeWindow::CMPreviousMolecule>(PreviousMolecule),
             OnCommand<&TMoleculeWindow::CMPlayFrames>(PlayFrames),
+            OnCommand<&TMoleculeWindow::CMSelect>(Select),
+            OnCommand<&TMoleculeWindow::CMHideSelected>(HideSelected),
+            OnCommand<&TMoleculeWindow::CMShowAll>(ShowAll),
+            OnCommand<&TMoleculeWindow::CMHideHydrogens>(HideHydrogens),
+            OnCommand<&TMoleculeWindow::CMHideWaters>(HideWaters),
+            OnCommand<&TMoleculeWindow::CMClearMeasurements>(ClearMeasurements),
+            OnCommand<&TMoleculeWindow::CMLabels>(LabelsNone),
+            OnCommand<&TMoleculeWindow::CMLabels>(LabelsElement),
+            OnCommand<&TMoleculeWindow::CMLabels>(LabelsAtomName),
+            OnCommand<&TMoleculeWindow::CMLabels>(LabelsResidue),
+            OnCommand<&TMoleculeWindow::CMLabels>(LabelsSerial),
+            OnCommand<&TMoleculeWindow::CMPickList>(PickList),
+            OnCommand<&TMoleculeWindow::CMMeasureFrames>(MeasureFrames),
             OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile),
             OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 1),
             OnCommand<&TMoleculeWindow::CMRecentFile>(RecentFile + 2),

@@ -29,6 +29,7 @@
 
 #include "app/BackgroundRead.h"
 #include "app/RecentFiles.h"
+#include "app/ViewOptions.h"
 #include "document/Document.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
@@ -52,8 +53,11 @@ inline constexpr UINT ModelCommandIds[]
           MenuCommand::ZoomOut, MenuCommand::ZoomIn, MenuCommand::ZoomNormal, MenuCommand::DrawLines, 0 };
 
 // The commands beyond the classic menus that need a molecule, grayed and enabled with those.
-inline constexpr UINT MoreModelCommandIds[]
-    = { MenuCommand::NextMolecule, MenuCommand::PreviousMolecule, MenuCommand::PlayFrames, 0 };
+inline constexpr UINT MoreModelCommandIds[] = { MenuCommand::NextMolecule, MenuCommand::PreviousMolecule,
+    MenuCommand::PlayFrames, MenuCommand::LabelsNone, MenuCommand::LabelsElement, MenuCommand::LabelsAtomName,
+    MenuCommand::LabelsResidue, MenuCommand::LabelsSerial, MenuCommand::HideHydrogens,
+    MenuCommand::HideWaters, MenuCommand::PickList, MenuCommand::Select, MenuCommand::HideSelected,
+    MenuCommand::ShowAll, MenuCommand::ClearMeasurements, MenuCommand::MeasureFrames, 0 };
 
 inline constexpr UINT AnimationTimerId = 1;
 // Posted by set-up when the file the command line names takes long to read: the window shows
@@ -67,6 +71,11 @@ inline constexpr UINT PlayPeriod = 100; // milliseconds: ten frames a second
 inline constexpr char FrameTitleFormat[] = "frame %zu of %zu";
 inline constexpr char MoleculeTitleFormat[] = "molecule %zu of %zu";
 inline constexpr char FrameErrorTitle[] = "OrbiTrax";
+inline constexpr char PickListTitle[] = "Picked Atoms";
+inline constexpr char FrameMeasurementsTitle[] = "Measurements over Frames";
+inline constexpr char SelectErrorTitle[] = "Select";
+// A press and release at most this many pixels apart (each way) is a click, which picks.
+inline constexpr int ClickSlop = 2;
 inline constexpr int KeyTurnPixels = 10; // an arrow key turns as a drag of this many pixels
 // Between the program's name and the file's in the title: an en dash with a space each side.
 inline constexpr char TitleSeparator[] = " \xE2\x80\x93 "; // UTF-8
@@ -184,6 +193,31 @@ public:
     bool ShowRecord(std::size_t k);
     bool Playing() const { return static_cast<bool>(playTimer); }
 
+    // ---- Asking the molecule ----
+    // Edit|Select...: the atoms an expression names become the selection; a mistake is shown with
+    // its column over the dialog, which stays open.
+    void CMSelect(TMessage& message);
+    void CMHideSelected(TMessage& message);
+    void CMShowAll(TMessage& message);
+    // Toggles, kept in the settings (ViewOptions).
+    void CMHideHydrogens(TMessage& message);
+    void CMHideWaters(TMessage& message);
+    void CMClearMeasurements(TMessage& message);
+    // View|Labels: None, Element, Atom Name, Residue, Serial (one checked).
+    void CMLabels(TMessage& message);
+    // The window of picked atoms and measurements, one a line, tab-separated.
+    void CMPickList(TMessage& message);
+    // The measurements' values in every frame of a trajectory, a table in the same window.
+    void CMMeasureFrames(TMessage& message);
+    std::vector<std::string> FrameMeasurementLines();
+    // What the tooltip says of the atom at a place; empty for none.
+    std::string AtomDescription(std::int64_t place) const;
+    // The lines of the picked-atoms window.
+    std::vector<std::string> PickListLines() const;
+    // The tooltip shown, empty when none.
+    const std::string& ToolTip() const { return toolTip; }
+    const ViewOptions& Options() const { return viewOptions; }
+
     // ---- Messages ----
     void WMSize(TMessage& message);
     void WMQueryNewPalette(TMessage& message);
@@ -267,6 +301,25 @@ private:
     void FreeModelBlock();
     // After a SetMenu: the bar just taken off the window is the one to destroy at the end.
     void SwapDetachedMenu(HMENU nowDetached);
+    void ShowHoverTip();
+    void NoteHover(int x, int y);
+    // A click at (x, y) with the keys held: selects, adds to the selection, or measures.
+    void Click(int x, int y, WPARAM keys);
+    // Marks, labels or measurements changed: repaint, and bring the list up to date.
+    void PicksChanged();
+    void ShowPickList();
+    // Atoms were hidden or shown: render again (nothing moves), repaint, the list.
+    void HidingChanged();
+    // The switches carried to the document after an open.
+    void ApplyViewOptions();
+    std::int16_t pressX = 0; // where the button went down
+    std::int16_t pressY = 0;
+    int hoverX = -1; // where the pointer rests
+    int hoverY = -1;
+    WindowTimer hoverTimer; // from a move without a button until the pointer has rested
+    std::string toolTip;
+    std::string lastSelection; // Edit|Select... offers the last expression taken
+    ViewOptions viewOptions;
     // A play tick: the next frame, round to the first.
     void PlayStep();
     // The records of the file shown: frames (a trajectory) or molecules, and how many.

@@ -22,8 +22,10 @@ bool TMoleculeWindow::ShowRecord(std::size_t k)
         return false;
     }
     // A molecule comes with a fit of its own: the zoom step is fitted anew, as after Open.
-    if (molecules)
+    if (molecules) {
+        ApplyViewOptions();
         scene.SetZoomStep(scene.GetCamera().zoomLevel);
+    }
     const bool drawn = scene.Redraw(settings.solid);
     InvalidateRect(HWindow, nullptr, !drawn);
     if (!drawn)

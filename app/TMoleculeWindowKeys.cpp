@@ -61,6 +61,12 @@ void TMoleculeWindow::WMKeyDown(TMessage& message)
     case VK_F1:
         KeyCommand(MenuCommand::Help);
         return;
+    case VK_ESCAPE:
+        if (document.SelectedCount() > 0) {
+            document.ClearSelection();
+            PicksChanged();
+        }
+        return;
     case VK_NEXT:
     case VK_PRIOR: {
         const bool next = message.WParam == VK_NEXT;
@@ -172,6 +178,7 @@ void TMoleculeWindow::NoteModelFile(const char* path, std::int16_t status)
 {
     if (status == 0) {
         StopPlaying();
+        ApplyViewOptions();
         modelFile = path;
         // The list names the file wherever the program is started next.
         std::error_code error;

@@ -12,6 +12,7 @@
 #include "platform/win/UserMenu.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -33,6 +34,9 @@ void TMoleculeWindow::WMLButtonDown(TMessage& message)
 {
     lastMouseX = MouseX(message);
     lastMouseY = MouseY(message);
+    pressX = lastMouseX;
+    pressY = lastMouseY;
+    hoverTimer.reset();
     // A press during a drag captures again; the one capture is given back on the release.
     (void)capture.release();
     capture = MouseCapture(HWindow);
@@ -41,10 +45,12 @@ void TMoleculeWindow::WMLButtonDown(TMessage& message)
 
 void TMoleculeWindow::WMMouseMove(TMessage& message)
 {
-    if (dragState == 0)
-        return;
     const std::int16_t x = MouseX(message);
     const std::int16_t y = MouseY(message);
+    if (dragState == 0) {
+        NoteHover(x, y);
+        return;
+    }
     // Taken exactly: a 16-bit difference would wrap for points far apart on the two sides of the
     // window (possible while the mouse is captured) and turn the model the wrong way.
     scene.SetSpin(static_cast<float>(x - lastMouseX), static_cast<float>(y - lastMouseY));
@@ -74,6 +80,9 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
             scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
     } else {
         dragState = 2;
+        // The marks, labels and measurements stay off until the spheres are drawn again, as the
+        // lines do.
+        scene.SetOverlayShown(false);
     }
     // The old preview is erased before its positions are overwritten with the new ones, so the
     // preview array itself serves as the scratch array, whatever the size of the model.
@@ -91,10 +100,12 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
         scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
 }
 
-void TMoleculeWindow::WMLButtonUp(TMessage&)
+void TMoleculeWindow::WMLButtonUp(TMessage& message)
 {
-    if (dragState != 0)
+    const bool pressed = dragState != 0;
+    if (pressed)
         capture.reset();
+    scene.SetOverlayShown(true);
     // The repaint copies the new picture over the preview.
     if (dragState == 2) {
         const bool drawn = scene.Redraw(settings.solid);
@@ -103,6 +114,10 @@ void TMoleculeWindow::WMLButtonUp(TMessage&)
             ReportNoPictureMemory();
     }
     dragState = 0;
+    const int x = MouseX(message);
+    const int y = MouseY(message);
+    if (pressed && std::abs(x - pressX) <= ClickSlop && std::abs(y - pressY) <= ClickSlop)
+        Click(x, y, message.WParam);
 }
 
 void TMoleculeWindow::CMAnimate(TMessage&)
@@ -147,6 +162,10 @@ void TMoleculeWindow::CMStop(TMessage&)
 
 void TMoleculeWindow::WMTimer(TMessage& message)
 {
+    if (message.WParam == HoverTimerId) {
+        ShowHoverTip();
+        return;
+    }
     if (message.WParam == PlayTimerId) {
         PlayStep();
         return;
