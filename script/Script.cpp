@@ -3,6 +3,7 @@
 #include "imaging/BufferLocks.h"
 #include "import/Elements.h"
 #include "import/Trajectory.h"
+#include "render/CommandWords.h"
 #include "render/GifFile.h"
 #include "render/OutputFile.h"
 #include "selection/JsonLines.h"
@@ -21,37 +22,10 @@ std::string Message(std::string_view name, std::size_t line, std::size_t column,
     return std::string(name) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
 }
 
-template <class Value> struct Named {
-    const char* name;
-    Value value;
-};
-
-constexpr Named<ViewSide> SideNames[] = {
-    { "right", ViewSide::Right },
-    { "left", ViewSide::Left },
-    { "top", ViewSide::Top },
-    { "bottom", ViewSide::Bottom },
-    { "front", ViewSide::Front },
-    { "back", ViewSide::Back },
-};
-
-constexpr Named<ZoomStep> StepNames[] = {
-    { "in", ZoomStep::In },
-    { "out", ZoomStep::Out },
-    { "normal", ZoomStep::Normal },
-};
-
 constexpr const char* StyleNames[] = { "spacefill", "ballstick", "sticks", "wireframe" };
 constexpr const char* SchemeNames[]
     = { "default", "element", "chain", "residue", "bfactor", "rainbow", "model" };
 constexpr const char* LabelNames[] = { "none", "element", "name", "residue", "serial" };
-constexpr Named<LabelKind> LabelKinds[] = {
-    { "none", LabelKind::None },
-    { "element", LabelKind::Element },
-    { "name", LabelKind::AtomName },
-    { "residue", LabelKind::Residue },
-    { "serial", LabelKind::Serial },
-};
 constexpr const char* PrintNames[] = { "picks", "measurements", "selection" };
 
 template <std::size_t N> const char* FindName(const char* const (&names)[N], std::string_view word)
@@ -61,18 +35,6 @@ template <std::size_t N> const char* FindName(const char* const (&names)[N], std
             return name;
     }
     return nullptr;
-}
-
-template <class Value, std::size_t N>
-bool FindNamed(const Named<Value> (&table)[N], std::string_view word, Value& value)
-{
-    for (const Named<Value>& row : table) {
-        if (SameWord(word, row.name)) {
-            value = row.value;
-            return true;
-        }
-    }
-    return false;
 }
 
 class LineParser {
@@ -99,7 +61,7 @@ public:
         if (SameWord(name, "view"))
             return Side(command);
         if (SameWord(name, "zoom") && words.size() == 2
-            && FindNamed(StepNames, words[1].text, command.step)) {
+            && FindNamed(StepNames, words[1].text, command.step, WordCase::Any)) {
             command.op = ScriptOp::ZoomStep;
             return true;
         }
@@ -205,7 +167,7 @@ private:
     bool Side(ScriptCommand& command)
     {
         command.op = ScriptOp::ViewSide;
-        if (words.size() != 2 || !FindNamed(SideNames, words[1].text, command.side))
+        if (words.size() != 2 || !FindNamed(SideNames, words[1].text, command.side, WordCase::Any))
             return Wrong(1, "view takes right, left, top, bottom, front or back");
         return true;
     }
