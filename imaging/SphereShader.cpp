@@ -213,25 +213,9 @@ void SphereShader::DrawSphere(
     radius = r;
 
     Frame frame {};
-    frame.cx = cx;
-    frame.cy = cy;
-    frame.cz = cz;
-    frame.r = r;
-    frame.x0 = std::max(0, cx - r);
-    frame.x1 = std::min(surfaceWidth - 1, cx + r);
-    frame.y0 = std::max(0, cy - r);
-    frame.y1 = std::min(surfaceHeight - 1, cy + r);
-    if (frame.x0 > frame.x1 || frame.y0 > frame.y1)
-        return;
-    SphereScratch* scratch = SphereScratch::ForThisThread();
+    SphereScratch* scratch = StartFrame(cx, cy, cz, r, surfaceWidth, surfaceHeight, frame);
     if (scratch == nullptr)
         return;
-    SphereArea(frame.x0, frame.x1, frame.y0, frame.y1);
-    const int below = std::abs(frame.y0 - cy);
-    const int above = std::abs(frame.y1 - cy);
-    frame.a0 = frame.y0 <= cy && cy <= frame.y1 ? 0 : std::min(below, above);
-    frame.a1 = std::max(below, above);
-    FillQuotients(frame, *scratch);
 
     // Depths saturate only for a centre depth within R of the ends of the 16-bit range.
     const bool saturated = cz + r > 32767 || cz < -32767;
@@ -249,6 +233,32 @@ void SphereShader::DrawSphere(
     else
         dithered ? DrawDirect<4, true>(frame, *scratch, tested, saturated)
                  : DrawDirect<4, false>(frame, *scratch, tested, saturated);
+}
+
+// The rows and columns of the picture a sphere covers, told to SphereArea, and its level quotients
+// in this thread's scratch; null when it covers none or there is no scratch.
+SphereScratch* SphereShader::StartFrame(int cx, int cy, int cz, int r, int width, int height, Frame& frame)
+{
+    frame.cx = cx;
+    frame.cy = cy;
+    frame.cz = cz;
+    frame.r = r;
+    frame.x0 = std::max(0, cx - r);
+    frame.x1 = std::min(width - 1, cx + r);
+    frame.y0 = std::max(0, cy - r);
+    frame.y1 = std::min(height - 1, cy + r);
+    if (frame.x0 > frame.x1 || frame.y0 > frame.y1)
+        return nullptr;
+    SphereScratch* scratch = SphereScratch::ForThisThread();
+    if (scratch == nullptr)
+        return nullptr;
+    SphereArea(frame.x0, frame.x1, frame.y0, frame.y1);
+    const int below = std::abs(frame.y0 - cy);
+    const int above = std::abs(frame.y1 - cy);
+    frame.a0 = frame.y0 <= cy && cy <= frame.y1 ? 0 : std::min(below, above);
+    frame.a1 = std::max(below, above);
+    FillQuotients(frame, *scratch);
+    return scratch;
 }
 
 void SphereShader::FillQuotients(const Frame& frame, SphereScratch& scratch)
@@ -475,25 +485,9 @@ void SphereShader::DrawTrueColourSphere(std::int16_t cx, std::int16_t cy, std::i
         return;
     radius = r;
     Frame frame {};
-    frame.cx = cx;
-    frame.cy = cy;
-    frame.cz = cz;
-    frame.r = r;
-    frame.x0 = std::max(0, cx - r);
-    frame.x1 = std::min(surfaceWidth - 1, cx + r);
-    frame.y0 = std::max(0, cy - r);
-    frame.y1 = std::min(surfaceHeight - 1, cy + r);
-    if (frame.x0 > frame.x1 || frame.y0 > frame.y1)
-        return;
-    SphereScratch* scratch = SphereScratch::ForThisThread();
+    SphereScratch* scratch = StartFrame(cx, cy, cz, r, surfaceWidth, surfaceHeight, frame);
     if (scratch == nullptr)
         return;
-    SphereArea(frame.x0, frame.x1, frame.y0, frame.y1);
-    const int below = std::abs(frame.y0 - cy);
-    const int above = std::abs(frame.y1 - cy);
-    frame.a0 = frame.y0 <= cy && cy <= frame.y1 ? 0 : std::min(below, above);
-    frame.a1 = std::max(below, above);
-    FillQuotients(frame, *scratch);
     // Depths saturate only for a centre depth within R of the ends of the 16-bit range.
     const bool saturated = cz + r > 32767 || cz < -32767;
 

@@ -121,6 +121,7 @@ protected:
 private:
     struct Frame;
     void BuildDerivedTables();
+    SphereScratch* StartFrame(int cx, int cy, int cz, int r, int width, int height, Frame& frame);
     void FillQuotients(const Frame& frame, SphereScratch& scratch);
     template <class SliceFunction>
     void ForEachSlice(const Frame& frame, SphereScratch& scratch, SliceFunction&& slice);
