@@ -133,6 +133,8 @@ public:
     void HideSelected();
     // Hides what the expression names as well.
     [[nodiscard]] bool Hide(std::string_view expression, SelectionError& error);
+    // Shows again what the expression names of the atoms hidden by HideSelected and Hide.
+    [[nodiscard]] bool Show(std::string_view expression, SelectionError& error);
     // Shows every atom hidden by HideSelected and Hide; the two switches below stay as they are.
     void ShowAll();
     // Hydrogens ("hydrogen") and waters ("water") hidden while the switch is on.

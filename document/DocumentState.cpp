@@ -223,6 +223,20 @@ bool Document::Hide(std::string_view expression, SelectionError& error)
     return true;
 }
 
+bool Document::Show(std::string_view expression, SelectionError& error)
+{
+    std::vector<std::uint8_t> named;
+    if (!Evaluate(expression, named, error))
+        return false;
+    EnsureSized();
+    for (std::size_t i = 0; i < named.size() && i < hiddenByHand.size(); ++i) {
+        if (named[i] != 0)
+            hiddenByHand[i] = 0;
+    }
+    UpdateHidden();
+    return true;
+}
+
 void Document::ShowAll()
 {
     std::fill(hiddenByHand.begin(), hiddenByHand.end(), std::uint8_t { 0 });

@@ -3,6 +3,7 @@
 #include "imaging/BufferLocks.h"
 #include "import/Elements.h"
 #include "import/Trajectory.h"
+#include "render/CommandWords.h"
 #include "render/GifFile.h"
 #include "render/OutputFile.h"
 #include "selection/JsonLines.h"
@@ -21,26 +22,6 @@ std::string Message(std::string_view name, std::size_t line, std::size_t column,
     return std::string(name) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
 }
 
-template <class Value> struct Named {
-    const char* name;
-    Value value;
-};
-
-constexpr Named<ViewSide> SideNames[] = {
-    { "right", ViewSide::Right },
-    { "left", ViewSide::Left },
-    { "top", ViewSide::Top },
-    { "bottom", ViewSide::Bottom },
-    { "front", ViewSide::Front },
-    { "back", ViewSide::Back },
-};
-
-constexpr Named<ZoomStep> StepNames[] = {
-    { "in", ZoomStep::In },
-    { "out", ZoomStep::Out },
-    { "normal", ZoomStep::Normal },
-};
-
 constexpr const char* StyleNames[] = { "spacefill", "ballstick", "sticks", "wireframe" };
 constexpr const char* SchemeNames[]
     = { "default", "element", "chain", "residue", "bfactor", "rainbow", "model" };
@@ -54,18 +35,6 @@ template <std::size_t N> const char* FindName(const char* const (&names)[N], std
             return name;
     }
     return nullptr;
-}
-
-template <class Value, std::size_t N>
-bool FindNamed(const Named<Value> (&table)[N], std::string_view word, Value& value)
-{
-    for (const Named<Value>& row : table) {
-        if (SameWord(word, row.name)) {
-            value = row.value;
-            return true;
-        }
-    }
-    return false;
 }
 
 class LineParser {
@@ -92,7 +61,7 @@ public:
         if (SameWord(name, "view"))
             return Side(command);
         if (SameWord(name, "zoom") && words.size() == 2
-            && FindNamed(StepNames, words[1].text, command.step)) {
+            && FindNamed(StepNames, words[1].text, command.step, WordCase::Any)) {
             command.op = ScriptOp::ZoomStep;
             return true;
         }
@@ -198,7 +167,7 @@ private:
     bool Side(ScriptCommand& command)
     {
         command.op = ScriptOp::ViewSide;
-        if (words.size() != 2 || !FindNamed(SideNames, words[1].text, command.side))
+        if (words.size() != 2 || !FindNamed(SideNames, words[1].text, command.side, WordCase::Any))
             return Wrong(1, "view takes right, left, top, bottom, front or back");
         return true;
     }
@@ -314,32 +283,15 @@ private:
 // What this build lacks to carry the command out; null when it can.
 const char* Missing(const ScriptCommand& command)
 {
-    // FIXME: each of these waits for its feature: true colour, styles, colours for a part of the
-    // structure, a camera centre, and the document's selection, hiding and labels and
-    // Scene::AtomAt for picks. Measurements are printed but not yet drawn over the picture.
+    // FIXME: each of these waits for its feature: colours for a part of the structure,
+    // labels for a part of it (they go with the selection) and a camera centre.
     switch (command.op) {
-    case ScriptOp::TrueColour:
-        return "mode truecolour";
-    case ScriptOp::Style:
-        return "style";
     case ScriptOp::Colour:
         return command.text.empty() ? nullptr : "colour for a selection";
+    case ScriptOp::Label:
+        return command.text.empty() ? nullptr : "label for a selection";
     case ScriptOp::Centre:
         return "centre";
-    case ScriptOp::Select:
-        return "select";
-    case ScriptOp::Hide:
-        return "hide";
-    case ScriptOp::Show:
-        return "show";
-    case ScriptOp::Label:
-        return "label";
-    case ScriptOp::Pick:
-        return "pick";
-    case ScriptOp::Print:
-        return command.word == "measurements" ? nullptr
-            : command.word == "picks"         ? "print picks"
-                                              : "print selection";
     default:
         return nullptr;
     }
@@ -560,15 +512,28 @@ bool WriteScenePicture(ScriptRun& run, const std::string& path, WriteFormat form
         reason = "a GIF holds the picture without lines: give lines off before it";
         return false;
     }
+    if (format == WriteFormat::Gif && run.view.style == DrawStyle::Wireframe) {
+        reason = "a GIF holds the indexed picture, which has no lines: give another style before it";
+        return false;
+    }
+    if (format == WriteFormat::Gif && run.scene.HasOverlay()) {
+        reason = "a GIF holds the picture without the selection, labels or measurements drawn over it";
+        return false;
+    }
+    if (format == WriteFormat::Gif && run.view.colourMode == ColourMode::TrueColour) {
+        reason = "a GIF holds 256 colours: give mode 256 or dither before it";
+        return false;
+    }
     OutputFile output;
     if (!output.Open(path, reason))
         return false;
     ImageWrite written = ImageWrite::Failed;
     switch (format) {
     case WriteFormat::Bmp:
-        written = run.view.lines ? WriteClientPicture(
-                      output.Stream(), run.scene, run.view.width, run.view.height, ImageFormat::Bmp, reason)
-                                 : WritePictureBlock(output.Stream(), run.scene, reason);
+        written = run.view.lines || run.view.style == DrawStyle::Wireframe || run.scene.HasOverlay()
+            ? WriteClientPicture(
+                output.Stream(), run.scene, run.view.width, run.view.height, ImageFormat::Bmp, reason)
+            : WritePictureBlock(output.Stream(), run.scene, reason);
         break;
     case WriteFormat::Png:
         written = WriteClientPicture(output.Stream(), run.scene, run.view.width, run.view.height,
@@ -690,9 +655,81 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
         }
         measurement.count = command.count;
         run.measurements.push_back(measurement);
+        // Drawn over the picture too, as orbitrax-render --measure draws it.
+        std::int64_t places[4] = {};
+        for (int k = 0; k < command.count; ++k)
+            places[k] = run.document.PlaceOfNumber(command.numbers[k]);
+        (void)run.document.AddMeasurement(
+            std::span<const std::int64_t>(places, static_cast<std::size_t>(command.count)));
+        return true;
+    }
+    case ScriptOp::Style:
+        for (int style = 0; style < 4; ++style) {
+            if (command.word == DrawStyleWords[style])
+                run.view.style = static_cast<DrawStyle>(style);
+        }
+        run.sceneCurrent = false;
+        return true;
+    case ScriptOp::TrueColour:
+        run.view.colourMode = ColourMode::TrueColour;
+        run.sceneCurrent = false;
+        return true;
+    case ScriptOp::Select:
+    case ScriptOp::Hide:
+    case ScriptOp::Show: {
+        SelectionError mistake;
+        const bool done = command.op == ScriptOp::Select ? run.document.Select(command.text, mistake)
+            : command.op == ScriptOp::Hide               ? run.document.Hide(command.text, mistake)
+                                                         : run.document.Show(command.text, mistake);
+        if (!done)
+            return fail(mistake.Message());
+        // Hidden atoms leave the picture (the view stays as it is); the selection is drawn over it.
+        if (command.op != ScriptOp::Select)
+            run.sceneCurrent = false;
+        return true;
+    }
+    case ScriptOp::Label: {
+        LabelKind kind = LabelKind::None;
+        for (const Named<LabelKind>& row : LabelKinds) {
+            if (command.word == row.name)
+                kind = row.value;
+        }
+        run.document.SetLabels(kind);
+        return true;
+    }
+    case ScriptOp::Pick: {
+        // The atom under the pixel of the picture as it would be written now.
+        std::string reason;
+        if (!SyncScene(run, reason))
+            return fail(reason);
+        const int x = static_cast<int>(command.numbers[0]);
+        const int y = static_cast<int>(command.numbers[1]);
+        PickRecord pick = run.document.Describe(run.scene.AtomAt(x, y));
+        pick.x = x;
+        pick.y = y;
+        run.picks.push_back(pick);
         return true;
     }
     case ScriptOp::Print: {
+        if (command.word == "picks") {
+            for (const PickRecord& pick : run.picks)
+                run.printed += PickJson(pick) + "\n";
+            return true;
+        }
+        if (command.word == "selection") {
+            std::string line = "{\"selection\":[";
+            const char* comma = "";
+            const MoleculeModel* model = run.document.Model();
+            const std::int64_t places = model != nullptr ? static_cast<std::int64_t>(model->placeCount) : 0;
+            for (std::int64_t place = 0; place < places; ++place) {
+                if (run.document.IsSelected(place)) {
+                    line += comma + std::to_string(run.document.NumberOfPlace(place));
+                    comma = ",";
+                }
+            }
+            run.printed += line + "]}\n";
+            return true;
+        }
         for (const ScriptMeasurement& m : run.measurements) {
             AtomPosition at[4];
             for (int k = 0; k < m.count; ++k) {

@@ -28,9 +28,15 @@
 //   print picks|measurements|selection   JSON lines on standard output: the measurements so far
 //                               (as --measure prints them), the picks, the selected atoms
 //
-// Not every command can run in every build: "mode truecolour", style, "colour SCHEME EXPR",
-// centre, select, hide, show, label, pick and "print picks|selection" are read and checked whole
-// but refused with "... is not available in this build" until their features are there.
+// select, hide and show change the document's selection and hidden atoms (show shows again those
+// of EXPR that hide hid); the selected atoms are marked, and labelled when label names a kind,
+// over the picture, as are the measurements. "print selection" gives one line of the selected
+// atoms' numbers, {"selection":[1,5,7]}; "print picks" a line for each pick so far. A GIF holds
+// neither true colour, the wireframe's lines nor what is drawn over the picture.
+//
+// Not every command can run in every build: "colour SCHEME EXPR", "label WHAT EXPR" and centre
+// are read and checked whole but refused with "... is not available in this build" until
+// their features are there.
 //
 // In a name given to write (and orbitrax-render's --output), "%s" stands for the file loaded
 // last, without its folder and last extension, and "%%" for "%"; no other '%' may stand there.
@@ -50,6 +56,7 @@
 #include "model/ModelReaderHost.h"
 #include "render/PictureFile.h"
 #include "render/Scene.h"
+#include "selection/JsonLines.h"
 
 #include <array>
 #include <cstddef>
@@ -148,6 +155,7 @@ struct ScriptRun {
     std::string printed; // what print gave, JSON lines each ending in '\n'
     bool transparent = false; // PNG pictures with the background transparent
     std::vector<ScriptMeasurement> measurements;
+    std::vector<PickRecord> picks; // each pick's atom, as it was when picked
     std::vector<std::string> written; // the files written, in order
 };
 

@@ -2,6 +2,7 @@
 
 #include "document/ViewFile.h"
 #include "import/Elements.h"
+#include "render/CommandWords.h"
 #include "selection/JsonLines.h"
 #include "selection/SelectionExpression.h"
 
@@ -50,47 +51,6 @@ bool ParsePair(std::string_view text, char separator, long lowest, long highest,
     const std::size_t at = text.find(separator);
     return at != std::string_view::npos && ParseInteger(text.substr(0, at), lowest, highest, first)
         && ParseInteger(text.substr(at + 1), lowest, highest, second);
-}
-
-template <class Value> struct Named {
-    const char* name;
-    Value value;
-};
-
-constexpr Named<ViewSide> SideNames[] = {
-    { "right", ViewSide::Right },
-    { "left", ViewSide::Left },
-    { "top", ViewSide::Top },
-    { "bottom", ViewSide::Bottom },
-    { "front", ViewSide::Front },
-    { "back", ViewSide::Back },
-};
-
-constexpr Named<LabelKind> LabelNames[] = {
-    { "none", LabelKind::None },
-    { "element", LabelKind::Element },
-    { "name", LabelKind::AtomName },
-    { "residue", LabelKind::Residue },
-    { "serial", LabelKind::Serial },
-};
-
-constexpr Named<ZoomStep> StepNames[] = {
-    { "in", ZoomStep::In },
-    { "out", ZoomStep::Out },
-    { "normal", ZoomStep::Normal },
-};
-
-// The value of the row named text, as value; false when no row has that name.
-template <class Value, std::size_t N>
-bool FindNamed(const Named<Value> (&table)[N], std::string_view text, Value& value)
-{
-    for (const Named<Value>& row : table) {
-        if (text == row.name) {
-            value = row.value;
-            return true;
-        }
-    }
-    return false;
 }
 
 // "X,Y,Z" of finite numbers, each within +-1e6 degrees.
@@ -474,7 +434,7 @@ bool TakeOption(
     case OptLabel: {
         RenderQuery query;
         query.kind = RenderQuery::Kind::Label;
-        if (!FindNamed(LabelNames, value, query.labels)) {
+        if (!FindNamed(LabelKinds, value, query.labels)) {
             error = "--label takes none, element, name, residue or serial";
             return false;
         }

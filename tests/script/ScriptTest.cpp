@@ -77,6 +77,8 @@ TEST(Script, ViewCommandsChangeTheViewAsTheyShould)
         { "rotate x 10\nview right\n",
             [](ViewState& v) { v.orientation = Matrix4::RotationY(-Camera::QuarterTurn); } },
         { "turn 0 0\n", [](ViewState&) {} },
+        { "style sticks\nSTYLE Wireframe\n", [](ViewState& v) { v.style = DrawStyle::Wireframe; } },
+        { "mode truecolour\n", [](ViewState& v) { v.colourMode = ColourMode::TrueColour; } },
     };
     for (const EffectCase& c : cases) {
         Stage stage;
@@ -257,17 +259,9 @@ TEST(Script, CommandsThisBuildLacksStopTheScriptBeforeItRuns)
         const char* what;
     };
     const Lacking cases[] = {
-        { "mode truecolour", "mode truecolour" },
-        { "style sticks", "style" },
         { "colour chain chain A", "colour for a selection" },
+        { "label name hydrogen", "label for a selection" },
         { "centre all", "centre" },
-        { "select all", "select" },
-        { "hide water", "hide" },
-        { "show all", "show" },
-        { "label name", "label" },
-        { "pick 1 1", "pick" },
-        { "print selection", "print selection" },
-        { "print picks", "print picks" },
     };
     for (const Lacking& lacking : cases) {
         const char* line = lacking.line;
@@ -282,6 +276,90 @@ TEST(Script, CommandsThisBuildLacksStopTheScriptBeforeItRuns)
             << line;
         EXPECT_FALSE(std::filesystem::exists(picture)) << line;
     }
+}
+
+struct PrintCase {
+    const char* text;
+    const char* printed;
+};
+
+// Selection, hiding, picks and what print gives of them.
+TEST(Script, SelectionHidingAndPicksPrintAsJsonLines)
+{
+    const PrintCase cases[] = {
+        { "print selection\n", "{\"selection\":[]}\n" },
+        { "select index 4-9\nselect index 1-3\nprint selection\n", "{\"selection\":[1,2,3]}\n" },
+        { "select index 2\nprint selection\nselect none\nprint selection\n",
+            "{\"selection\":[2]}\n{\"selection\":[]}\n" },
+        // Hidden atoms are never selected; show gives back only those it names.
+        { "hide index 2\nselect index 1-3\nprint selection\n", "{\"selection\":[1,3]}\n" },
+        { "hide index 1-3\nshow index 3\nselect index 1-3\nprint selection\n", "{\"selection\":[3]}\n" },
+        { "hide all\nshow all\nselect index 1\nprint selection\n", "{\"selection\":[1]}\n" },
+        { "size 60 40\npick 0 0\nprint picks\n", "{\"x\":0,\"y\":0,\"atom\":null}\n" },
+        { "print picks\n", "" },
+    };
+    for (const PrintCase& c : cases) {
+        Stage stage;
+        Script script;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.text, "s.txt", script, error)) << error;
+        ScriptRun run(stage.document, stage.scene, stage.host);
+        run.view = stage.scene.View();
+        ASSERT_TRUE(RunScript(script, run, error)) << c.text << error;
+        EXPECT_EQ(run.printed, c.printed) << c.text;
+    }
+}
+
+// A pick finds the atom drawn under the pixel, as the scene picks it, and none once it is hidden.
+TEST(Script, PickNamesTheAtomUnderThePixel)
+{
+    Stage stage;
+    ScriptRun run(stage.document, stage.scene, stage.host);
+    run.view = stage.scene.View();
+    run.view.width = 120;
+    run.view.height = 90;
+    std::string error;
+    ASSERT_TRUE(SyncScene(run, error)) << error;
+    const std::int64_t place = stage.scene.AtomAt(60, 45);
+    ASSERT_GE(place, 0);
+    PickRecord expected = stage.document.Describe(place);
+    expected.x = 60;
+    expected.y = 45;
+    Script script;
+    const std::string number = std::to_string(stage.document.NumberOfPlace(place));
+    ASSERT_TRUE(ParseScript(
+        "pick 60 45\nhide index " + number + "\npick 60 45\nprint picks\n", "s.txt", script, error));
+    ASSERT_TRUE(RunScript(script, run, error)) << error;
+    ASSERT_EQ(run.picks.size(), 2u);
+    EXPECT_EQ(run.printed.substr(0, run.printed.find('\n') + 1), PickJson(expected) + "\n");
+    EXPECT_NE(stage.scene.AtomAt(60, 45), place);
+    EXPECT_TRUE(stage.scene.HasOverlay() == false);
+    // Labels, a selection and measurements are drawn over the picture; a GIF cannot hold them.
+    const TempDirectory temp("orbitrax-script");
+    const std::string gif = (temp.path() / "o.gif").string();
+    for (const char* line : { "label element", "select all", "measure 1 2" }) {
+        Stage other;
+        ScriptRun again(other.document, other.scene, other.host);
+        again.view = other.scene.View();
+        ASSERT_TRUE(ParseScript(std::string(line) + "\nwrite " + gif + "\n", "s.txt", script, error));
+        EXPECT_FALSE(RunScript(script, again, error)) << line;
+        EXPECT_EQ(error,
+            "s.txt:2:1: could not write " + gif
+                + ": a GIF holds the picture without the selection, labels or measurements drawn over it")
+            << line;
+        EXPECT_TRUE(other.scene.HasOverlay()) << line;
+    }
+    ASSERT_TRUE(ParseScript("style wireframe\nwrite " + gif + "\n", "s.txt", script, error));
+    EXPECT_FALSE(RunScript(script, run, error));
+    EXPECT_EQ(error,
+        "s.txt:2:1: could not write " + gif
+            + ": a GIF holds the indexed picture, which has no lines: give another style before it");
+    run.view.style = DrawStyle::Spacefill;
+    ASSERT_TRUE(ParseScript("mode truecolour\nwrite " + gif + "\n", "s.txt", script, error));
+    EXPECT_FALSE(RunScript(script, run, error));
+    EXPECT_EQ(error,
+        "s.txt:2:1: could not write " + gif + ": a GIF holds 256 colours: give mode 256 or dither before it");
+    EXPECT_FALSE(std::filesystem::exists(gif));
 }
 
 TEST(Script, LoadAndWriteStopAtTheFirstFailure)

@@ -86,6 +86,17 @@ TEST_F(ScriptTool, AScriptGivesTheBytesOfTheSameOptions)
             "--mode dither --lines --size 90x70 --zoom in --zoom in" },
         { "size 64 48\nturn 0 0\nzoom 4\nzoom in\n",
             "--size 64x48 --turn 0,0 --zoom in --zoom in --zoom in --zoom in" },
+        // Drawn over the picture: marks, labels and measurements.
+        { "size 120 90\nview top\nselect index 1-4\nlabel element\n",
+            "--size 120x90 --view top --select 'index 1-4' --label element" },
+        { "size 120 90\nmeasure 1 2 3\nmeasure 2 3\n", "--size 120x90 --measure 1,2,3 --measure 2,3" },
+        { "size 100 80\nhide index 1-3\nlabel serial\n", "--size 100x80 --hide 'index 1-3' --label serial" },
+        { "size 100 80\nhide index 2-5\nshow all\n", "--size 100x80" },
+        { "mode truecolour\ncolour element\nsize 100 80\n",
+            "--mode truecolour --colour element --size 100x80" },
+        { "style ballstick\nsize 100 80\n", "--style ballstick --size 100x80" },
+        { "size 100 80\nstyle wireframe\nview left\n", "--size 100x80 --style wireframe --view left" },
+        { "mode dither\nstyle sticks\nhide index 1\n", "--mode dither --style sticks --hide 'index 1'" },
     };
     int k = 0;
     for (const SameCase& c : cases) {
@@ -300,12 +311,17 @@ TEST_F(ScriptTool, UsageErrorsRunNothing)
         EXPECT_FALSE(fs::exists(At("x.png"))) << c.words;
         EXPECT_FALSE(fs::exists(At("fixed.png"))) << c.words;
     }
+    // Picks and the selection print as JSON lines.
+    WriteFile(At("pick.txt"), "size 40 30\npick 0 0\nprint picks\nprint selection\n");
+    const Outcome picked = Tool("--script pick.txt ethanol.MOL");
+    EXPECT_EQ(picked.status, 0) << picked.err;
+    EXPECT_EQ(picked.out, "{\"x\":0,\"y\":0,\"atom\":null}\n{\"selection\":[]}\n");
     // A command this build lacks fails the input, before the script writes anything.
-    WriteFile(At("later.txt"), "write x.png\nstyle sticks\n");
+    WriteFile(At("later.txt"), "write x.png\ncentre all\n");
     const Outcome lacking = Tool("--script later.txt ethanol.MOL");
     EXPECT_EQ(lacking.status, 1);
     EXPECT_EQ(
-        lacking.err, "orbitrax-render: ethanol.MOL: later.txt:2:1: style is not available in this build\n");
+        lacking.err, "orbitrax-render: ethanol.MOL: later.txt:2:1: centre is not available in this build\n");
     EXPECT_FALSE(fs::exists(At("x.png")));
 }
 

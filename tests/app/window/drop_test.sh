@@ -30,10 +30,20 @@ kill -0 "$pid" 2>/dev/null || fail "the viewer died on a drag of a web address"
 status=0
 "$xdnd_drop" "$main" 200 200 "file://$config/dropped.MOL" || status=$?
 [[ $status == 0 ]] || fail "the drop of $config/dropped.MOL was not taken (xdnd_drop status $status)"
-sleep 1
-if kill -0 "$pid" 2>/dev/null; then
+# The molecule shows once the file is read and drawn: slower builds take longer, so look for it
+# for up to ten seconds.
+shown=0
+for _ in $(seq 20); do
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || break
     import -window root "$shots/dropped.png"
-    awk -v v="$(red_share dropped)" 'BEGIN { exit !(v >= 0.002) }' || fail "no molecule after the drop"
+    if awk -v v="$(red_share dropped)" 'BEGIN { exit !(v >= 0.002) }'; then
+        shown=1
+        break
+    fi
+done
+if kill -0 "$pid" 2>/dev/null; then
+    [[ $shown == 1 ]] || fail "no molecule after the drop"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 else
