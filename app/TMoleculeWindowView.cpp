@@ -191,6 +191,14 @@ void TMoleculeWindow::RunScriptFile(const char* path)
     std::int16_t solid = settings.solid;
     std::string printed; // not shown in the window
     const bool done = RunScriptText(text, path, document, scene, *this, view, solid, printed, error);
+    // A display without 256 colours keeps Dither, as after Apply View.
+    if (deviceColours < 256 && view.colourMode == ColourMode::Palette256) {
+        view.colourMode = ColourMode::Dither;
+        if (scene.ApplyView(view, solid) == SizeOutcome::OutOfMemory)
+            ReportNoPictureMemory();
+    }
+    // The background index of the mode shown: later redraws clear to it.
+    settings.solid = solid;
     static_cast<Lighting&>(settings) = view.lighting;
     const bool palette = view.colourMode == ColourMode::Palette256;
     CheckMenuItem(mainMenu, MenuCommand::Colour256, palette ? MF_CHECKED : MF_UNCHECKED);

@@ -96,6 +96,9 @@ TEST_F(ViewFileWindowTest, SavedViewAppliedElsewhereShowsTheSamePicture)
         EXPECT_FALSE(Checked(window.MainMenu(), MenuCommand::Colour256));
         EXPECT_EQ(window.LineOn(), 1);
         EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::DrawLines));
+        // Drawn again, the picture keeps the script's background.
+        Command(window, MenuCommand::ZoomOut);
+        Command(window, MenuCommand::ZoomIn);
         Command(window, MenuCommand::SavePicture);
     });
     ASSERT_TRUE(acted);
@@ -133,8 +136,9 @@ TEST_F(ViewFileWindowTest, BrokenViewFileSaysWhereAndChangesNothing)
 TEST_F(ViewFileWindowTest, ScriptRunInTheWindowDrawsAsTheTool)
 {
     const std::string model = Example("caffeine.MOL");
-    const std::string script = WriteModel(
-        "s.txt", "orbitrax-script 1\nsize 300 200\nview top\nturn 37 -12\nzoom in\nmode dither\nlines on\n");
+    const std::string script = WriteModel("s.txt",
+        "orbitrax-script 1\nsize 300 200\nview top\nturn 37 -12\nzoom in\nmode dither\nlines on\n"
+        "background 20 40 200\n");
     const std::string bad = WriteModel("bad.txt", "zoom in\nturn 5\n");
     const std::string shown = (directory / "shown.png").string();
     host->ChooseFile(bad);
@@ -160,6 +164,9 @@ TEST_F(ViewFileWindowTest, ScriptRunInTheWindowDrawsAsTheTool)
         EXPECT_EQ(window.GetScene().GetCamera().zoomLevel, 1);
         EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::Dither));
         EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::DrawLines));
+        // Drawn again, the picture keeps the script's background.
+        Command(window, MenuCommand::ZoomOut);
+        Command(window, MenuCommand::ZoomIn);
         Command(window, MenuCommand::SavePicture);
     });
     ASSERT_GE(host->FileDialogs().size(), 2u);
