@@ -181,6 +181,7 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnCommand<&TMoleculeWindow::CMSavePicture>(SavePicture),
             OnCommand<&TMoleculeWindow::CMSaveView>(SaveView),
             OnCommand<&TMoleculeWindow::CMApplyView>(ApplyView),
+            OnCommand<&TMoleculeWindow::CMRunScript>(RunScript),
             OnCommand<&TMoleculeWindow::CMExit>(Exit),
             OnCommand<&TMoleculeWindow::CMAbout>(About),
             OnCommand<&TMoleculeWindow::CMCopy>(Copy),

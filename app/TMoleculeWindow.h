@@ -135,6 +135,11 @@ inline constexpr DWORD ApplyViewFlags
 inline constexpr char SaveViewFailedFormat[] = "The view could not be written to %s:\n%s.";
 inline constexpr char ViewFileTitle[] = "OrbiTrax";
 
+// Run Script: a script (script/Script.h) run against the window's document and scene.
+inline constexpr char RunScriptTitle[] = "Run Script";
+inline constexpr char ScriptFilter[] = "OrbiTrax script (*.txt)\0*.txt\0All files (*)\0*\0";
+inline constexpr char ScriptReadFailedFormat[] = "The script %s could not be read.";
+
 class TMoleculeWindow : public TWindow, public ModelReaderHost {
 public:
     TMoleculeWindow(TWindow* parent, const char* title);
@@ -160,6 +165,12 @@ public:
     void CMApplyView(TMessage& message);
     // What Apply View does with the name the dialog gave.
     void ApplyViewFile(const char* path);
+    // Runs a script file against the window's document, from the view shown; a mistake says
+    // where (file, line, column, what) and changes nothing. What print gives is not shown.
+    void CMRunScript(TMessage& message);
+    void RunScriptFile(const char* path);
+    // A dropped file that is a script: a ".txt" name whose whole text reads as one.
+    static bool IsScriptFile(const char* path);
     void CMAbout(TMessage& message);
     void CMCopy(TMessage& message);
     void CMBackground(TMessage& message);

@@ -34,7 +34,10 @@ void TMoleculeWindow::WMDropFiles(TMessage& message)
         MessageBox(HWindow, text, OpenDialogErrorTitle, MB_ICONHAND);
         return;
     }
-    OpenFile(name.c_str());
+    if (IsScriptFile(name.c_str()))
+        RunScriptFile(name.c_str());
+    else
+        OpenFile(name.c_str());
 }
 
 namespace {

@@ -141,9 +141,9 @@ void TMoleculeWindow::ShowTitle()
 void TMoleculeWindow::ShowRecentFiles()
 {
     HMENU file = GetSubMenu(mainMenu, 0);
-    int after = -1; // the position of Apply View in the File menu
+    int after = -1; // the position of Run Script in the File menu
     for (int i = 0; i < GetMenuItemCount(file); ++i)
-        if (GetMenuItemID(file, i) == static_cast<int>(MenuCommand::ApplyView))
+        if (GetMenuItemID(file, i) == static_cast<int>(MenuCommand::RunScript))
             after = i;
     if (!file || after < 0)
         return;

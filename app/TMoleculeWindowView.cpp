@@ -10,9 +10,13 @@
 #include "platform/win/UserMenu.h"
 #include "render/OutputFile.h"
 #include "resources/ResourceIds.h"
+#include "script/Script.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <strings.h>
 
 void TMoleculeWindow::CMSaveView(TMessage&)
 {
@@ -112,4 +116,98 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
     if (outcome == SizeOutcome::OutOfMemory)
         ReportNoPictureMemory();
     ShowTitle();
+}
+
+namespace {
+
+// The whole file, or false when it cannot be read or is larger than a script may be.
+bool ReadScriptText(const char* path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad() && text.size() <= MaxScriptBytes;
+}
+
+} // namespace
+
+void TMoleculeWindow::CMRunScript(TMessage&)
+{
+    char fileName[OpenFileBufferSize] = {};
+    OPENFILENAME record;
+    record.lpstrFilter = ScriptFilter;
+    record.nFilterIndex = 1;
+    record.lpstrFile = fileName;
+    record.nMaxFile = OpenFileBufferSize;
+    record.lpstrTitle = RunScriptTitle;
+    record.Flags = ApplyViewFlags;
+    record.lpstrDefExt = ViewDefaultExtension;
+    if (RunFileDialog(record, false))
+        RunScriptFile(fileName);
+}
+
+bool TMoleculeWindow::IsScriptFile(const char* path)
+{
+    const std::size_t length = std::char_traits<char>::length(path);
+    if (length < 4 || strcasecmp(path + length - 4, ".txt") != 0)
+        return false;
+    std::string text;
+    Script script;
+    std::string error;
+    return ReadScriptText(path, text) && ParseScript(text, path, script, error);
+}
+
+void TMoleculeWindow::RunScriptFile(const char* path)
+{
+    std::string text;
+    if (!ReadScriptText(path, text)) {
+        std::string message(std::char_traits<char>::length(path) + sizeof ScriptReadFailedFormat, '\0');
+        message.resize(static_cast<std::size_t>(
+            std::snprintf(message.data(), message.size(), ScriptReadFailedFormat, path)));
+        MessageBox(HWindow, message.c_str(), ViewFileTitle, MB_ICONEXCLAMATION);
+        return;
+    }
+    // Checked whole first, so that a mistake changes nothing; the last load names the window.
+    Script script;
+    std::string error;
+    if (!ParseScript(text, path, script, error)) {
+        MessageBox(HWindow, error.c_str(), ViewFileTitle, MB_ICONEXCLAMATION);
+        return;
+    }
+    std::string loaded;
+    for (const ScriptCommand& command : script.commands)
+        if (command.op == ScriptOp::Load)
+            loaded = command.text;
+
+    StopPlaying();
+    ViewState view = scene.View();
+    RECT client {};
+    GetClientRect(HWindow, &client);
+    if (client.right > 0 && client.bottom > 0) {
+        view.width = client.right;
+        view.height = client.bottom;
+    }
+    std::int16_t solid = settings.solid;
+    std::string printed; // not shown in the window
+    const bool done = RunScriptText(text, path, document, scene, *this, view, solid, printed, error);
+    // A display without 256 colours keeps Dither, as after Apply View.
+    if (deviceColours < 256 && view.colourMode == ColourMode::Palette256) {
+        view.colourMode = ColourMode::Dither;
+        if (scene.ApplyView(view, solid) == SizeOutcome::OutOfMemory)
+            ReportNoPictureMemory();
+    }
+    // The background index of the mode shown: later redraws clear to it.
+    settings.solid = solid;
+    static_cast<Lighting&>(settings) = view.lighting;
+    const bool palette = view.colourMode == ColourMode::Palette256;
+    CheckMenuItem(mainMenu, MenuCommand::Colour256, palette ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::Dither, palette ? MF_UNCHECKED : MF_CHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::DrawLines, view.lines ? MF_CHECKED : MF_UNCHECKED);
+    if (!loaded.empty() && document.Model() != nullptr && document.Model()->placeCount > 0)
+        modelFile = loaded;
+    InvalidateRect(HWindow, nullptr, TRUE);
+    ShowTitle();
+    if (!done)
+        MessageBox(HWindow, error.c_str(), ViewFileTitle, MB_ICONEXCLAMATION);
 }

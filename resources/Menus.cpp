@@ -23,7 +23,8 @@ MenuResource MoleculeMenuResource()
     MenuTemplate bar { {
         Popup("&File",
             { Command("&Open...", Open), Command("&Save Picture...\tCtrl+S", SavePicture),
-                Command("Save &View...", SaveView), Command("Apply Vie&w...", ApplyView), Separator(),
+                Command("Save &View...", SaveView), Command("Apply Vie&w...", ApplyView),
+                Command("R&un Script...", RunScript), Separator(),
                 Command("&Next Molecule\tCtrl+PgDown", NextMolecule),
                 Command("P&revious Molecule\tCtrl+PgUp", PreviousMolecule), Separator(),
                 Command("E&xit", Exit), Separator(), Command("&About", About) }),

@@ -27,6 +27,7 @@ inline constexpr UINT SavePicture = 103; // beyond the classic menus, with the d
 inline constexpr UINT Exit = 105;
 inline constexpr UINT SaveView = 110; // beyond the classic menus: the view as a view file
 inline constexpr UINT ApplyView = 111;
+inline constexpr UINT RunScript = 112; // a script of commands run against the window's document
 inline constexpr UINT About = 107;
 // The files opened last, listed in the File menu: RecentFile + 0 is the newest.
 inline constexpr UINT RecentFile = 120;

@@ -51,6 +51,7 @@ TEST_F(Resources, MainMenuHoldsEveryCommandInOrder)
         "&File>&Save Picture...\tCtrl+S=103",
         "&File>Save &View...=110",
         "&File>Apply Vie&w...=111",
+        "&File>R&un Script...=112",
         "&File>-",
         "&File>&Next Molecule\tCtrl+PgDown=130",
         "&File>P&revious Molecule\tCtrl+PgUp=131",

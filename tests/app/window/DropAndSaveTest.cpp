@@ -131,6 +131,25 @@ TEST_F(DropAndSaveTest, ADropOpensTheFirstFileAsOpenDoes)
     EXPECT_EQ(LiveDrops(), 0u);
 }
 
+// A dropped ".txt" whose text reads as a script is run, as File|Run Script runs it; any other
+// ".txt" is opened as a molecule file.
+TEST_F(DropAndSaveTest, ADroppedScriptIsRunAndOtherTextIsOpened)
+{
+    const std::string script = WriteModel("s.txt", "load " + Example("caffeine.MOL") + "\nzoom in\n");
+    const std::string molecule = WriteModel("m.txt", "3\nwater\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\n");
+    Run(Example("water.MOL"), [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        EXPECT_TRUE(Drop(window, { File(script) }));
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+        EXPECT_EQ(window.Model()->placeCount, 24);
+        EXPECT_EQ(window.GetScene().GetCamera().zoomLevel, 1);
+        EXPECT_NE(GetWindowTextString(window.HWindow).find("caffeine"), std::string::npos);
+        EXPECT_TRUE(Drop(window, { File(molecule) }));
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+        EXPECT_EQ(window.Model()->placeCount, 3);
+    });
+}
+
 // While the molecule spins, a drop opens the file as Open would then: the spin goes on with the
 // new molecule under the Stop! bar.
 TEST_F(DropAndSaveTest, ADropWhileSpinningKeepsSpinning)

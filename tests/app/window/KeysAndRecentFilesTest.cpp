@@ -23,13 +23,13 @@ void Wheel(TMoleculeWindow& window, int turn)
         MAKELPARAM(50, 50));
 }
 
-// The File menu's items after Apply View, up to Next Molecule.
+// The File menu's items after Run Script, up to Next Molecule.
 std::vector<std::string> RecentItems(HMENU bar)
 {
     HMENU file = GetSubMenu(bar, 0);
     std::vector<std::string> items;
     int i = 0;
-    while (i < GetMenuItemCount(file) && GetMenuItemID(file, i) != static_cast<int>(MenuCommand::ApplyView))
+    while (i < GetMenuItemCount(file) && GetMenuItemID(file, i) != static_cast<int>(MenuCommand::RunScript))
         ++i;
     for (++i;
          i < GetMenuItemCount(file) && GetMenuItemID(file, i) != static_cast<int>(MenuCommand::NextMolecule);

@@ -96,6 +96,9 @@ TEST_F(ViewFileWindowTest, SavedViewAppliedElsewhereShowsTheSamePicture)
         EXPECT_FALSE(Checked(window.MainMenu(), MenuCommand::Colour256));
         EXPECT_EQ(window.LineOn(), 1);
         EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::DrawLines));
+        // Drawn again, the picture keeps the script's background.
+        Command(window, MenuCommand::ZoomOut);
+        Command(window, MenuCommand::ZoomIn);
         Command(window, MenuCommand::SavePicture);
     });
     ASSERT_TRUE(acted);
@@ -126,6 +129,54 @@ TEST_F(ViewFileWindowTest, BrokenViewFileSaysWhereAndChangesNothing)
         EXPECT_EQ(window.GetScene().RenderCount(), renders);
         EXPECT_EQ(PictureBlock(window), picture);
     });
+}
+
+// File|Run Script runs against the window's own molecule: the picture is the one orbitrax-render
+// --script draws from the same file; a script with a mistake says where and changes nothing.
+TEST_F(ViewFileWindowTest, ScriptRunInTheWindowDrawsAsTheTool)
+{
+    const std::string model = Example("caffeine.MOL");
+    const std::string script = WriteModel("s.txt",
+        "orbitrax-script 1\nsize 300 200\nview top\nturn 37 -12\nzoom in\nmode dither\nlines on\n"
+        "background 20 40 200\n");
+    const std::string bad = WriteModel("bad.txt", "zoom in\nturn 5\n");
+    const std::string shown = (directory / "shown.png").string();
+    host->ChooseFile(bad);
+    host->ChooseFile(script);
+    host->ChooseFile(shown);
+    RunViewer(model, [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::ViewLeft);
+        const Matrix4 rotation = window.GetScene().GetCamera().rotation;
+        const std::vector<BYTE> picture = PictureBlock(window);
+        const DWORD renders = window.GetScene().RenderCount();
+        Command(window, MenuCommand::RunScript);
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0].rfind(bad + ":2:", 0), 0u) << BoxTexts()[0];
+        EXPECT_EQ(window.GetScene().GetCamera().zoomLevel, 0);
+        EXPECT_EQ(std::memcmp(&window.GetScene().GetCamera().rotation, &rotation, sizeof rotation), 0);
+        EXPECT_EQ(window.GetScene().RenderCount(), renders);
+        EXPECT_EQ(PictureBlock(window), picture);
+
+        Command(window, MenuCommand::RunScript);
+        Settle();
+        EXPECT_EQ(BoxTexts().size(), 1u) << BoxTexts().back();
+        EXPECT_EQ(window.GetScene().GetCamera().zoomLevel, 1);
+        EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::Dither));
+        EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::DrawLines));
+        // Drawn again, the picture keeps the script's background.
+        Command(window, MenuCommand::ZoomOut);
+        Command(window, MenuCommand::ZoomIn);
+        Command(window, MenuCommand::SavePicture);
+    });
+    ASSERT_GE(host->FileDialogs().size(), 2u);
+    EXPECT_EQ(host->FileDialogs()[0].title, "Run Script");
+    EXPECT_FALSE(host->FileDialogs()[0].save);
+
+    const std::string tool = (directory / "tool.png").string();
+    ASSERT_EQ(RenderTool({ model, "--script", script, "--output", tool }), 0);
+    ASSERT_FALSE(ReadWhole(shown).empty());
+    EXPECT_EQ(ReadWhole(tool), ReadWhole(shown)) << "orbitrax-render draws the same from the script";
 }
 
 } // namespace
