@@ -142,7 +142,7 @@ void FileBytes(benchmark::State& state)
         size = text.size();
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(size * state.iterations()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
     (void)path;
 }
 BENCHMARK(FileBytes)->Unit(benchmark::kMillisecond)->Iterations(3);

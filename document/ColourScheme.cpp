@@ -151,7 +151,7 @@ bool SchemeColours(const Document& document, ColourScheme scheme, GrowableArray<
         for (const float b : structure.bFactor) {
             if (!std::isfinite(b))
                 continue;
-            const double value = b;
+            const auto value = static_cast<double>(b);
             lowest = any ? std::min(lowest, value) : value;
             highest = any ? std::max(highest, value) : value;
             any = true;
@@ -188,7 +188,7 @@ bool SchemeColours(const Document& document, ColourScheme scheme, GrowableArray<
             break;
         case ColourScheme::BFactor:
             if (atom >= 0 && a < structure.bFactor.Size() && std::isfinite(structure.bFactor[a])) {
-                const double b = structure.bFactor[a];
+                const auto b = static_cast<double>(structure.bFactor[a]);
                 rgb = BlueWhiteRed(highest > lowest ? (b - lowest) / (highest - lowest) : 0.5);
             }
             break;

@@ -47,7 +47,8 @@ RulePixel Rule(const SceneCylinder& c, int x, int y, int lightX, int lightY, int
     if (std::abs(perp) > (std::int64_t { 1 } << 30) || perp * perp > r * r * flat)
         return p;
     int fine = 0;
-    while (fine < 6 && std::bit_width(static_cast<std::uint64_t>(r * r * flat)) + 2 * (fine + 1) <= 61)
+    while (fine < 6
+        && static_cast<int>(std::bit_width(static_cast<std::uint64_t>(r * r * flat))) + 2 * (fine + 1) <= 61)
         ++fine;
     const auto hFine = static_cast<std::int64_t>(
         std::floor(std::sqrt(static_cast<long double>((r * r * flat - perp * perp) << (2 * fine)))));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -101,10 +102,10 @@ TEST(Measure, DegenerateCasesAreEmptyNotNaN)
     EXPECT_FALSE(Torsion(P(1, 0, 0), o, P(0, 1, 0), P(0, 2, 0))); // b, c, d on one line
     EXPECT_FALSE(Torsion(P(1, 0, 0), o, o, P(0, 1, 0))); // b = c
     EXPECT_FALSE(Torsion(o, o, o, o));
-    EXPECT_FALSE(Distance(o, P(NAN, 0, 0)));
-    EXPECT_FALSE(Distance(o, P(INFINITY, 0, 0)));
-    EXPECT_FALSE(Angle(P(1, 0, 0), o, P(0, NAN, 0)));
-    EXPECT_FALSE(Torsion(P(1, 0, 0), o, P(0, 0, 1), P(NAN, 1, 1)));
+    EXPECT_FALSE(Distance(o, P(std::nan(""), 0, 0)));
+    EXPECT_FALSE(Distance(o, P(std::numeric_limits<double>::infinity(), 0, 0)));
+    EXPECT_FALSE(Angle(P(1, 0, 0), o, P(0, std::nan(""), 0)));
+    EXPECT_FALSE(Torsion(P(1, 0, 0), o, P(0, 0, 1), P(std::nan(""), 1, 1)));
     // Arithmetic beyond the double range: the cross products overflow.
     EXPECT_FALSE(Torsion(P(1e300, 0, 0), o, P(0, 0, 1e300), P(0, 1e300, 1e300)));
     // Nearly collinear is still an angle, and a finite one.

@@ -1013,7 +1013,8 @@ struct BmpPicture {
     int Index(int x, int y) const
     {
         const int stride = (width * bits + 31) / 32 * 4;
-        const std::size_t pixels = file[10] | file[11] << 8 | file[12] << 16 | file[13] << 24;
+        const auto pixels
+            = static_cast<std::size_t>(file[10] | file[11] << 8 | file[12] << 16 | file[13] << 24);
         const unsigned char byte = file[pixels + static_cast<std::size_t>((height - 1 - y) * stride)
             + static_cast<std::size_t>(x * bits / 8)];
         return bits == 8 ? byte : (x % 2 == 0 ? byte >> 4 : byte & 15);
