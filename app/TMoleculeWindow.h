@@ -165,6 +165,8 @@ public:
     void CMApplyView(TMessage& message);
     // What Apply View does with the name the dialog gave.
     void ApplyViewFile(const char* path);
+    bool ChooseTextFile(const char* filter, const char* title, char (&fileName)[OpenFileBufferSize]);
+    void ShowViewChecks(const ViewState& view);
     // Runs a script file against the window's document, from the view shown; a mistake says
     // where (file, line, column, what) and changes nothing. What print gives is not shown.
     void CMRunScript(TMessage& message);

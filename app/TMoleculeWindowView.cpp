@@ -13,8 +13,6 @@
 #include "script/Script.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <strings.h>
 
@@ -65,19 +63,36 @@ void TMoleculeWindow::CMSaveView(TMessage&)
     SavedFileWritten(path.c_str());
 }
 
-void TMoleculeWindow::CMApplyView(TMessage&)
+// The open dialog of Apply View and Run Script: a view or script file to read, into fileName.
+bool TMoleculeWindow::ChooseTextFile(
+    const char* filter, const char* title, char (&fileName)[OpenFileBufferSize])
 {
-    char fileName[OpenFileBufferSize] = {};
     OPENFILENAME record;
-    record.lpstrFilter = ViewFilter;
+    record.lpstrFilter = filter;
     record.nFilterIndex = 1;
     record.lpstrFile = fileName;
     record.nMaxFile = OpenFileBufferSize;
-    record.lpstrTitle = ApplyViewTitle;
+    record.lpstrTitle = title;
     record.Flags = ApplyViewFlags;
     record.lpstrDefExt = ViewDefaultExtension;
-    if (RunFileDialog(record, false))
+    return RunFileDialog(record, false);
+}
+
+void TMoleculeWindow::CMApplyView(TMessage&)
+{
+    char fileName[OpenFileBufferSize] = {};
+    if (ChooseTextFile(ViewFilter, ApplyViewTitle, fileName))
         ApplyViewFile(fileName);
+}
+
+// The lighting the settings keep and the menu's checks, after a view or a script changed them.
+void TMoleculeWindow::ShowViewChecks(const ViewState& view)
+{
+    static_cast<Lighting&>(settings) = view.lighting;
+    const bool palette = view.colourMode == ColourMode::Palette256;
+    CheckMenuItem(mainMenu, MenuCommand::Colour256, palette ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::Dither, palette ? MF_UNCHECKED : MF_CHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::DrawLines, view.lines ? MF_CHECKED : MF_UNCHECKED);
 }
 
 void TMoleculeWindow::ApplyViewFile(const char* path)
@@ -92,11 +107,7 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
     // A display without 256 colours keeps Dither; the window keeps its size (below).
     if (deviceColours < 256)
         view.colourMode = ColourMode::Dither;
-    static_cast<Lighting&>(settings) = view.lighting;
-    const bool palette = view.colourMode == ColourMode::Palette256;
-    CheckMenuItem(mainMenu, MenuCommand::Colour256, palette ? MF_CHECKED : MF_UNCHECKED);
-    CheckMenuItem(mainMenu, MenuCommand::Dither, palette ? MF_UNCHECKED : MF_CHECKED);
-    CheckMenuItem(mainMenu, MenuCommand::DrawLines, view.lines ? MF_CHECKED : MF_UNCHECKED);
+    ShowViewChecks(view);
     RECT client {};
     GetClientRect(HWindow, &client);
     view.width = client.right;
@@ -120,14 +131,13 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
 
 namespace {
 
-// The whole file, or false when it cannot be read or is larger than a script may be.
+// The whole file, or false when it cannot be read or is larger than a script may be: the view
+// file's reader, as orbitrax-render reads its scripts.
 bool ReadScriptText(const char* path, std::string& text)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad() && text.size() <= MaxScriptBytes;
+    static_assert(MaxScriptBytes == MaxViewFileBytes, "a script is read as a view file is");
+    std::string error;
+    return ReadViewFileText(path, text, error);
 }
 
 } // namespace
@@ -135,15 +145,7 @@ bool ReadScriptText(const char* path, std::string& text)
 void TMoleculeWindow::CMRunScript(TMessage&)
 {
     char fileName[OpenFileBufferSize] = {};
-    OPENFILENAME record;
-    record.lpstrFilter = ScriptFilter;
-    record.nFilterIndex = 1;
-    record.lpstrFile = fileName;
-    record.nMaxFile = OpenFileBufferSize;
-    record.lpstrTitle = RunScriptTitle;
-    record.Flags = ApplyViewFlags;
-    record.lpstrDefExt = ViewDefaultExtension;
-    if (RunFileDialog(record, false))
+    if (ChooseTextFile(ScriptFilter, RunScriptTitle, fileName))
         RunScriptFile(fileName);
 }
 
@@ -199,11 +201,7 @@ void TMoleculeWindow::RunScriptFile(const char* path)
     }
     // The background index of the mode shown: later redraws clear to it.
     settings.solid = solid;
-    static_cast<Lighting&>(settings) = view.lighting;
-    const bool palette = view.colourMode == ColourMode::Palette256;
-    CheckMenuItem(mainMenu, MenuCommand::Colour256, palette ? MF_CHECKED : MF_UNCHECKED);
-    CheckMenuItem(mainMenu, MenuCommand::Dither, palette ? MF_UNCHECKED : MF_CHECKED);
-    CheckMenuItem(mainMenu, MenuCommand::DrawLines, view.lines ? MF_CHECKED : MF_UNCHECKED);
+    ShowViewChecks(view);
     if (!loaded.empty() && document.Model() != nullptr && document.Model()->placeCount > 0)
         modelFile = loaded;
     InvalidateRect(HWindow, nullptr, TRUE);

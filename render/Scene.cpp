@@ -248,10 +248,12 @@ bool Scene::Render(const std::int16_t* clearTo)
     const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
     cylinders.clear();
-    const float bondRadius = style == DrawStyle::Spacefill ? 0.0f : BondRadius();
     spheres.clear();
     spherePlaces.clear();
     const bool trueColours = colourMode == ColourMode::TrueColour;
+    // True colour draws the ball model alone.
+    const DrawStyle drawStyle = trueColours ? DrawStyle::Spacefill : style;
+    const float bondRadius = drawStyle == DrawStyle::Spacefill ? 0.0f : BondRadius();
     std::vector<TrueColourSphere>& shaded = trueColour.Spheres();
     shaded.clear();
     if (trueColours && (document == nullptr || !SchemeColours(*document, colourScheme, schemeColours))) {
@@ -261,40 +263,10 @@ bool Scene::Render(const std::int16_t* clearTo)
             return false;
         }
     }
-    for (int i = 0; trueColours && i < placeCount; ++i) {
-        if (model->colours[i] == EmptyPlace || (document != nullptr && document->IsHidden(i)))
-            continue;
-        const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
-        const ProjectedPoint image = camera.ProjectPoint(view);
-        if (!image.inFront)
-            continue;
-        const std::int64_t row = pictureHeight - image.y;
-        const std::int64_t radius = camera.ProjectedRadius(model->radii[i], image.z);
-        // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
-        if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
-            continue;
-        const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
-        const auto place = static_cast<std::size_t>(i);
-        shaded.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
-            static_cast<std::int16_t>(radius), place < schemeColours.Size() ? schemeColours[place] : 0 });
-        // The same geometry in the sphere list, so that a pick finds what the true colours show.
-        spheres.push_back({ static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
-            static_cast<std::int16_t>(radius), model->colours[i] });
-        spherePlaces.push_back(i);
-    }
-    if (trueColours) {
-        // The true-colour picture is cleared whole with every frame, to the exact background.
-        backgroundDepth = -32768;
-        const bool shown = trueColour.ClearAndDraw(canvas, lighting);
-        renderTimeTotal += GetTickCount() - start;
-        ++renderCount;
-        if (!shown)
-            noPicture = true;
-        return shown;
-    }
     // Projected in fixed chunks on the frame's threads, each chunk into its own stretch of the
     // list, then closed up in chunk order: the list is the same whoever projects which chunk.
-    const auto places = static_cast<std::size_t>(style == DrawStyle::Wireframe ? 0 : std::max(placeCount, 0));
+    const auto places
+        = static_cast<std::size_t>(drawStyle == DrawStyle::Wireframe ? 0 : std::max(placeCount, 0));
     const std::size_t chunks = (places + ProjectionChunk - 1) / ProjectionChunk;
     spheres.resize(places);
     spherePlaces.resize(places);
@@ -312,9 +284,9 @@ bool Scene::Render(const std::int16_t* clearTo)
             if (!image.inFront)
                 continue;
             const std::int64_t row = pictureHeight - image.y;
-            const float modelRadius = style == DrawStyle::BallStick ? model->radii[i] / 4.0f
-                : style == DrawStyle::Sticks                        ? bondRadius
-                                                                    : model->radii[i];
+            const float modelRadius = drawStyle == DrawStyle::BallStick ? model->radii[i] / 4.0f
+                : drawStyle == DrawStyle::Sticks                        ? bondRadius
+                                                                        : model->radii[i];
             const std::int64_t radius = camera.ProjectedRadius(modelRadius, image.z);
             // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
             if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
@@ -339,6 +311,24 @@ bool Scene::Render(const std::int16_t* clearTo)
     }
     spheres.resize(kept);
     spherePlaces.resize(kept);
+    if (trueColours) {
+        // The same spheres in each place's own colour; the sphere list stays, for picking.
+        shaded.reserve(kept);
+        for (std::size_t k = 0; k < kept; ++k) {
+            const SceneSphere& sphere = spheres[k];
+            const auto place = static_cast<std::size_t>(spherePlaces[k]);
+            shaded.push_back({ sphere.x, sphere.y, sphere.depth, sphere.radius,
+                place < schemeColours.Size() ? schemeColours[place] : 0 });
+        }
+        // The true-colour picture is cleared whole with every frame, to the exact background.
+        backgroundDepth = -32768;
+        const bool shown = trueColour.ClearAndDraw(canvas, lighting);
+        renderTimeTotal += GetTickCount() - start;
+        ++renderCount;
+        if (!shown)
+            noPicture = true;
+        return shown;
+    }
     // A fresh picture's depths (Resize) are not those of a cleared one; either is below every sphere.
     std::int16_t uniform = -32768;
     backgroundDepth = clearTo == nullptr && canvas.DepthUniform(uniform) ? uniform : std::int16_t(-32768);
