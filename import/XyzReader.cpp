@@ -1,6 +1,8 @@
 #include "import/Readers.h"
 #include "import/TextLines.h"
 
+#include <algorithm>
+
 bool ReadXyz(std::string_view text, Structure& structure, ReadProblem& problem)
 {
     TextLines lines(text);
@@ -18,7 +20,10 @@ bool ReadXyz(std::string_view text, Structure& structure, ReadProblem& problem)
     structure.format = StructureFormat::Xyz;
     if (!SetTitle(structure, line))
         return Fail(problem, lines.Number(), "not enough memory");
-    if (!structure.atoms.Reserve(static_cast<std::size_t>(count)))
+    // Room for no more atoms than the text could hold (an atom's line is at least "X 0 0 0"), so
+    // that a small file claiming millions of atoms costs no more than its own size.
+    const std::size_t fits = text.size() / 7 + 1;
+    if (!structure.atoms.Reserve(std::min(static_cast<std::size_t>(count), fits)))
         return Fail(problem, 1, "not enough memory for %lld atoms", static_cast<long long>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         if (!lines.Next(line))
