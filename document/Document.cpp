@@ -20,9 +20,8 @@ bool HasFrames(const Structure& structure)
     case StructureFormat::Pdb:
     case StructureFormat::Pdbqt:
     case StructureFormat::Cml:
-        return true;
-    // mmCIF models are coordinate sets of the structure itself (Structure::laterFrames).
     case StructureFormat::Mmcif:
+        return true;
     case StructureFormat::OwnModel:
     case StructureFormat::Other:
         break;
@@ -75,9 +74,13 @@ std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::
     assert(model != nullptr && "Document::Open: give the document its model first (SetModel)");
     GrowableArray<char> first;
     std::unique_ptr<Trajectory> frames;
+    StructureReadOptions options;
+    options.cancel = cancel;
+    options.progress = readProgress;
+    options.metalBonds = metalBonds;
     const std::int16_t status = ReadFirstFrameText(path, first, frames)
-        ? ReadStructureText({ first.Data(), first.Size() }, BaseName(path), *model, host, &structure)
-        : ReadStructureFile(path, *model, host, cancel, &structure);
+        ? ReadStructureText({ first.Data(), first.Size() }, BaseName(path), *model, host, options, &structure)
+        : ReadStructureFile(path, *model, host, options, &structure);
     if (status == 0) {
         OpenFrames(path, std::move(frames));
         ResetState();
@@ -88,7 +91,10 @@ std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::
 std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host)
 {
     assert(model != nullptr && "Document::OpenText: give the document its model first (SetModel)");
-    const std::int16_t status = ReadStructureText(bytes, name, *model, host, &structure);
+    StructureReadOptions options;
+    options.progress = readProgress;
+    options.metalBonds = metalBonds;
+    const std::int16_t status = ReadStructureText(bytes, name, *model, host, options, &structure);
     if (status == 0) {
         OpenFrames(nullptr, nullptr); // frames are read from a file
         ResetState();
@@ -113,7 +119,11 @@ void Document::OpenFrames(const char* path, std::unique_ptr<Trajectory> opened)
     ReadProblem problem;
     // A file that cannot be opened as frames (gone meanwhile, out of memory) is shown as the one
     // structure read.
-    if (!opened || !opened->Open(path, problem))
+    // The reader has seen the whole file: an mmCIF file's atoms may begin past the lines that
+    // tell its format.
+    const StructureFormat known
+        = structure.format == StructureFormat::Mmcif ? StructureFormat::Mmcif : StructureFormat::Other;
+    if (!opened || !opened->Open(path, problem, known))
         return;
     if (!opened->Start())
         opened->Index().Run();

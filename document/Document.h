@@ -10,7 +10,7 @@
 // Opening a file goes through here, so that the three never disagree: a file that cannot be read
 // leaves all of them as they were.
 //
-// Frames: a structure file of a format that has frames (XYZ, PDB, PDBQT, SD, CML) is also opened
+// Frames: a structure file of a format that has frames (XYZ, PDB, PDBQT, SD, CML, mmCIF) is also opened
 // as a Trajectory, indexed on a thread of its own while the first frame is shown; a file of one
 // frame costs a scan of its text on that thread and nothing more. All frames share the fit and the
 // bonds of frame 1, so that a movie neither jitters nor rebonds: SetFrame moves the model's atoms
@@ -20,6 +20,7 @@
 #pragma once
 
 #include "import/Structure.h"
+#include "import/StructureFileReader.h"
 #include "import/Trajectory.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
@@ -68,6 +69,13 @@ public:
     // The model the document shows, kept by the caller and outliving the document; null for none.
     void SetModel(MoleculeModel* shown) { model = shown; }
     MoleculeModel* Model() const { return model; }
+
+    // How the next Open and OpenText read: mmCIF metal coordination (_struct_conn metalc) drawn
+    // as bonds or not (not by default), and where the read's progress goes (none by default; the
+    // progress outlives the reads).
+    void SetMetalBonds(bool on) { metalBonds = on; }
+    bool MetalBonds() const { return metalBonds; }
+    void SetReadProgress(ReadProgress* progress) { readProgress = progress; }
 
     // Reads a file of any format the viewer opens (import/StructureFileReader.h) into the model;
     // the reader's status (0 read, 1 not). Needs a model.
@@ -233,6 +241,8 @@ private:
     }
 
     MoleculeModel* model = nullptr;
+    bool metalBonds = false;
+    ReadProgress* readProgress = nullptr;
     Structure structure;
     std::unique_ptr<Trajectory> trajectory; // null: no frames
     std::string frameName; // the file's name in frame messages

@@ -29,6 +29,9 @@ namespace rules = gemmi::cif::rules;
 // A read that has failed: the problem is already filled in.
 struct ReadFailure { };
 
+// Values between two looks at the cancel flag: a few hundred microseconds of parsing.
+constexpr std::size_t PollValues = 4096;
+
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -191,8 +194,19 @@ public:
 
     void ItemTag(std::string_view tag) { itemTag_ = tag; }
 
+    // Stores the progress and stops a cancelled read.
+    void Poll(const char* at)
+    {
+        if (options_.progress != nullptr)
+            options_.progress->store(static_cast<std::uint64_t>(at - text_.data()), std::memory_order_relaxed);
+        if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed))
+            Throw(0, "cancelled");
+    }
+
     void ItemValue(const char* begin, const char* end, std::int64_t line)
     {
+        if (++polled_ % PollValues == 0)
+            Poll(begin);
         if (blocks_ != 1 || !EqualsNoCase(itemTag_, "_struct.title"))
             return;
         const Value value = Decode(begin, end, line);
@@ -241,6 +255,8 @@ public:
 
     void LoopValue(const char* begin, const char* end, std::int64_t line)
     {
+        if (++polled_ % PollValues == 0)
+            Poll(begin);
         if (kind_ == LoopKind::Other)
             return;
         const int role = roles_[column_];
@@ -285,12 +301,6 @@ public:
         if (!atomSiteSeen_)
             Throw(0, "no _atom_site loop in the first data block");
         CheckAtomItems();
-        EndModel();
-        if (framesBroken_) {
-            s_.frameCount = 1;
-            s_.laterFrames.Clear();
-        }
-        s_.laterFrames.ShrinkToFit();
         ShrinkColumns();
         s_.format = StructureFormat::Mmcif;
         if (!conns_.empty() || !compBonds_.empty())
@@ -452,6 +462,9 @@ private:
 
     void AtomRow()
     {
+        // Later models are the file's further frames (import/Trajectory.h), read when shown.
+        if (leftFirstModel_)
+            return;
         const std::int64_t line = rowLine_;
         if (!modelSeen_)
             CheckAtomItems();
@@ -461,16 +474,8 @@ private:
             currentModel_ = model;
         }
         if (model != currentModel_) {
-            EndModel();
-            // Rows after the first model are coordinate sets, whatever their number says.
             leftFirstModel_ = true;
-            currentModel_ = model;
-            frameAtoms_ = 0;
-            if (!framesBroken_) {
-                ++s_.frameCount;
-                if (!s_.laterFrames.Reserve(s_.laterFrames.Size() + s_.atoms.Size()))
-                    framesBroken_ = true;
-            }
+            return;
         }
         if (row_[CartnX].missing || row_[CartnY].missing || row_[CartnZ].missing)
             Throw(line, "the atom has no coordinates (_atom_site.Cartn_x, Cartn_y, Cartn_z)");
@@ -479,19 +484,6 @@ private:
         const char location = Code(LabelAltId);
         if (location != ' ' && !FirstLocation(location))
             return;
-        if (leftFirstModel_) {
-            if (element < 0 || framesBroken_)
-                return;
-            if (static_cast<std::size_t>(frameAtoms_) >= s_.atoms.Size()
-                || s_.atoms[static_cast<std::size_t>(frameAtoms_)].element != element) {
-                framesBroken_ = true;
-                return;
-            }
-            ++frameAtoms_;
-            if (!s_.laterFrames.Push({ x, y, z, element }))
-                framesBroken_ = true;
-            return;
-        }
         if (element < 0) {
             ++s_.leftOutAtoms;
             return;
@@ -537,12 +529,6 @@ private:
         }
         if (!pushed)
             Throw(line, "not enough memory for the atoms' records");
-    }
-
-    void EndModel()
-    {
-        if (leftFirstModel_ && static_cast<std::size_t>(frameAtoms_) != s_.atoms.Size())
-            framesBroken_ = true;
     }
 
     void ShrinkColumns()
@@ -726,8 +712,7 @@ private:
     std::unordered_map<LocatedAtom, char, LocatedAtomHash> firstLocation_;
     bool modelSeen_ = false, leftFirstModel_ = false;
     std::int64_t currentModel_ = 0;
-    std::int32_t frameAtoms_ = 0;
-    bool framesBroken_ = false;
+    std::size_t polled_ = 0;
     std::vector<ConnRow> conns_;
     std::vector<CompBondRow> compBonds_;
     std::vector<AtomKey> labelKeys_;
@@ -784,10 +769,14 @@ template <> struct CifAction<rules::loop_end> {
 bool ReadMmcif(std::string_view text, Structure& structure, ReadProblem& problem, const MmcifOptions& options)
 {
     Reader reader(text, structure, problem, options);
+    if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))
+        return Fail(problem, 0, "cancelled");
     try {
         pegtl::memory_input<> in(text.data(), text.size(), "mmCIF");
         pegtl::parse<rules::file, CifAction, gemmi::cif::Errors>(in, reader);
         reader.Finish();
+        if (options.progress != nullptr)
+            options.progress->store(text.size(), std::memory_order_relaxed);
     } catch (const ReadFailure&) {
         return false;
     } catch (const pegtl::parse_error& error) {

@@ -448,7 +448,7 @@ TEST(Frames, FilesWithoutFramesAreRefused)
         const char* text;
     } rows[] = {
         { "model.mol", "ATOM 1 0 0 0 1.0 RED\n",
-            "frames are read from XYZ, PDB, PDBQT, SD and CML files only" },
+            "frames are read from XYZ, PDB, PDBQT, SD, CML and mmCIF files only" },
         { "broken.xyz.gz", Gzip({ XyzFrames(400, 3) }).substr(0, 2000), nullptr },
     };
     for (const Row& row : rows) {

@@ -190,17 +190,17 @@ TEST(Mmcif, LabelAndAuthorIdsModelsAndLocations)
     EXPECT_EQ(fe.labelResidueNumber, 0);
     EXPECT_EQ(fe.serial, 4);
     EXPECT_TRUE(s.Columns() & LabelChainColumn);
-    ASSERT_EQ(s.frameCount, 2);
-    ASSERT_EQ(s.laterFrames.Size(), 3u);
-    EXPECT_EQ(s.laterFrames[2].y, 10.0);
+    // The second model (a frame, read by the trajectory) adds nothing: its iron is not the
+    // first model's.
+    EXPECT_EQ(s.atoms[2].y, 9.0);
 
-    // A later model of other atoms is no coordinate set of this structure.
-    Structure uneven;
+    // A later model is passed over whatever it holds: broken rows too.
+    Structure first;
     ASSERT_TRUE(ReadMmcif(AtomSite("ATOM 1 N N . ALA B 5 ? 0 0 0 1 2 ? 105 X N 1\n"
-                                   "ATOM 2 C C . ALA B 5 ? 0 0 0 1 2 ? 105 X C 2\n"),
-        uneven, problem));
-    EXPECT_EQ(uneven.frameCount, 1);
-    EXPECT_TRUE(uneven.laterFrames.Empty());
+                                   "ATOM 2 C C . ALA B 5 ? 0 x 0 1 2 ? 105 X C 2\n"),
+        first, problem))
+        << problem.text;
+    EXPECT_EQ(first.atoms.Size(), 1u);
 }
 
 bool HasBond(const Structure& s, int a, int b, int order)
