@@ -198,7 +198,8 @@ public:
     void Poll(const char* at)
     {
         if (options_.progress != nullptr)
-            options_.progress->store(static_cast<std::uint64_t>(at - text_.data()), std::memory_order_relaxed);
+            options_.progress->store(
+                static_cast<std::uint64_t>(at - text_.data()), std::memory_order_relaxed);
         if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed))
             Throw(0, "cancelled");
     }

@@ -1,7 +1,7 @@
 // The frames of a structure file, read when they are needed: every frame of a multi-frame XYZ
 // file, every MODEL of a PDB file, every record of an SD file, every outermost molecule of a CML
-// file, every model of an mmCIF file, any of them gzip-compressed. The index is built on a thread of its own (FrameIndex.h)
-// while the first frames are already read.
+// file, every model of an mmCIF file, any of them gzip-compressed. The index is built on a thread of its own
+// (FrameIndex.h) while the first frames are already read.
 //
 // Frames of one structure have the same atoms in the same order as frame 1. A frame whose atom
 // count or elements differ is an error naming the frame (1-based in messages, 0-based in calls)

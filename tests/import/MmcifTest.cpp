@@ -1,14 +1,19 @@
 // The mmCIF reader: the same structure written as PDB and as mmCIF (converted by an independent
 // program) gives the same records and the same model; label and author ids, models, alternate
-// locations, the bond tables, CIF quoting, and broken files with the line or item named.
+// locations, the bond tables, CIF quoting, broken files with the line or item named, models as
+// frames, metal bonds on request and a cancelled read.
 #include "ImportTestSupport.h"
+#include "document/Document.h"
 #include "import/BallModel.h"
 #include "import/MmcifReader.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -147,6 +152,107 @@ TEST(Mmcif, TheSameFileAsPdbAndAsMmcifGivesTheSameRecordsAndModel)
             EXPECT_EQ(pdb.Title(), mmcif.Title()) << row.name;
         }
     }
+}
+
+// Ethanol in three models, each turned and moved from the last, its oxygen in two locations.
+std::string EthanolModelsPdb()
+{
+    std::string text = "TITLE     ETHANOL MODELS\n";
+    for (int k = 0; k < 3; ++k) {
+        char line[32];
+        std::snprintf(line, sizeof line, "MODEL     %4d\n", k + 1);
+        text += line;
+        const double turn = 0.4 * k;
+        int serial = 1;
+        for (std::size_t i = 0; i < std::size(Ethanol); ++i) {
+            const SampleAtom& a = Ethanol[i];
+            const double x = a.x * std::cos(turn) - a.y * std::sin(turn) + 0.25 * k;
+            const double y = a.x * std::sin(turn) + a.y * std::cos(turn);
+            const std::string name = std::string(" ") + a.symbol + std::to_string(i + 1);
+            const char alt = i == 2 ? 'A' : ' ';
+            text += PdbAtom("HETATM", serial++, name.c_str(), alt, "EOH", 'A', 1, ' ', x, y, a.z + 0.1 * k,
+                i == 2 ? 0.6 : 1.0, 5.0, a.symbol);
+            if (i == 2)
+                text += PdbAtom("HETATM", serial++, name.c_str(), 'B', "EOH", 'A', 1, ' ', x + 0.3, y, a.z,
+                    0.4, 5.0, a.symbol);
+        }
+        text += "ENDMDL\n";
+    }
+    return text + "END\n";
+}
+
+std::string ReadFileText(const std::filesystem::path& path) { return ReadAll(path.string()); }
+
+// The tool's exit status, with its errors.
+int RunRenderTool(const std::string& arguments, const std::filesystem::path& log)
+{
+    const std::string command
+        = std::string("'") + ORBITRAX_RENDER_TOOL + "' " + arguments + " 2>'" + log.string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same models as PDB MODELs, as mmCIF models and as gzip-compressed mmCIF: the same frames,
+// coordinate for coordinate, the same model in each, and the same picture of each.
+TEST(Mmcif, ModelsAreFramesAsPdbModelsAre)
+{
+    const std::string pdb = EthanolModelsPdb();
+    const std::string cif = ConvertWithGemmi(pdb);
+    if (cif.empty())
+        GTEST_SKIP() << "gemmi is needed to convert the fixtures (scripts/deps.sh installs it)";
+    TempDirectory temp { "orbitrax-mmcif-frames" };
+    const std::filesystem::path dir = temp.path();
+    const std::string paths[]
+        = { (dir / "models.pdb").string(), (dir / "models.cif").string(), (dir / "models.cif.gz").string() };
+    std::ofstream(paths[0], std::ios::binary) << pdb;
+    std::ofstream(paths[1], std::ios::binary) << cif;
+    std::ofstream(paths[2], std::ios::binary) << Gzip(cif);
+    ImportedModel models[3];
+    Document documents[3];
+    for (int f = 0; f < 3; ++f) {
+        documents[f].SetModel(&models[f].model);
+        ASSERT_EQ(documents[f].Open(paths[f].c_str(), models[f].host), 0)
+            << paths[f] << ": " << models[f].host.message;
+        documents[f].WaitForFrames();
+        ASSERT_EQ(documents[f].FrameCount(), 3u) << paths[f];
+    }
+    const std::size_t atoms = std::size(Ethanol);
+    ASSERT_EQ(documents[1].FileStructure().atoms.Size(), atoms);
+    for (const std::size_t k : { 2u, 0u, 1u, 2u }) {
+        for (int f = 0; f < 3; ++f) {
+            const FrameStatus status = documents[f].GoTo(k);
+            ASSERT_TRUE(status.ok) << paths[f] << ": " << status.message;
+        }
+        for (std::size_t i = 0; i < atoms; ++i) {
+            const FilePoint a = documents[0].FilePosition(static_cast<std::int64_t>(i));
+            for (int f = 1; f < 3; ++f) {
+                const FilePoint b = documents[f].FilePosition(static_cast<std::int64_t>(i));
+                EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z)
+                    << paths[f] << ", frame " << k + 1 << ", atom " << i + 1;
+            }
+        }
+        // The first location's oxygen, not the second's, in every frame.
+        const FilePoint oxygen = documents[1].FilePosition(2);
+        EXPECT_NEAR(oxygen.z, Ethanol[2].z + 0.1 * static_cast<double>(k), 1e-9);
+        ExpectSameModel(models[0].model, models[1].model, "frame " + std::to_string(k + 1));
+        ExpectSameModel(models[0].model, models[2].model, "gzip, frame " + std::to_string(k + 1));
+    }
+    EXPECT_FALSE(documents[1].GoTo(3).ok);
+
+    const std::filesystem::path log = dir / "stderr.txt";
+    const char* names[] = { "pdb", "cif", "gz" };
+    for (int f = 0; f < 3; ++f) {
+        const std::string out = (dir / (std::string(names[f]) + "-%d.png")).string();
+        ASSERT_EQ(RunRenderTool("'" + paths[f] + "' '" + out + "' --frames 1:last --size 160x120", log), 0)
+            << ReadFileText(log);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const std::string want = ReadFileText(dir / ("pdb-" + std::to_string(k) + ".png"));
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(ReadFileText(dir / ("cif-" + std::to_string(k) + ".png")), want) << "frame " << k;
+        EXPECT_EQ(ReadFileText(dir / ("gz-" + std::to_string(k) + ".png")), want) << "gzip, frame " << k;
+    }
+    EXPECT_NE(ReadFileText(dir / "cif-1.png"), ReadFileText(dir / "cif-2.png"));
 }
 
 std::string AtomSite(const std::string& rows, const std::string& extra = "")
