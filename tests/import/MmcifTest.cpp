@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -450,6 +451,90 @@ TEST(Mmcif, GzipIsReadToo)
     ASSERT_EQ(packed.Read(Gzip(text), "x.cif.gz"), 0) << packed.host.message;
     ExpectSameModel(plain.model, packed.model, "gzip");
     EXPECT_EQ(plain.model.lineCount, 1);
+}
+
+// A water box of the given number of waters, in rows as the archive writes them.
+std::string WaterBox(int waters)
+{
+    std::string text = "data_box\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+                       "_atom_site.label_atom_id\n_atom_site.label_comp_id\n_atom_site.Cartn_x\n"
+                       "_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n";
+    char line[512];
+    for (int w = 0; w < waters; ++w) {
+        const double x = 3.1 * (w % 100), y = 3.1 * (w / 100 % 100), z = 3.1 * (w / 10000);
+        std::snprintf(line, sizeof line,
+            "HETATM %d O O HOH %.3f %.3f %.3f 1\nHETATM %d H H1 HOH %.3f %.3f %.3f 1\n"
+            "HETATM %d H H2 HOH %.3f %.3f %.3f 1\n",
+            3 * w + 1, x, y, z, 3 * w + 2, x + 0.957, y, z, 3 * w + 3, x - 0.24, y + 0.927, z);
+        text += line;
+    }
+    return text;
+}
+
+// A cancel flag set before the read or while it runs: the reader stops with "cancelled" short of
+// the end of the text, and a document keeps the file it showed, with no message.
+TEST(Mmcif, ACancelledReadStopsAndChangesNothing)
+{
+    const std::string box = WaterBox(100000);
+    std::atomic<bool> cancel { true };
+    std::atomic<std::uint64_t> parsed { 0 };
+    MmcifOptions options;
+    options.cancel = &cancel;
+    options.progress = &parsed;
+    Structure s;
+    ReadProblem problem;
+    EXPECT_FALSE(ReadMmcif(box, s, problem, options));
+    EXPECT_STREQ(problem.text, "cancelled");
+    EXPECT_EQ(parsed.load(), 0u);
+
+    // Set from another thread once the read has begun.
+    cancel = false;
+    std::thread canceller([&] {
+        while (parsed.load() == 0)
+            std::this_thread::yield();
+        cancel = true;
+    });
+    Structure partial;
+    const bool read = ReadMmcif(box, partial, problem, options);
+    canceller.join();
+    EXPECT_FALSE(read);
+    EXPECT_STREQ(problem.text, "cancelled");
+    EXPECT_LT(parsed.load(), box.size());
+
+    // Without a cancel, progress reaches the end.
+    cancel = false;
+    Structure whole;
+    ASSERT_TRUE(ReadMmcif(WaterBox(10), whole, problem, options)) << problem.text;
+    EXPECT_EQ(parsed.load(), WaterBox(10).size());
+
+    TempDirectory temp { "orbitrax-mmcif-cancel" };
+    const std::string small = (temp.path() / "small.cif").string(),
+                      large = (temp.path() / "large.cif").string();
+    std::ofstream(small, std::ios::binary) << WaterBox(2);
+    std::ofstream(large, std::ios::binary) << box;
+    for (const bool before : { true, false }) {
+        SCOPED_TRACE(before ? "set before" : "set while reading");
+        ImportedModel m;
+        Document document;
+        document.SetModel(&m.model);
+        ASSERT_EQ(document.Open(small.c_str(), m.host), 0) << m.host.message;
+        m.host.message.clear();
+        ReadProgress progress;
+        document.SetReadProgress(&progress);
+        std::atomic<bool> stop { before };
+        std::thread stopper([&] {
+            while (!before && progress.done.load() == 0)
+                std::this_thread::yield();
+            stop = true;
+        });
+        const std::int16_t status = document.Open(large.c_str(), m.host, &stop);
+        stopper.join();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(m.host.message, "");
+        EXPECT_EQ(document.FileStructure().atoms.Size(), 6u);
+        EXPECT_EQ(m.model.placeCount, 6);
+        EXPECT_LT(progress.done.load(), progress.total.load() > 0 ? progress.total.load() : 1);
+    }
 }
 
 } // namespace
