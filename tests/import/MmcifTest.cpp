@@ -537,4 +537,46 @@ TEST(Mmcif, ACancelledReadStopsAndChangesNothing)
     }
 }
 
+// A zinc held by two cysteine sulfurs through metalc rows: a bond of the structure, and a line of
+// the picture, only with the option, in the document and in orbitrax-render.
+TEST(Mmcif, MetalCoordinationIsABondOnlyOnRequest)
+{
+    const std::string conn
+        = "loop_\n_struct_conn.id\n_struct_conn.conn_type_id\n_struct_conn.ptnr1_label_asym_id\n"
+          "_struct_conn.ptnr1_label_seq_id\n_struct_conn.ptnr1_label_atom_id\n"
+          "_struct_conn.ptnr2_label_asym_id\n_struct_conn.ptnr2_label_seq_id\n"
+          "_struct_conn.ptnr2_label_atom_id\n"
+          "metalc1 metalc A 1 SG C . ZN\nmetalc2 metalc A 2 SG C . ZN\n";
+    const std::string rows = "ATOM 1 S SG . CYS A 1 ? -2.3 0 0 1 0 ? 1 A SG 1\n"
+                             "ATOM 2 S SG . CYS A 2 ? 2.3 0 0 1 0 ? 2 A SG 1\n"
+                             "HETATM 3 ZN ZN . ZN C . ? 0 0 0 1 0 ? 9 C ZN 1\n";
+    TempDirectory temp { "orbitrax-mmcif-metal" };
+    const std::string path = (temp.path() / "zinc.cif").string();
+    std::ofstream(path, std::ios::binary) << AtomSite(rows, conn);
+    const std::filesystem::path log = temp.path() / "stderr.txt";
+    std::string pictures[2];
+    for (const bool metal : { false, true }) {
+        SCOPED_TRACE(metal ? "with metal bonds" : "without");
+        ImportedModel m;
+        Document document;
+        document.SetModel(&m.model);
+        document.SetMetalBonds(metal);
+        ASSERT_EQ(document.Open(path.c_str(), m.host), 0) << m.host.message;
+        const Structure& s = document.FileStructure();
+        EXPECT_EQ(s.bonds.Size(), metal ? 2u : 0u);
+        EXPECT_EQ(HasBond(s, 0, 2, 0), metal);
+        EXPECT_EQ(HasBond(s, 1, 2, 0), metal);
+        EXPECT_EQ(m.model.lineCount, metal ? 2 : 0);
+        const std::string out = (temp.path() / (metal ? "metal.bmp" : "plain.bmp")).string();
+        ASSERT_EQ(
+            RunRenderTool(
+                "'" + path + "' '" + out + "' --lines --size 120x90" + (metal ? " --metal-bonds" : ""), log),
+            0)
+            << ReadFileText(log);
+        pictures[metal ? 1 : 0] = ReadFileText(out);
+        ASSERT_FALSE(pictures[metal ? 1 : 0].empty());
+    }
+    EXPECT_NE(pictures[0], pictures[1]) << "the metal's lines are drawn";
+}
+
 } // namespace
