@@ -506,7 +506,10 @@ void FrameIndex::OnMmcifLine(std::string_view line, std::uint64_t start)
 
 void FrameIndex::OnMmcifToken(std::string_view token, bool quoted, std::uint64_t offset)
 {
-    if (!quoted) {
+    // Only a word beginning '_' (a tag) or l, d, s, g (loop_, data_, save_, global_, stop_)
+    // can end a loop: a cheap look first, since most words are values.
+    const char lead = static_cast<char>(token.front() | 0x20);
+    if (!quoted && (token.front() == '_' || lead == 'l' || lead == 'd' || lead == 's' || lead == 'g')) {
         const bool tag = token.front() == '_';
         const bool loop = EqualsNoCase(token, "loop_");
         const bool data = StartsNoCase(token, "data_");

@@ -304,7 +304,7 @@ public:
         CheckAtomItems();
         ShrinkColumns();
         s_.format = StructureFormat::Mmcif;
-        if (!conns_.empty() || !compBonds_.empty())
+        if ((!conns_.empty() || !compBonds_.empty()) && !options_.atomsOnly)
             AddTableBonds();
     }
 
@@ -491,6 +491,8 @@ private:
         }
         if (!AddAtom(s_, x, y, z, element, line, problem_))
             Rethrow();
+        if (options_.atomsOnly)
+            return;
         bool pushed = true;
         if (has_[LabelAtomId] || has_[AuthAtomId])
             pushed = pushed && s_.atomName.Push(Name(AuthAtomId, LabelAtomId));

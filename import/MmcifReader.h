@@ -28,6 +28,9 @@
 
 struct MmcifOptions {
     bool metalBonds = false; // draw _struct_conn metalc rows as bonds
+    // Only the atoms' elements and positions (the rules for which atoms are kept unchanged), no
+    // other column and no bond: a frame's coordinates.
+    bool atomsOnly = false;
     // May be set from another thread: the read then stops within a few thousand values (well
     // under a millisecond) and fails with the problem "cancelled".
     const std::atomic<bool>* cancel = nullptr;

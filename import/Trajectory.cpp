@@ -405,7 +405,7 @@ bool Trajectory::Decode(std::size_t k, const FrameRecord& record, std::string_vi
     if (format_ == FrameFormat::Xyz)
         return DecodeXyz(k, record, text, elements, xyz, problem);
     Structure structure;
-    if (!ReadRecord(k, record, text, structure, problem))
+    if (!ReadRecord(k, record, text, structure, problem, true))
         return false;
     const std::size_t n = structure.atoms.Size();
     if (!elements.Resize(n) || (xyz != nullptr && !xyz->Resize(3 * n)))
@@ -423,7 +423,7 @@ bool Trajectory::Decode(std::size_t k, const FrameRecord& record, std::string_vi
 }
 
 bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::string_view text,
-    Structure& structure, ReadProblem& problem) const
+    Structure& structure, ReadProblem& problem, bool decodeOnly) const
 {
     bool read = false;
     switch (format_) {
@@ -455,7 +455,9 @@ bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::strin
                 std::memcpy(wrapped.Data() + at, part.data(), part.size());
             at += part.size();
         }
-        read = ReadMmcif({ wrapped.Data(), wrapped.Size() }, structure, problem);
+        MmcifOptions options;
+        options.atomsOnly = decodeOnly;
+        read = ReadMmcif({ wrapped.Data(), wrapped.Size() }, structure, problem, options);
         if (!read && problem.line > 0)
             --problem.line; // no line of the file's before the record's first
         break;

@@ -89,8 +89,9 @@ private:
     bool Prepare(std::string_view name, StructureFormat known, ReadProblem& problem);
     bool Record(std::size_t k, FrameRecord& record, ReadProblem& problem);
     bool ReadText(std::size_t k, const FrameRecord& record, std::size_t limit, ReadProblem& problem);
+    // decodeOnly: only the elements and positions are wanted (Decode).
     bool ReadRecord(std::size_t k, const FrameRecord& record, std::string_view text, Structure& structure,
-        ReadProblem& problem) const;
+        ReadProblem& problem, bool decodeOnly = false) const;
     bool Decode(std::size_t k, const FrameRecord& record, std::string_view text,
         GrowableArray<std::int32_t>& elements, GrowableArray<double>* xyz, ReadProblem& problem) const;
     void NoteDifference(std::size_t frame, const ReadProblem& problem);
