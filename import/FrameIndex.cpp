@@ -1,4 +1,5 @@
 #include "import/FrameIndex.h"
+#include "import/CifWords.h"
 #include "import/TextLines.h"
 
 #include <cstring>
@@ -468,85 +469,47 @@ void FrameIndex::FeedMmcif(const char* data, std::size_t size)
 void FrameIndex::OnMmcifLine(std::string_view line, std::uint64_t start)
 {
     mmcifLine_ = lineNumber_;
-    std::size_t i = 0;
-    if (mmcifTextField_) {
-        if (line.empty() || line.front() != ';')
-            return;
-        // The field ends here; what follows on the line is more values.
-        mmcifTextField_ = false;
-        i = 1;
-    } else if (!line.empty() && line.front() == ';') {
-        mmcifTextField_ = true;
-        OnMmcifToken(line.substr(0, 1), true, start);
-        return;
-    }
-    while (i < line.size() && !stopped_) {
-        const char c = line[i];
-        if (IsBlank(c)) {
-            ++i;
-            continue;
-        }
-        if (c == '#')
-            return;
-        const std::size_t begin = i;
-        if (c == '\'' || c == '"') {
-            // A quote closes the value only when a blank or the line's end follows it.
-            std::size_t j = i + 1;
-            while (j < line.size() && !(line[j] == c && (j + 1 == line.size() || IsBlank(line[j + 1]))))
-                ++j;
-            i = j < line.size() ? j + 1 : j;
-            OnMmcifToken(line.substr(begin, i - begin), true, start + begin);
-            continue;
-        }
-        while (i < line.size() && !IsBlank(line[i]))
-            ++i;
-        OnMmcifToken(line.substr(begin, i - begin), false, start + begin);
-    }
+    (void)ForEachCifWord(line, mmcifTextField_, [&](std::string_view word, bool quoted, std::size_t at) {
+        OnMmcifToken(word, quoted, start + at);
+        return !stopped_;
+    });
 }
 
 void FrameIndex::OnMmcifToken(std::string_view token, bool quoted, std::uint64_t offset)
 {
-    // Only a word beginning '_' (a tag) or l, d, s, g (loop_, data_, save_, global_, stop_)
-    // can end a loop: a cheap look first, since most words are values.
-    const char lead = static_cast<char>(token.front() | 0x20);
-    if (!quoted && (token.front() == '_' || lead == 'l' || lead == 'd' || lead == 's' || lead == 'g')) {
-        const bool tag = token.front() == '_';
-        const bool loop = EqualsNoCase(token, "loop_");
-        const bool data = StartsNoCase(token, "data_");
-        if (tag || loop || data || StartsNoCase(token, "save_") || EqualsNoCase(token, "global_")
-            || EqualsNoCase(token, "stop_")) {
-            if (mmcifState_ == MmcifState::AtomRows) {
-                EndMmcifAtomLoop(offset);
-                return;
-            }
-            if (data && ++mmcifBlocks_ > 1) {
-                // Only the first data block is read.
-                stopped_ = true;
-                return;
-            }
-            if (tag && mmcifState_ == MmcifState::LoopTags) {
-                if (mmcifColumns_ == 0)
-                    mmcifAtomLoop_ = !mmcifAtomLoopSeen_ && StartsNoCase(token, "_atom_site.");
-                if (mmcifAtomLoop_) {
-                    if (EqualsNoCase(token, "_atom_site.pdbx_pdb_model_num"))
-                        mmcifModelColumn_ = mmcifColumns_;
-                    const bool appended = mmcifHeader_.Empty() ? Append(mmcifHeader_, "loop_", 5) : true;
-                    if (!appended || !Append(mmcifHeader_, " ", 1)
-                        || !Append(mmcifHeader_, token.data(), token.size())) {
-                        Stop(mmcifLine_, "not enough memory for the _atom_site loop's tags");
-                        return;
-                    }
-                }
-                ++mmcifColumns_;
-                return;
-            }
-            mmcifState_ = loop ? MmcifState::LoopTags : MmcifState::Outside;
-            if (loop) {
-                mmcifColumns_ = 0;
-                mmcifAtomLoop_ = false;
-            }
+    const CifWordKind kind = ClassifyCifWord(token, quoted);
+    if (kind != CifWordKind::Value) {
+        if (mmcifState_ == MmcifState::AtomRows) {
+            EndMmcifAtomLoop(offset);
             return;
         }
+        if (kind == CifWordKind::Data && ++mmcifBlocks_ > 1) {
+            // Only the first data block is read.
+            stopped_ = true;
+            return;
+        }
+        if (kind == CifWordKind::Tag && mmcifState_ == MmcifState::LoopTags) {
+            if (mmcifColumns_ == 0)
+                mmcifAtomLoop_ = !mmcifAtomLoopSeen_ && StartsNoCase(token, "_atom_site.");
+            if (mmcifAtomLoop_) {
+                if (EqualsNoCase(token, "_atom_site.pdbx_pdb_model_num"))
+                    mmcifModelColumn_ = mmcifColumns_;
+                const bool appended = mmcifHeader_.Empty() ? Append(mmcifHeader_, "loop_", 5) : true;
+                if (!appended || !Append(mmcifHeader_, " ", 1)
+                    || !Append(mmcifHeader_, token.data(), token.size())) {
+                    Stop(mmcifLine_, "not enough memory for the _atom_site loop's tags");
+                    return;
+                }
+            }
+            ++mmcifColumns_;
+            return;
+        }
+        mmcifState_ = kind == CifWordKind::Loop ? MmcifState::LoopTags : MmcifState::Outside;
+        if (kind == CifWordKind::Loop) {
+            mmcifColumns_ = 0;
+            mmcifAtomLoop_ = false;
+        }
+        return;
     }
     // A value.
     if (mmcifState_ == MmcifState::LoopTags) {

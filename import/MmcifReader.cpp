@@ -3,6 +3,7 @@
 // with exceptions, which the grammar uses for its errors; none leaves it.
 #include "import/MmcifReader.h"
 
+#include "import/CifWords.h"
 #include "import/Elements.h"
 #include "import/Readers.h"
 #include "import/TextLines.h"
@@ -28,6 +29,8 @@ namespace rules = gemmi::cif::rules;
 
 // A read that has failed: the problem is already filled in.
 struct ReadFailure { };
+// The first model's rows have ended (Reader::RowsEnd says where the later ones do).
+struct FirstModelOver { };
 
 // Values between two looks at the cancel flag: a few hundred microseconds of parsing.
 constexpr std::size_t PollValues = 4096;
@@ -271,6 +274,12 @@ public:
         switch (kind_) {
         case LoopKind::AtomSite:
             AtomRow();
+            if (leftFirstModel_) {
+                afterRow_ = end;
+                afterRowLine_ = line;
+                row_.fill({});
+                throw FirstModelOver {};
+            }
             break;
         case LoopKind::StructConn:
             conns_.push_back({});
@@ -294,6 +303,52 @@ public:
             return;
         Throw(line, "the loop that begins on line %lld ends within a row: %zu of its %zu items given",
             static_cast<long long>(loopLine_), column_, roleCount_);
+    }
+
+    // Where the grammar goes on once the first model is over: at the first tag or keyword after
+    // the later models' rows (after a stop_ that ends them), which are only told from values
+    // here; their line and column there.
+    const char* RowsEnd(std::size_t& line, std::size_t& column)
+    {
+        const char* const end = text_.data() + text_.size();
+        const char* at = afterRow_;
+        std::int64_t lines = afterRowLine_;
+        bool textField = false;
+        std::size_t polled = 0;
+        while (at < end) {
+            const char* newline
+                = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            const char* stop = newline != nullptr ? newline + 1 : end;
+            // The first piece is the rest of the last row's line: no text field can open there.
+            const std::string_view piece(at, static_cast<std::size_t>(stop - at));
+            const char* found = nullptr;
+            bool ended = false;
+            (void)ForEachCifWord(
+                piece, textField, [&](std::string_view word, bool quoted, std::size_t offset) {
+                    const CifWordKind kind = ClassifyCifWord(word, quoted);
+                    if (kind == CifWordKind::Value)
+                        return true;
+                    found = at + offset + (kind == CifWordKind::Stop ? word.size() : 0);
+                    ended = true;
+                    return false;
+                });
+            if (ended) {
+                const char* lineStart = at;
+                while (lineStart > text_.data() && lineStart[-1] != '\n')
+                    --lineStart;
+                line = static_cast<std::size_t>(lines);
+                column = static_cast<std::size_t>(found - lineStart) + 1;
+                return found;
+            }
+            if (newline != nullptr)
+                ++lines;
+            at = stop;
+            if (++polled % (PollValues * 4) == 0)
+                Poll(at);
+        }
+        line = static_cast<std::size_t>(lines);
+        column = 1;
+        return end;
     }
 
     // After the grammar has taken the whole text.
@@ -716,10 +771,18 @@ private:
     bool modelSeen_ = false, leftFirstModel_ = false;
     std::int64_t currentModel_ = 0;
     std::size_t polled_ = 0;
+    const char* afterRow_ = nullptr; // the end of the row that began the second model
+    std::int64_t afterRowLine_ = 0;
     std::vector<ConnRow> conns_;
     std::vector<CompBondRow> compBonds_;
     std::vector<AtomKey> labelKeys_;
 };
+
+// The rest of a file from a tag or keyword within a data block: more items, loops and save
+// frames of that block, then further blocks.
+struct RestOfFile : pegtl::seq<pegtl::opt<rules::whitespace>,
+                        pegtl::star<pegtl::sor<rules::dataitem, rules::loop, rules::frame>>,
+                        pegtl::sor<pegtl::eof, pegtl::must<rules::content, pegtl::eof>>> { };
 
 template <class Rule> struct CifAction : pegtl::nothing<Rule> {
 };
@@ -775,8 +838,21 @@ bool ReadMmcif(std::string_view text, Structure& structure, ReadProblem& problem
     if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))
         return Fail(problem, 0, "cancelled");
     try {
-        pegtl::memory_input<> in(text.data(), text.size(), "mmCIF");
-        pegtl::parse<rules::file, CifAction, gemmi::cif::Errors>(in, reader);
+        bool firstModelOver = false;
+        try {
+            pegtl::memory_input<> in(text.data(), text.size(), "mmCIF");
+            pegtl::parse<rules::file, CifAction, gemmi::cif::Errors>(in, reader);
+        } catch (const FirstModelOver&) {
+            firstModelOver = true;
+        }
+        if (firstModelOver) {
+            // Later models are only passed over, far faster than the grammar would go.
+            std::size_t line = 1, column = 1;
+            const char* rest = reader.RowsEnd(line, column);
+            pegtl::memory_input<> in(rest, text.data() + text.size(), "mmCIF",
+                static_cast<std::size_t>(rest - text.data()), line, column);
+            pegtl::parse<RestOfFile, CifAction, gemmi::cif::Errors>(in, reader);
+        }
         reader.Finish();
         if (options.progress != nullptr)
             options.progress->store(text.size(), std::memory_order_relaxed);

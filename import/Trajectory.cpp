@@ -355,7 +355,11 @@ bool Trajectory::Prepare(std::string_view name, StructureFormat known, ReadProbl
     index_ = new (std::nothrow) FrameIndex(source_, format_);
     if (cache_ == nullptr || index_ == nullptr)
         return Fail(problem, 0, "not enough memory");
-    index_->SetCheck(&Trajectory::CheckOnIndexThread, this);
+    // An mmCIF model is not checked as the index finds it: the check would parse every model
+    // with the whole grammar a second time, and only an SD file's records are told apart as
+    // molecules of their own (a model that differs is an error when it is read).
+    if (format_ != FrameFormat::Mmcif)
+        index_->SetCheck(&Trajectory::CheckOnIndexThread, this);
     return true;
 }
 

@@ -302,7 +302,8 @@ TEST(Frames, AFrameThatDiffersOrIsCutIsAnErrorOfItsOwn)
         std::size_t bad; // 0-based
         std::int64_t line;
         const char* text;
-        FrameSetKind kind;
+        FrameSetKind kind; // once the frame has been read
+        bool checkedByIndex = true; // the kind is known from the index already
     } rows[] = {
         { "element.xyz", good + "3\n\nC 0 0 0\nO 0 0 0\nH 0 0 0\n" + good, 5, 2, 14,
             "frame 3: atom 2 is O where frame 1 has H", FrameSetKind::Molecules },
@@ -320,7 +321,7 @@ TEST(Frames, AFrameThatDiffersOrIsCutIsAnErrorOfItsOwn)
         { "model.pdb", PdbModels(2).substr(0, PdbModels(2).size() - 11) + "MODEL        3\nENDMDL\n", 3, 2,
             11, "frame 3: no atoms", FrameSetKind::Trajectory },
         { "count.cif", MmcifModels(3, 2), 3, 2, 27, "frame 3 has 2 atoms where frame 1 has 3",
-            FrameSetKind::Molecules },
+            FrameSetKind::Molecules, false },
         { "coordinate.cif", MmcifModels(3, 3, true), 3, 2, 28,
             "frame 3: _atom_site.Cartn_x \"x\" is not a coordinate", FrameSetKind::Trajectory },
     };
@@ -330,7 +331,7 @@ TEST(Frames, AFrameThatDiffersOrIsCutIsAnErrorOfItsOwn)
         ReadProblem problem;
         ASSERT_TRUE(OpenIndexed(trajectory, dir.Write(row.name, row.bytes), problem)) << problem.text;
         EXPECT_EQ(trajectory.Index().FramesFound(), row.frames);
-        EXPECT_EQ(trajectory.Kind(), row.kind);
+        EXPECT_EQ(trajectory.Kind(), row.checkedByIndex ? row.kind : FrameSetKind::Trajectory);
         std::vector<double> frame(3 * 3);
         for (std::size_t k = 0; k < row.bad; ++k)
             EXPECT_TRUE(trajectory.ReadFrame(k, frame.data(), problem)) << k << ": " << problem.text;

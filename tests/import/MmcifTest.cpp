@@ -420,6 +420,19 @@ TEST(Mmcif, BrokenFilesNameTheLineOrTheItem)
         { "an unterminated text field", head + "C 1 2\n;3\n", 9, "unterminated text field" },
         { "a second atom_site loop", head + "C 1 2 3\nloop_\n_atom_site.id\n1\n", 9,
             "a second _atom_site loop" },
+        // After the first model the rows are only passed over, to the next tag, whatever they
+        // hold (here a text field with a line that looks like a tag); what follows is read.
+        { "a second atom_site loop after later models",
+            head
+                + "_atom_site.pdbx_PDB_model_num\nC 1 2 3 1\nC 1 2 3 2\n'x _y' 1 2 3 "
+                  "2\nloop_\n_atom_site.id\n1\n",
+            12, "a second _atom_site loop" },
+        { "a loop cut short after later models",
+            head
+                + "_atom_site.pdbx_PDB_model_num\nC 1 2 3 1\nC 1 2 3 2\n;a text field\n_with a tag "
+                  "line\n;\n1 2 3 "
+                  "2\nloop_\n_struct_conn.id\n_struct_conn.conn_type_id\nc1\n",
+            18, "ends within a row: 1 of its 2" },
         { "a charge out of range",
             "data_x\nloop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_"
             "z\n"
@@ -434,6 +447,24 @@ TEST(Mmcif, BrokenFilesNameTheLineOrTheItem)
         EXPECT_NE(std::string(problem.text).find(row.message), std::string::npos)
             << row.name << ": " << problem.text;
     }
+
+    // What follows the later models is read as ever: a title, and a link of the first model's.
+    Structure linked;
+    ReadProblem problem;
+    ASSERT_TRUE(ReadMmcif(head
+            + "_atom_site.label_atom_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+              "_atom_site.pdbx_PDB_model_num\nS 0 0 0 SA A 1 1\nS 2 0 0 SB A 1 1\nS 0 1 0 SA A 1 2\n"
+              "S 2 1 0 SB A 1 2 stop_\n_struct.title 'after the models'\nloop_\n_struct_conn.conn_type_id\n"
+              "_struct_conn.ptnr1_label_asym_id\n_struct_conn.ptnr1_label_seq_id\n_struct_conn.ptnr1_label_"
+              "atom_id\n"
+              "_struct_conn.ptnr2_label_asym_id\n_struct_conn.ptnr2_label_seq_id\n_struct_conn.ptnr2_label_"
+              "atom_id\n"
+              "disulf A 1 SA A 1 SB\n",
+        linked, problem))
+        << problem.line << ": " << problem.text;
+    EXPECT_EQ(linked.atoms.Size(), 2u);
+    EXPECT_EQ(linked.Title(), "after the models");
+    EXPECT_EQ(linked.bonds.Size(), 1u);
 
     // Through the file reader: the message names the file and the line.
     ImportedModel m;
