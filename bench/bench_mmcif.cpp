@@ -4,7 +4,10 @@
 //     give the structure's bytes per atom and the process's peak memory;
 //   - MmcifFile: ReadStructureFile of the file from the disk cache: reading the file, recognition,
 //     ReadMmcif, distance bonds and the ball-model rule, what the viewer does before a picture;
-//   - FileBytes: the file read into memory with nothing done, the limit the others approach.
+//   - FileBytes: the file read into memory with nothing done, the limit the others approach;
+//   - CancelLatency: a read of the file on a thread of its own cancelled when the mmCIF reader is
+//     halfway through the text (argument 50) or as the file is being read (argument 0): the time
+//     from setting the flag to the read's return, as the window's Cancel waits for it.
 // ORBITRAX_MMCIF_ATOMS sets another count; bench/mmcif_compare.sh writes the same file.
 // Models as frames, on an ensemble of 100 models of 3,334 waters (10,002 atoms; 80 MB), written
 // once as mmCIF (argument 0) and once as PDB MODELs (argument 1) to set the two side by side:
@@ -20,11 +23,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -154,6 +159,40 @@ void FileBytes(benchmark::State& state)
     (void)path;
 }
 BENCHMARK(FileBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void CancelLatency(benchmark::State& state)
+{
+    const std::string& path = BoxFile();
+    alignas(16) static unsigned char block[ModelBlockSize];
+    MoleculeModel model(block);
+    const auto percent = static_cast<std::uint64_t>(state.range(0));
+    for (auto _ : state) {
+        QuietReaderHost host;
+        std::atomic<bool> cancel { false };
+        ReadProgress progress;
+        StructureReadOptions options;
+        options.cancel = &cancel;
+        options.progress = &progress;
+        std::int16_t status = 0;
+        std::atomic<bool> ended { false };
+        std::thread reader([&] {
+            status = ReadStructureFile(path.c_str(), model, host, options, nullptr);
+            ended = true;
+        });
+        if (percent > 0) {
+            while (!ended && (progress.total == 0 || progress.done * 100 < progress.total * percent))
+                std::this_thread::yield();
+        }
+        const auto set = std::chrono::steady_clock::now();
+        cancel = true;
+        reader.join();
+        const std::chrono::duration<double> latency = std::chrono::steady_clock::now() - set;
+        state.SetIterationTime(latency.count());
+        if (status != 1)
+            state.SkipWithError("the read was not cancelled");
+    }
+}
+BENCHMARK(CancelLatency)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 constexpr int EnsembleModels = 100;
 constexpr int EnsembleWaters = 3334;
