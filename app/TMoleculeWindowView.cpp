@@ -102,11 +102,13 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
     ViewRead read;
     std::string error;
     if (!ReadViewFile(path, view, read, error)) {
-        // Save View writes the selection, labels and the like as a script: such a file is run.
+        // Save View writes the selection, labels and the like as a script: such a file is run,
+        // when it neither reads nor writes a file (that is Run Script's).
         std::string text;
         Script script;
         std::string scriptError;
-        if (ReadViewFileText(path, text, scriptError) && ParseScript(text, path, script, scriptError)) {
+        if (ReadViewFileText(path, text, scriptError) && ParseScript(text, path, script, scriptError)
+            && !script.Loads() && !script.Writes()) {
             RunScriptFile(path);
             return;
         }

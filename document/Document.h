@@ -123,6 +123,10 @@ public:
     // They start empty after every successful Open, as do the atoms' own labels and the
     // coloured parts; a failed one keeps them with the model.
 
+    // Counts the files and molecules read (each empties the state above): a view's centre, a
+    // point of the file it was chosen in, is dropped when the count moves on.
+    std::uint64_t Generation() const { return generation; }
+
     bool IsSelected(std::int64_t place) const { return Flag(selected, place); }
     std::size_t SelectedCount() const { return selectedCount; }
     // Places without an atom and hidden ones are never selected.
@@ -281,6 +285,7 @@ private:
     std::vector<std::uint8_t> ownLabels; // per place: 0 follows labels, else the LabelKind + 1
     std::size_t ownLabelCount = 0;
     std::vector<ColourOverride> colourOverrides;
+    std::uint64_t generation = 0;
     std::vector<Measurement> measurements;
     std::int64_t pending = -1;
     std::int64_t building = -1; // the measurement that clicks extend, or -1

@@ -76,6 +76,7 @@ void Document::ResetState()
     ownLabels.clear();
     ownLabelCount = 0;
     colourOverrides.clear();
+    ++generation;
     pending = -1;
     building = -1;
     UpdateHidden();

@@ -156,6 +156,7 @@ SizeOutcome Scene::ApplyView(const ViewState& view, std::int16_t& solid)
     colourScheme = view.colourScheme;
     centred = view.centred;
     centre = view.centre;
+    centreGeneration = document != nullptr ? document->Generation() : 0;
     UpdateLookAt();
     camera.zoomLevel = std::clamp(view.zoomStep, Camera::MinZoomLevel, Camera::MaxZoomLevel);
     camera.SetRotation(view.orientation);
@@ -189,6 +190,10 @@ bool Scene::RenderScene() { return Render(nullptr); }
 
 void Scene::UpdateLookAt()
 {
+    if (centred && (document == nullptr || document->Generation() != centreGeneration)) {
+        centred = false;
+        centre = {};
+    }
     Vector3 point;
     if (centred && Model() != nullptr) {
         const FilePoint at = document->Fit().FileToModel(centre);

@@ -298,8 +298,10 @@ private:
     ColourScheme colourScheme = ColourScheme::Default;
     // The view's centre in the file's coordinates (ViewState::centre), made a model point for
     // the camera at each render, since opening a file or a molecule refits the model.
+    // A file or molecule read since the centre was given drops it (Document::Generation).
     bool centred = false;
     FilePoint centre;
+    std::uint64_t centreGeneration = 0;
     std::int16_t backgroundDepth = -32768; // the cleared depth of the last render
     UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
     float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal

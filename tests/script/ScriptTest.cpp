@@ -388,6 +388,12 @@ TEST(Script, CentreMovesTheAtomsCentroidToThePicturesMiddle)
     const FilePoint b = centred.document.FilePosition(1);
     EXPECT_DOUBLE_EQ(run.view.centre.x, (a.x + b.x) / 2);
     EXPECT_DOUBLE_EQ(run.view.centre.z, (a.z + b.z) / 2);
+    // A file read since then: the point was the other file's, the fitted centre is taken again.
+    ASSERT_TRUE(SyncScene(run, error)) << error;
+    ASSERT_TRUE(centred.scene.View().centred);
+    ASSERT_EQ(centred.document.Open(path, centred.host), 0);
+    ASSERT_TRUE(centred.scene.Redraw(0));
+    EXPECT_FALSE(centred.scene.View().centred);
     Stage back(path);
     EXPECT_EQ(PictureOf(back, "size 81 61\nzoom 3\ncentre index 2\ncentre all", temp.path()), fitted);
     EXPECT_FALSE(back.scene.View().centred);
