@@ -110,6 +110,18 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
         if (ReadViewFileText(path, text, scriptError) && ParseScript(text, path, script, scriptError)
             && !script.Loads() && !script.Writes()) {
             RunScriptFile(path);
+            // As with a view file, the window keeps its size.
+            RECT client {};
+            GetClientRect(HWindow, &client);
+            ViewState shown = scene.View();
+            if (client.right > 0 && client.bottom > 0
+                && (shown.width != client.right || shown.height != client.bottom)) {
+                shown.width = client.right;
+                shown.height = client.bottom;
+                if (scene.ApplyView(shown, settings.solid) == SizeOutcome::OutOfMemory)
+                    ReportNoPictureMemory();
+                InvalidateRect(HWindow, nullptr, TRUE);
+            }
             return;
         }
         MessageBox(HWindow, error.c_str(), ViewFileTitle, MB_ICONEXCLAMATION);
