@@ -155,9 +155,9 @@ std::string CmlMolecules(std::size_t molecules)
 
 // Models of three atoms in an _atom_site loop, with what CIF allows around them: a text field
 // whose lines look like a loop, the model number not the last item, quoted names (one with a
-// blank, one with a quote), a comment among the rows, a row over two lines, a loop after it and a
-// second data block. Rows begin on line 17, each model takes five lines. The last model may have
-// fewer atoms, or a coordinate that is no number in its second row.
+// blank, one with a quote), a comment among the rows, a row over four lines with a text field in
+// it, a loop after it and a second data block. Rows begin on line 17, each model takes eight
+// lines. The last model may have fewer atoms, or a coordinate that is no number in its second row.
 std::string MmcifModels(std::size_t models, std::size_t lastAtoms = 3, bool brokenLast = false)
 {
     std::string text = "data_test\n#\n_struct.title\n;A text field with a line that looks like a loop\n"
@@ -178,7 +178,7 @@ std::string MmcifModels(std::size_t models, std::size_t lastAtoms = 3, bool brok
         std::snprintf(line, sizeof line, "ATOM 2 C \"C5'\" %zu %s %s %s\n# a comment among the rows\n", k + 1,
             at(1, 0).c_str(), at(1, 1).c_str(), at(1, 2).c_str());
         text += line;
-        std::snprintf(line, sizeof line, "ATOM 3 C C3 %zu\n  %s %s %s\n", k + 1, at(2, 0).c_str(),
+        std::snprintf(line, sizeof line, "ATOM 3\n;C\n;\nC3 %zu\n  %s %s %s\n", k + 1, at(2, 0).c_str(),
             at(2, 1).c_str(), at(2, 2).c_str());
         if (!last || lastAtoms == 3)
             text += line;
@@ -186,6 +186,14 @@ std::string MmcifModels(std::size_t models, std::size_t lastAtoms = 3, bool brok
             text += "# one atom short\n\n";
     }
     return text + "#\nloop_\n_atom_site_anisotrop.id\n1\n2\ndata_second\nloop_\n_atom_site.id\n1\n";
+}
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? "\r\n" : std::string(1, c);
+    return out;
 }
 
 // Frame 1 of one text and frame 2 of another with blank lines around them.
@@ -258,9 +266,10 @@ TEST(Frames, EveryFormatGivesEachFrame)
         { "members.xyz.gz", Gzip({ xyz.substr(0, 20), xyz.substr(20) }), FrameFormat::Xyz, 3, 4, 13 },
         { "models.pdb.gz", Gzip({ PdbModels(2) }), FrameFormat::Pdb, 2, 3, 7 },
         { "poses.pdbqt", PdbqtPoses(3), FrameFormat::Pdbqt, 3, 2, 9 },
-        { "models.cif", MmcifModels(2), FrameFormat::Mmcif, 2, 3, 22 },
+        { "models.cif", MmcifModels(2), FrameFormat::Mmcif, 2, 3, 25 },
+        { "dos.cif", Crlf(MmcifModels(2)), FrameFormat::Mmcif, 2, 3, 25 },
         // Lines cut between the pieces the scan is handed.
-        { "models.cif.gz", Gzip({ MmcifModels(900) }), FrameFormat::Mmcif, 900, 3, 17 + 5 * 899 },
+        { "models.cif.gz", Gzip({ MmcifModels(900) }), FrameFormat::Mmcif, 900, 3, 17 + 8 * 899 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -320,9 +329,9 @@ TEST(Frames, AFrameThatDiffersOrIsCutIsAnErrorOfItsOwn)
             3, 2, 17, "frame 3: atom 1 is N where frame 1 has C", FrameSetKind::Molecules },
         { "model.pdb", PdbModels(2).substr(0, PdbModels(2).size() - 11) + "MODEL        3\nENDMDL\n", 3, 2,
             11, "frame 3: no atoms", FrameSetKind::Trajectory },
-        { "count.cif", MmcifModels(3, 2), 3, 2, 27, "frame 3 has 2 atoms where frame 1 has 3",
+        { "count.cif", MmcifModels(3, 2), 3, 2, 33, "frame 3 has 2 atoms where frame 1 has 3",
             FrameSetKind::Molecules, false },
-        { "coordinate.cif", MmcifModels(3, 3, true), 3, 2, 28,
+        { "coordinate.cif", MmcifModels(3, 3, true), 3, 2, 34,
             "frame 3: _atom_site.Cartn_x \"x\" is not a coordinate", FrameSetKind::Trajectory },
     };
     for (const Row& row : rows) {
