@@ -16,7 +16,10 @@
 // bonds of frame 1, so that a movie neither jitters nor rebonds: SetFrame moves the model's atoms
 // to another frame's coordinates through that fit (frame 0 gives frame 1's positions bit for bit).
 // A file whose records are different molecules (an SD file of a screening run) is browsed with
-// Molecule instead, which reads a record whole and fits it anew.
+// Molecule instead, which reads a record whole and fits it anew. A long file (32 MB or more) of
+// XYZ, SD, CML or PDB frames is read only up to the end of frame 1 when that says all a whole read
+// would (for PDB: no CONECT record after the models), so it shows before the rest is read, and a
+// file past the readers' 1 GiB opens when its frame 1 is within it.
 #pragma once
 
 #include "document/ColourScheme.h"
