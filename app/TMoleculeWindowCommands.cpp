@@ -134,21 +134,9 @@ void TMoleculeWindow::CMDrawLines(TMessage&)
     InvalidateRect(HWindow, nullptr, TRUE);
 }
 
-void TMoleculeWindow::CMDither(TMessage&)
-{
-    CheckMenuItem(mainMenu, MenuCommand::Dither, MF_CHECKED);
-    CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_UNCHECKED);
-    scene.SetColourMode(ColourMode::Dither);
-    SwitchColourMode();
-}
+void TMoleculeWindow::CMDither(TMessage&) { ChooseColourMode(ColourMode::Dither); }
 
-void TMoleculeWindow::CM256Colour(TMessage&)
-{
-    CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_CHECKED);
-    CheckMenuItem(mainMenu, MenuCommand::Dither, MF_UNCHECKED);
-    scene.SetColourMode(ColourMode::Palette256);
-    SwitchColourMode();
-}
+void TMoleculeWindow::CM256Colour(TMessage&) { ChooseColourMode(ColourMode::Palette256); }
 
 // The picture is rebuilt in the new mode at the client size it has, as the size response
 // rebuilds it.
