@@ -151,7 +151,9 @@ void TMoleculeWindow::SwitchColourMode()
 // OK relights and renders once, also without a change.
 void TMoleculeWindow::CMSurface(TMessage&)
 {
-    const std::optional<Lighting> lighting = RunSurfaceCommand(*this, settings, scene.Mode(), settings.fyi);
+    // The preview has no true colour of its own: its 256 colours show the shades exactly too.
+    const ColourMode preview = scene.Mode() == ColourMode::TrueColour ? ColourMode::Palette256 : scene.Mode();
+    const std::optional<Lighting> lighting = RunSurfaceCommand(*this, settings, preview, settings.fyi);
     if (!lighting)
         return;
     static_cast<Lighting&>(settings) = *lighting;

@@ -392,4 +392,34 @@ TEST_F(StylesAndColoursTest, SavedViewCarriesStyleModeAndScheme)
     EXPECT_NE(ReadSettings().find("STYLE=wireframe"), std::string::npos) << "kept as a menu's choice";
 }
 
+// The Atom Surface dialog's preview in true colour shows the shades as exactly as the 256-colour
+// one does, not the sixteen colours of Dither.
+TEST_F(StylesAndColoursTest, SurfacePreviewInTrueColourShowsTheExactShades)
+{
+    const auto preview = [&](UINT mode) {
+        std::vector<std::uint32_t> pixels;
+        host->DriveDialog([&](HWND dialog) {
+            Settle();
+            const HWND sphere = GetDlgItem(dialog, SurfaceControl::Sphere);
+            ASSERT_TRUE(sphere);
+            const Surface* shown = GetWindowSurface(sphere);
+            for (int y = 0; y < shown->height; ++y)
+                for (int x = 0; x < shown->width; ++x)
+                    pixels.push_back(shown->At(x, y));
+        });
+        ResetUser();
+        RunViewer(chains, [&](TMoleculeWindow& window) {
+            Resize(window, 120, 90);
+            Command(window, mode);
+            Command(window, MenuCommand::Surface);
+        });
+        return pixels;
+    };
+    const std::vector<std::uint32_t> palette = preview(MenuCommand::Colour256);
+    const std::vector<std::uint32_t> dithered = preview(MenuCommand::Dither);
+    ASSERT_FALSE(palette.empty());
+    ASSERT_NE(palette, dithered);
+    EXPECT_EQ(preview(MenuCommand::TrueColour), palette);
+}
+
 } // namespace
