@@ -162,9 +162,11 @@ public:
     // What Open does with the name the dialog gave: read the file, refit, render, repaint.
     void OpenFile(const char* path);
     void CMExit(TMessage& message);
-    // Writes what the window shows to a PNG or BMP file, as orbitrax-render writes it.
+    // Writes what the window shows to a PNG or BMP file, as orbitrax-render writes it; the third
+    // file type writes a PNG whose background is transparent (--transparent).
     void CMSavePicture(TMessage& message);
-    // Writes the view (orientation, zoom, client size, lighting, colour mode, lines) to a view file.
+    // Writes the view (orientation, zoom, client size, lighting, colour mode, lines, style, colour
+    // scheme) to a view file.
     void CMSaveView(TMessage& message);
     // Reads a view file and shows the molecule in that view at the window's own size; a file with
     // a mistake says so (file, line, what) and changes nothing.

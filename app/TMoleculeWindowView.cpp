@@ -93,7 +93,9 @@ void TMoleculeWindow::ShowViewChecks(const ViewState& view)
     CheckMenuItem(mainMenu, MenuCommand::DrawLines, view.lines ? MF_CHECKED : MF_UNCHECKED);
     if (view.colourMode != ColourMode::TrueColour)
         classicMode = view.colourMode;
-    viewOptions.trueColour = view.colourMode == ColourMode::TrueColour;
+    // A display without true colour shows Dither whatever the view says: the choice waits for one.
+    if (TrueColourAvailable())
+        viewOptions.trueColour = view.colourMode == ColourMode::TrueColour;
     viewOptions.style = view.style;
     // A view that leaves the scheme as it was keeps the choice the file could not use.
     if (view.colourScheme != UsableScheme())
