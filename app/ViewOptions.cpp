@@ -12,11 +12,16 @@ bool ReadSwitch(const char* key, const char* file)
     return GetPrivateProfileLong(ViewOptionsSection, key, 0, file) == 1;
 }
 
+// In lower case: a word edited by hand in capitals, as the keys are written, still reads.
 std::string ReadWord(const char* key, const char* file)
 {
     char value[32] = {};
     (void)GetPrivateProfileString(ViewOptionsSection, key, "", value, sizeof value, file);
-    return value;
+    std::string word = value;
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return word;
 }
 
 } // namespace

@@ -9,9 +9,10 @@
 //   COLOUR=default|element|chain|residue|bfactor|rainbow|model   View|Colour; default until one
 //                       is chosen: element for a structure file, model for a model file
 //
-// Read once with the settings and written once after them, as they are. A value that is not one
-// of a key's own reads as its first (off, spacefill, default) without a warning: these switches
-// are the program's own, and that is what a person who never chose them has.
+// Read once with the settings and written once after them, as they are; words in any case. A
+// value that is not one of a key's own reads as its first (off, spacefill, default) without a
+// warning: these switches are the program's own, and that is what a person who never chose them
+// has.
 #pragma once
 
 #include "document/ColourScheme.h"

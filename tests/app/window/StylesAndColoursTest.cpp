@@ -422,4 +422,37 @@ TEST_F(StylesAndColoursTest, SurfacePreviewInTrueColourShowsTheExactShades)
     EXPECT_EQ(preview(MenuCommand::TrueColour), palette);
 }
 
+// The [VIEW] keys as a person may have edited them: words in any case, and anything else read as
+// the first value without a box; what is saved reads back the same.
+TEST_F(StylesAndColoursTest, ViewKeysReadAsWrittenOrAsTheirFirstValue)
+{
+    struct Case {
+        const char* keys;
+        DrawStyle style;
+        bool trueColour;
+        ColourScheme scheme;
+    };
+    const Case cases[] = {
+        { "", DrawStyle::Spacefill, false, ColourScheme::Default },
+        { "STYLE=sticks\r\nTRUECOLOUR=1\r\nCOLOUR=bfactor", DrawStyle::Sticks, true, ColourScheme::BFactor },
+        { "STYLE=WIREFRAME\r\nCOLOUR=Rainbow", DrawStyle::Wireframe, false, ColourScheme::Rainbow },
+        { "STYLE=cubes\r\nTRUECOLOUR=2\r\nCOLOUR=purple", DrawStyle::Spacefill, false,
+            ColourScheme::Default },
+        { "STYLE=\r\nTRUECOLOUR=-1\r\nCOLOUR=model ", DrawStyle::Spacefill, false, ColourScheme::Model },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        WriteSettings(std::string("[VIEW]\r\n") + c.keys + "\r\n");
+        const ViewOptions read = LoadViewOptions(SettingsFileName);
+        EXPECT_EQ(read.style, c.style);
+        EXPECT_EQ(read.trueColour, c.trueColour);
+        EXPECT_EQ(read.colourScheme, c.scheme);
+        ASSERT_TRUE(SaveViewOptions(read, SettingsFileName));
+        const ViewOptions again = LoadViewOptions(SettingsFileName);
+        EXPECT_EQ(again.style, read.style);
+        EXPECT_EQ(again.trueColour, read.trueColour);
+        EXPECT_EQ(again.colourScheme, read.colourScheme);
+    }
+}
+
 } // namespace
