@@ -178,7 +178,9 @@ public:
     // Runs a script file against the window's document, from the view shown; a mistake says
     // where (file, line, column, what) and changes nothing. What print gives is not shown.
     void CMRunScript(TMessage& message);
-    void RunScriptFile(const char* path);
+    // takeSize: a size command of the script sizes the window's client area (Run Script, a
+    // dropped script); Apply View keeps the window's size.
+    void RunScriptFile(const char* path, bool takeSize = true);
     // A dropped file that is a script: a ".txt" name whose whole text reads as one.
     static bool IsScriptFile(const char* path);
     void CMAbout(TMessage& message);

@@ -117,7 +117,7 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
         std::string scriptError;
         if (ReadViewFileText(path, text, scriptError) && ParseScript(text, path, script, scriptError)
             && !script.Loads() && !script.Writes()) {
-            RunScriptFile(path);
+            RunScriptFile(path, false);
             // As with a view file, the window keeps its size.
             RECT client {};
             GetClientRect(HWindow, &client);
@@ -191,7 +191,7 @@ bool TMoleculeWindow::IsScriptFile(const char* path)
     return ReadScriptText(path, text) && ParseScript(text, path, script, error);
 }
 
-void TMoleculeWindow::RunScriptFile(const char* path)
+void TMoleculeWindow::RunScriptFile(const char* path, bool takeSize)
 {
     std::string text;
     if (!ReadScriptText(path, text)) {
@@ -213,7 +213,8 @@ void TMoleculeWindow::RunScriptFile(const char* path)
     for (const ScriptCommand& command : script.commands) {
         if (command.op == ScriptOp::Load)
             loaded = command.text;
-        if (command.op == ScriptOp::View && !command.words.empty() && SameWord(command.words[0], "size"))
+        if (takeSize && command.op == ScriptOp::View && !command.words.empty()
+            && SameWord(command.words[0], "size"))
             sized = true;
     }
 

@@ -345,6 +345,23 @@ TEST_F(StylesAndColoursTest, AScriptsSizeResizesTheWindow)
         EXPECT_EQ(client.bottom, 110);
     });
     EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+
+    // Apply View of a saved state (a script with a size, as Save View writes it once atoms are
+    // selected) keeps the window's size, as a view file does.
+    ResetUser();
+    const std::string state = WriteModel("state.txt", "orbitrax-script 1\nsize 160 110\nselect index 1-2\n");
+    host->ChooseFile(state);
+    RunViewer(chains, [&](TMoleculeWindow& window) {
+        Resize(window, 240, 180);
+        Command(window, MenuCommand::ApplyView);
+        EXPECT_EQ(window.GetDocument().SelectedCount(), 2u);
+        RECT client {};
+        GetClientRect(window.HWindow, &client);
+        EXPECT_EQ(client.right, 240);
+        EXPECT_EQ(client.bottom, 180);
+        EXPECT_EQ(window.GetScene().GetCamera().pictureWidth, 241);
+    });
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
     const Png png = ReadPng(ReadWhole(written));
     EXPECT_EQ(png.width, 160);
     EXPECT_EQ(png.height, 110);
