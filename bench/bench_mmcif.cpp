@@ -192,7 +192,13 @@ void CancelLatency(benchmark::State& state)
             state.SkipWithError("the read was not cancelled");
     }
 }
-BENCHMARK(CancelLatency)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CancelLatency)
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 constexpr int EnsembleModels = 100;
 constexpr int EnsembleWaters = 3334;

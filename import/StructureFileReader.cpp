@@ -91,8 +91,8 @@ std::int16_t ImportStructure(StructureFormat format, std::string_view text, std:
         return 1;
     if (options.progress != nullptr)
         options.progress->done.store(text.size(), std::memory_order_relaxed);
-    if (!good || !BuildBallModel(structure, model, problem))
-        return ShowProblem(host, name, problem, converted);
+    if (!good || !BuildBallModel(structure, model, problem, options.cancel))
+        return Cancelled(options) ? 1 : ShowProblem(host, name, problem, converted);
     structure.convertedByOpenBabel = converted;
     const std::int32_t leftOut = structure.leftOutAtoms;
     if (read != nullptr)

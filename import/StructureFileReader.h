@@ -35,9 +35,10 @@ struct ReadProgress {
 };
 
 struct StructureReadOptions {
-    // May be set from another thread: reading the file, inflating it, an mmCIF read and a
-    // conversion by Open Babel then stop within about 0.1 s and the read returns 1 without a
-    // message, the model unchanged (a read that has begun building the ball model ends first).
+    // May be set from another thread: reading the file, inflating it, an mmCIF read, joining
+    // atoms by distance and a conversion by Open Babel then stop within about 0.1 s and the read
+    // returns 1 without a message, the model unchanged (the other readers finish their text
+    // first).
     const std::atomic<bool>* cancel = nullptr;
     ReadProgress* progress = nullptr;
     // mmCIF: _struct_conn metal coordination (metalc) drawn as bonds.

@@ -537,6 +537,13 @@ TEST(Mmcif, ACancelledReadStopsAndChangesNothing)
     Structure whole;
     ASSERT_TRUE(ReadMmcif(WaterBox(10), whole, problem, options)) << problem.text;
     EXPECT_EQ(parsed.load(), WaterBox(10).size());
+    // The ball model after the read stops too, the model untouched.
+    cancel = true;
+    ImportedModel unbuilt;
+    EXPECT_FALSE(BuildBallModel(whole, unbuilt.model, problem, &cancel));
+    EXPECT_STREQ(problem.text, "cancelled");
+    EXPECT_EQ(unbuilt.model.placeCount, 0);
+    EXPECT_TRUE(whole.bonds.Empty());
 
     TempDirectory temp { "orbitrax-mmcif-cancel" };
     const std::string small = (temp.path() / "small.cif").string(),
