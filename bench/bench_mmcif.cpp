@@ -5,9 +5,10 @@
 //   - MmcifFile: ReadStructureFile of the file from the disk cache: reading the file, recognition,
 //     ReadMmcif, distance bonds and the ball-model rule, what the viewer does before a picture;
 //   - FileBytes: the file read into memory with nothing done, the limit the others approach;
-//   - CancelLatency: a read of the file on a thread of its own cancelled when the mmCIF reader is
-//     halfway through the text (argument 50) or as the file is being read (argument 0): the time
-//     from setting the flag to the read's return, as the window's Cancel waits for it.
+//   - CancelLatency: a read of the file on a thread of its own cancelled as the file is being
+//     read (argument 0), when the mmCIF reader is halfway through the text (50) or has just ended
+//     and the atoms are being joined (100): the time from setting the flag to the read's return,
+//     as the window's Cancel waits for it.
 // ORBITRAX_MMCIF_ATOMS sets another count; bench/mmcif_compare.sh writes the same file.
 // Models as frames, on an ensemble of 100 models of 3,334 waters (10,002 atoms; 80 MB), written
 // once as mmCIF (argument 0) and once as PDB MODELs (argument 1) to set the two side by side:
