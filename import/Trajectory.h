@@ -63,7 +63,8 @@ public:
     [[nodiscard]] bool ReadRecord(std::size_t k, Structure& structure, ReadProblem& problem);
 
     // A trajectory until a frame is met whose atoms differ from frame 1's; final once the
-    // index is done (the index checks every frame of up to FrameIndex::CheckedFrameBytes).
+    // index is done (the index checks every frame of up to FrameIndex::CheckedFrameBytes; an mmCIF
+    // model only as it is read).
     FrameSetKind Kind() const;
     // The first frame met that differs and why; false while none has.
     bool FirstDifference(std::size_t& frame, ReadProblem& problem) const;
