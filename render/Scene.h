@@ -289,6 +289,10 @@ private:
     bool lineOn = false; // Draw Lines
     DrawStyle style = DrawStyle::Spacefill;
     std::vector<SceneCylinder> cylinders; // the bonds of a render in a style that draws them
+    std::vector<std::int32_t> cylinderBonds; // the line of each cylinder
+    std::vector<std::size_t> bondCounts; // cylinders per projection chunk
+    std::vector<std::uint32_t> cylinderColours; // true colour: two per cylinder
+    CylinderRasteriser cylinderRasteriser;
     bool noPicture = true; // no picture could be made for the current size
     bool animating = false; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;
