@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -37,7 +38,7 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d)
 // division per pixel costs more than the rest of the pixel.
 std::int64_t FloorDivBy(std::int64_t n, std::int64_t d, double reciprocal)
 {
-    auto q = static_cast<std::int64_t>(std::floor(static_cast<double>(n) * reciprocal));
+    auto q = static_cast<std::int64_t>(static_cast<double>(n) * reciprocal);
     while (q * d > n)
         --q;
     while ((q + 1) * d <= n)
@@ -64,9 +65,9 @@ struct Prepared {
     int left, right, bottom, top; // the bounding box inside the picture, inclusive
 };
 
-// False when the cylinder draws nothing in a picture of that size.
-bool Prepare(const SceneCylinder& c, int width, int height, std::int64_t lx, std::int64_t ly, std::int64_t lz,
-    Prepared& p)
+// The bounds and the run of columns of each row; false when the cylinder draws nothing in a
+// picture of that size.
+bool PrepareBounds(const SceneCylinder& c, int width, int height, Prepared& p)
 {
     const std::int64_t r = c.radius;
     p.x0 = c.x0;
@@ -87,6 +88,15 @@ bool Prepare(const SceneCylinder& c, int width, int height, std::int64_t lx, std
     p.reach = r * r * p.flat;
     if (p.reach >= (std::int64_t { 1 } << 60))
         return false; // an image far larger than any picture: only at the eye
+    p.reachRoot = IntegerSqrt(p.reach);
+    p.nearest = std::max(c.depth0, c.depth1) + r + 1 + r / 255;
+    return true;
+}
+
+// The rest, wanted only once a pixel of the cylinder is seen; false when it draws nothing.
+bool PrepareShade(const SceneCylinder& c, std::int64_t lx, std::int64_t ly, std::int64_t lz, Prepared& p)
+{
+    const std::int64_t r = c.radius;
     // As many extra bits as keep reach 4^fine below 2^62.
     p.fine
         = std::clamp((61 - static_cast<int>(std::bit_width(static_cast<std::uint64_t>(p.reach)))) / 2, 0, 6);
@@ -117,10 +127,39 @@ bool Prepare(const SceneCylinder& c, int width, int height, std::int64_t lx, std
     // (both products stay below 2^58).
     p.depthDivisor = 256 * p.flat;
     p.depthReciprocal = 1.0 / static_cast<double>(p.depthDivisor);
-    p.reachRoot = IntegerSqrt(p.reach);
-    p.nearest = std::max(c.depth0, c.depth1) + r + 1 + r / 255;
     return true;
 }
+
+bool Prepare(const SceneCylinder& c, int width, int height, std::int64_t lx, std::int64_t ly, std::int64_t lz,
+    Prepared& p)
+{
+    return PrepareBounds(c, width, height, p) && PrepareShade(c, lx, ly, lz, p);
+}
+
+typedef std::int16_t DepthLanes __attribute__((vector_size(16))); // NOLINT(modernize-use-using)
+
+// floor(n / d) for d > 0 as n steps by a fixed amount, without a division per step.
+struct FloorSteps {
+    std::int64_t quotient, remainder, divisor, stepQuotient, stepRemainder;
+
+    FloorSteps(std::int64_t n, std::int64_t step, std::int64_t d)
+        : quotient(FloorDiv(n, d))
+        , remainder(n - quotient * d)
+        , divisor(d)
+        , stepQuotient(FloorDiv(step, d))
+        , stepRemainder(step - stepQuotient * d)
+    {
+    }
+    void Step()
+    {
+        quotient += stepQuotient;
+        remainder += stepRemainder;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            ++quotient;
+        }
+    }
+};
 
 // Rank of each cylinder pixel of the frame, for a drawer that takes cylinders out of list order:
 // at an equal depth the lower rank wins. A row is reset (to -1: not a cylinder's, never given up
@@ -145,79 +184,106 @@ struct RankRows {
 // The cylinder's pixels in rows firstRow .. endRow - 1 against the depths (rows of width): a pixel
 // is taken where it is nearer than what is held or, with ranks, as near and held by a cylinder of a
 // greater rank. store(x, y, level, half) writes the picture of each pixel taken after its depth.
+// p has its bounds; the shading part is prepared here when the first pixel is not already hidden.
 template <class Store>
-void WalkRows(const Prepared& p, int firstRow, int endRow, std::int16_t* depths, std::size_t width,
-    const RankRows* ranks, std::int32_t rank, const SphereCanvas::DrawnRows* record, Store& store)
+void WalkRows(const SceneCylinder& c, Prepared& p, std::int64_t lx, std::int64_t ly, std::int64_t lz,
+    int firstRow, int endRow, std::int16_t* depths, std::size_t width, const RankRows* ranks,
+    std::int32_t rank, const SphereCanvas::DrawnRows* record, Store& store)
 {
     const int bottom = std::max(p.bottom, firstRow);
     const int top = std::min(p.top, endRow - 1);
+    if (bottom > top)
+        return;
     const std::int64_t dx = p.dx;
     const std::int64_t dy = p.dy;
-    const std::int64_t lengthDz = 256 * p.dz;
-    const int fine = p.fine;
-    for (int y = bottom; y <= top; ++y) {
-        // |perp| <= reachRoot is the same test as perp^2 <= reach; per row it is a run of columns.
+    bool shaded = false;
+    // |perp| <= reachRoot is the same test as perp^2 <= reach; per row it is a run of columns:
+    // with perp = dx qy - dy (x - x0) and e = dx sign(dy), the columns x0 - floor((reachRoot -
+    // e qy) / |dy|) .. x0 + floor((reachRoot + e qy) / |dy|).
+    const std::int64_t d = dy > 0 ? dy : -dy;
+    const std::int64_t e = dy > 0 ? dx : -dx;
+    const std::int64_t qy0 = bottom - p.y0;
+    FloorSteps lowSteps(p.reachRoot - e * qy0, -e, d == 0 ? 1 : d);
+    FloorSteps highSteps(p.reachRoot + e * qy0, e, d == 0 ? 1 : d);
+    for (int y = bottom; y <= top; ++y, lowSteps.Step(), highSteps.Step()) {
         const std::int64_t qy = y - p.y0;
         std::int64_t first = p.left;
         std::int64_t last = p.right;
         if (dy != 0) {
-            // perp = dx qy - dy (x - x0), decreasing in x for dy > 0.
-            const std::int64_t across = dx * qy;
-            const std::int64_t d = dy > 0 ? dy : -dy;
-            const std::int64_t low = dy > 0 ? across - p.reachRoot : -p.reachRoot - across;
-            const std::int64_t high = dy > 0 ? across + p.reachRoot : p.reachRoot - across;
-            first = std::max(first, p.x0 - FloorDiv(-low, d));
-            last = std::min(last, p.x0 + FloorDiv(high, d));
+            first = std::max(first, p.x0 - lowSteps.quotient);
+            last = std::min(last, p.x0 + highSteps.quotient);
         }
         if (first > last)
             continue;
         std::int16_t* row = depths + static_cast<std::size_t>(y) * width;
+        std::int32_t* rankRow = nullptr;
         int drawnFirst = INT_MAX;
         int drawnLast = -1;
         std::int64_t perp = dx * qy - dy * (first - p.x0);
         std::int64_t along = dx * (first - p.x0) + dy * qy;
-        for (auto x = static_cast<int>(first); x <= last; ++x, perp -= dy, along += dx) {
+        const auto pixel = [&](int x, std::int64_t perpAt, std::int64_t alongAt) {
             const std::int16_t held = row[x];
             if (held >= p.nearest)
-                continue;
-            if (perp > (std::int64_t { 1 } << 30) || perp < -(std::int64_t { 1 } << 30))
-                continue; // beyond any radius (reach < 2^60), and its square would overflow
-            const std::int64_t perp2 = perp * perp;
+                return true;
+            if (perpAt > (std::int64_t { 1 } << 30) || perpAt < -(std::int64_t { 1 } << 30))
+                return true; // beyond any radius (reach < 2^60), and its square would overflow
+            const std::int64_t perp2 = perpAt * perpAt;
             if (perp2 > p.reach)
-                continue;
+                return true;
+            if (!shaded) {
+                if (!PrepareShade(c, lx, ly, lz, p))
+                    return false;
+                shaded = true;
+            }
             // r sin t |flat|, in steps of 2^-fine for the light (a thin or short image has few
             // whole steps), whole for the depth and the ends.
-            const std::int64_t hFine = IntegerSqrt((p.reach - perp2) << (2 * fine));
-            const std::int64_t h = hFine >> fine;
+            const std::int64_t hFine = IntegerSqrt((p.reach - perp2) << (2 * p.fine));
+            const std::int64_t h = hFine >> p.fine;
             // The point's place on the axis, as a share of flat * length.
-            const std::int64_t place = along * p.length + h * lengthDz;
+            const std::int64_t place = alongAt * p.length + h * p.dz * 256;
             if (place < 0 || place > p.whole)
-                continue;
-            const std::int64_t depth
-                = p.depth0 + FloorDivBy(p.dz * along * 256 + h * p.length, p.depthDivisor, p.depthReciprocal);
+                return true;
+            const std::int64_t depth = p.depth0
+                + FloorDivBy(p.dz * alongAt * 256 + h * p.length, p.depthDivisor, p.depthReciprocal);
             const auto stored = static_cast<std::int16_t>(std::clamp<std::int64_t>(depth, -32767, 32767));
             if (stored < held)
-                continue;
-            std::int32_t* rankRow = nullptr;
-            if (stored == held) {
-                if (ranks == nullptr)
-                    continue;
+                return true;
+            if (ranks != nullptr && rankRow == nullptr)
                 rankRow = ranks->Row(y);
-                if (rankRow[x] <= rank)
-                    continue;
-            } else if (ranks != nullptr) {
-                rankRow = ranks->Row(y);
-            }
+            if (stored == held && (rankRow == nullptr || rankRow[x] <= rank))
+                return true;
             row[x] = stored;
             if (rankRow != nullptr)
                 rankRow[x] = rank;
             const std::int64_t levelSum
-                = (perp * p.shadeA * (std::int64_t { 1 } << fine) + hFine * p.shadeB) >> (FixedShift + fine);
+                = (perpAt * p.shadeA * (std::int64_t { 1 } << p.fine) + hFine * p.shadeB)
+                >> (FixedShift + p.fine);
             const int level = static_cast<int>(std::clamp<std::int64_t>(levelSum, 0, 127));
             store(x, y, level, 2 * place < p.whole ? 0 : 1);
             drawnFirst = std::min(drawnFirst, x);
             drawnLast = x;
+            return true;
+        };
+        auto x = static_cast<int>(first);
+        // Eight held depths at a time: where a cylinder runs behind what is there, most are nearer.
+        if (p.nearest <= 32767) {
+            const DepthLanes nearest = DepthLanes {} + static_cast<std::int16_t>(p.nearest);
+            for (; x + 7 <= last; x += 8, perp -= 8 * dy, along += 8 * dx) {
+                DepthLanes held;
+                std::memcpy(&held, row + x, sizeof held);
+                const DepthLanes open = held < nearest; // 0 or -1 per lane
+                std::uint64_t halves[2] = {};
+                std::memcpy(halves, &open, sizeof halves);
+                if ((halves[0] | halves[1]) == 0)
+                    continue;
+                for (int lane = 0; lane < 8; ++lane)
+                    if (!pixel(x + lane, perp - lane * dy, along + lane * dx))
+                        return;
+            }
         }
+        for (; x <= last; ++x, perp -= dy, along += dx)
+            if (!pixel(x, perp, along))
+                return;
         if (record != nullptr && y < record->rows && drawnLast >= 0)
             record->Mark(y, drawnFirst, drawnLast);
     }
@@ -339,10 +405,11 @@ void DrawListRows(SphereCanvas& canvas, const SceneCylinder* cylinders, std::siz
             || std::min(c.y0, c.y1) - static_cast<int>(c.radius) - 1 >= endRow)
             continue;
         Prepared p {};
-        if (!Prepare(c, width, height, canvas.LightX(), canvas.LightY(), canvas.LightZ(), p))
+        if (!PrepareBounds(c, width, height, p))
             continue;
         IndexedStore store = IndexedStoreFor(canvas, c);
-        WalkRows(p, firstRow, endRow, depths, static_cast<std::size_t>(width), nullptr, 0, &record, store);
+        WalkRows(c, p, canvas.LightX(), canvas.LightY(), canvas.LightZ(), firstRow, endRow, depths,
+            static_cast<std::size_t>(width), nullptr, 0, &record, store);
     }
 }
 
@@ -494,11 +561,11 @@ void CylinderRasteriser::DrawBands(SphereCanvas& canvas, const std::vector<Scene
             const auto i = static_cast<std::int32_t>(*key & 0xFFFFFFFFu);
             const SceneCylinder& c = cylinders[static_cast<std::size_t>(i)];
             Prepared p {};
-            if (!Prepare(c, width, height, lx, ly, lz, p))
+            if (!PrepareBounds(c, width, height, p))
                 continue;
             auto store = storeFor(static_cast<std::size_t>(i));
-            WalkRows(p, height * b / Bands, height * (b + 1) / Bands, depths, static_cast<std::size_t>(width),
-                &rows, i, record, store);
+            WalkRows(c, p, lx, ly, lz, height * b / Bands, height * (b + 1) / Bands, depths,
+                static_cast<std::size_t>(width), &rows, i, record, store);
         }
     });
 }
