@@ -3,6 +3,7 @@
 #include "render/ScreenClip.h"
 
 #include "imaging/BufferLocks.h"
+#include "imaging/CircleHeights.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "platform/win/Resource.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -388,6 +390,46 @@ bool Scene::Render(const std::int16_t* clearTo)
     if (!drawn)
         noPicture = true;
     return drawn;
+}
+
+PickedPrimitive Scene::PrimitiveAt(int x, int y) const
+{
+    PickedPrimitive picked;
+    if (noPicture)
+        return picked;
+    const int width = canvas.DibBitmap::Width();
+    const int height = canvas.DibBitmap::Height();
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return picked;
+    // The picture's rows count up from its bottom edge.
+    const int row = height - 1 - y;
+    const std::vector<SceneSphere>& spheres = rasteriser.Spheres();
+    int bestDepth = backgroundDepth;
+    for (std::size_t k = 0; k < spheres.size(); ++k) {
+        const SceneSphere& s = spheres[k];
+        if (std::abs(x - s.x) > s.radius || std::abs(row - s.y) > s.radius)
+            continue;
+        int depth = 0;
+        // Strictly nearer: equal depths stay with the earlier sphere.
+        if (SphereDepthAt(s.x, s.y, s.depth, s.radius, x, row, depth)
+            && (picked.kind == PickedPrimitive::Kind::None || depth > bestDepth)) {
+            picked = { PickedPrimitive::Kind::Atom, spherePlaces[k] };
+            bestDepth = depth;
+        }
+    }
+    // Cylinders after every sphere, each only where strictly nearer than what shows.
+    for (std::size_t k = 0; k < cylinders.size(); ++k) {
+        const SceneCylinder& c = cylinders[k];
+        if (std::abs(x - c.x0) > std::abs(c.x1 - c.x0) + c.radius + 1
+            || std::abs(row - c.y0) > std::abs(c.y1 - c.y0) + c.radius + 1)
+            continue;
+        int depth = 0;
+        if (CylinderDepthAt(c, x, row, depth) && depth > bestDepth) {
+            picked = { PickedPrimitive::Kind::Bond, cylinderBonds[k] };
+            bestDepth = depth;
+        }
+    }
+    return picked;
 }
 
 void Scene::Paint(HDC dc, const RECT* update)

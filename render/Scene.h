@@ -63,6 +63,14 @@ enum class SizeOutcome {
 
 enum class ZoomStep { In, Out, Normal };
 
+// What a pixel of the picture shows: an atom (its place), a bond (its line in the model), or
+// nothing.
+struct PickedPrimitive {
+    enum class Kind { None, Atom, Bond };
+    Kind kind = Kind::None;
+    std::int64_t index = -1;
+};
+
 class Scene {
 public:
     Scene() = default;
@@ -213,6 +221,10 @@ public:
     // -1 over the background, outside the picture and without one. Hidden atoms are not drawn,
     // so never picked. Costs a test of each drawn sphere; needs no memory.
     std::int64_t AtomAt(int x, int y) const;
+    // The atom or bond shown at the pixel by the same rule over the spheres and the cylinders
+    // of the last render: the nearest depth, on equal depths the lower primitive, atoms before
+    // bonds. A bond is a cylinder in the styles that draw them (not a wireframe line).
+    PickedPrimitive PrimitiveAt(int x, int y) const;
 
     // True when Paint draws something of the document over the picture: the marks of the
     // selected atoms, labels or measurements.
