@@ -138,6 +138,17 @@ bool Prepare(const SceneCylinder& c, int width, int height, std::int64_t lx, std
 
 typedef std::int16_t DepthLanes __attribute__((vector_size(16))); // NOLINT(modernize-use-using)
 
+// Whether any of the eight depths from held on is less than its lane of nearest.
+bool AnyLane(const std::int16_t* held, DepthLanes nearest)
+{
+    DepthLanes lanes;
+    std::memcpy(&lanes, held, sizeof lanes);
+    const DepthLanes open = lanes < nearest; // 0 or -1 per lane
+    std::uint64_t halves[2] = {};
+    std::memcpy(halves, &open, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
 // floor(n / d) for d > 0 as n steps by a fixed amount, without a division per step.
 struct FloorSteps {
     std::int64_t quotient, remainder, divisor, stepQuotient, stepRemainder;
@@ -185,105 +196,168 @@ struct RankRows {
 // is taken where it is nearer than what is held or, with ranks, as near and held by a cylinder of a
 // greater rank. store(x, y, level, half) writes the picture of each pixel taken after its depth.
 // p has its bounds; the shading part is prepared here when the first pixel is not already hidden.
+// The column run of each row: |perp| <= reachRoot is the same test as perp^2 <= reach; with
+// perp = dx qy - dy (x - x0) and e = dx sign(dy), the columns x0 - floor((reachRoot - e qy) / |dy|)
+// .. x0 + floor((reachRoot + e qy) / |dy|), stepped row by row from the first.
+class ColumnRuns {
+public:
+    ColumnRuns(const Prepared& p, int bottom)
+        : x0(p.x0)
+        , left(p.left)
+        , right(p.right)
+        , steep(p.dy != 0)
+        , low(p.reachRoot - (p.dy > 0 ? p.dx : -p.dx) * (bottom - p.y0), -(p.dy > 0 ? p.dx : -p.dx),
+              p.dy == 0 ? 1 : (p.dy > 0 ? p.dy : -p.dy))
+        , high(p.reachRoot + (p.dy > 0 ? p.dx : -p.dx) * (bottom - p.y0), p.dy > 0 ? p.dx : -p.dx,
+              p.dy == 0 ? 1 : (p.dy > 0 ? p.dy : -p.dy))
+    {
+    }
+    std::int64_t First() const { return steep ? std::max(left, x0 - low.quotient) : left; }
+    std::int64_t Last() const { return steep ? std::min(right, x0 + high.quotient) : right; }
+    void Step()
+    {
+        low.Step();
+        high.Step();
+    }
+
+private:
+    std::int64_t x0, left, right;
+    bool steep;
+    FloorSteps low, high;
+};
+
+// Whether any pixel of the cylinder in rows bottom .. top lies within its radius where the depth
+// held is less near than the cylinder can be; the first such row in firstSeen.
+bool AnySeen(
+    const Prepared& p, int bottom, int top, const std::int16_t* depths, std::size_t width, int& firstSeen)
+{
+    ColumnRuns runs(p, bottom);
+    for (int y = bottom; y <= top; ++y, runs.Step()) {
+        const std::int64_t qy = y - p.y0;
+        const std::int64_t first = runs.First();
+        const std::int64_t last = runs.Last();
+        const std::int16_t* row = depths + static_cast<std::size_t>(y) * width;
+        std::int64_t perp = p.dx * qy - p.dy * (first - p.x0);
+        const auto seen = [&](std::int64_t x, std::int64_t perpAt) {
+            return row[x] < p.nearest && perpAt <= (std::int64_t { 1 } << 30)
+                && perpAt >= -(std::int64_t { 1 } << 30) && perpAt * perpAt <= p.reach;
+        };
+        std::int64_t x = first;
+        if (p.nearest <= 32767) {
+            const DepthLanes nearLanes = DepthLanes {} + static_cast<std::int16_t>(p.nearest);
+            for (; x + 7 <= last; x += 8, perp -= 8 * p.dy) {
+                if (!AnyLane(row + x, nearLanes))
+                    continue;
+                for (int lane = 0; lane < 8; ++lane) {
+                    if (seen(x + lane, perp - lane * p.dy)) {
+                        firstSeen = y;
+                        return true;
+                    }
+                }
+            }
+        }
+        for (; x <= last; ++x, perp -= p.dy) {
+            if (seen(x, perp)) {
+                firstSeen = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The cylinder's pixels in rows firstRow .. endRow - 1 against the depths (rows of width): a pixel
+// is taken where it is nearer than what is held or, with ranks, as near and held by a cylinder of a
+// greater rank. store(x, y, level, half) writes the picture of each pixel taken after its depth.
+// p has its bounds; the shading part is prepared here once a pixel is not already hidden.
 template <class Store>
 void WalkRows(const SceneCylinder& c, Prepared& p, std::int64_t lx, std::int64_t ly, std::int64_t lz,
     int firstRow, int endRow, std::int16_t* depths, std::size_t width, const RankRows* ranks,
-    std::int32_t rank, const SphereCanvas::DrawnRows* record, Store& store)
+    std::int32_t rank, const SphereCanvas::DrawnRows* record, const Store& store)
 {
-    const int bottom = std::max(p.bottom, firstRow);
+    int bottom = std::max(p.bottom, firstRow);
     const int top = std::min(p.top, endRow - 1);
-    if (bottom > top)
+    if (bottom > top || !AnySeen(p, bottom, top, depths, width, bottom) || !PrepareShade(c, lx, ly, lz, p))
         return;
+    // Copies the compiler may keep in registers: the picture's byte stores could alias p.
+    const Store put = store;
     const std::int64_t dx = p.dx;
     const std::int64_t dy = p.dy;
-    bool shaded = false;
-    // |perp| <= reachRoot is the same test as perp^2 <= reach; per row it is a run of columns:
-    // with perp = dx qy - dy (x - x0) and e = dx sign(dy), the columns x0 - floor((reachRoot -
-    // e qy) / |dy|) .. x0 + floor((reachRoot + e qy) / |dy|).
-    const std::int64_t d = dy > 0 ? dy : -dy;
-    const std::int64_t e = dy > 0 ? dx : -dx;
-    const std::int64_t qy0 = bottom - p.y0;
-    FloorSteps lowSteps(p.reachRoot - e * qy0, -e, d == 0 ? 1 : d);
-    FloorSteps highSteps(p.reachRoot + e * qy0, e, d == 0 ? 1 : d);
-    for (int y = bottom; y <= top; ++y, lowSteps.Step(), highSteps.Step()) {
-        const std::int64_t qy = y - p.y0;
-        std::int64_t first = p.left;
-        std::int64_t last = p.right;
-        if (dy != 0) {
-            first = std::max(first, p.x0 - lowSteps.quotient);
-            last = std::min(last, p.x0 + highSteps.quotient);
-        }
+    const std::int64_t x0 = p.x0;
+    const std::int64_t y0 = p.y0;
+    const std::int64_t nearest = p.nearest;
+    const std::int64_t reach = p.reach;
+    const std::int64_t length = p.length;
+    const std::int64_t lengthDz = 256 * p.dz;
+    const std::int64_t whole = p.whole;
+    const std::int64_t depth0 = p.depth0;
+    const std::int64_t depthDivisor = p.depthDivisor;
+    const double depthReciprocal = p.depthReciprocal;
+    const std::int64_t shadeA = p.shadeA;
+    const std::int64_t shadeB = p.shadeB;
+    const int fine = p.fine;
+    ColumnRuns runs(p, bottom);
+    for (int y = bottom; y <= top; ++y, runs.Step()) {
+        const std::int64_t qy = y - y0;
+        const std::int64_t first = runs.First();
+        const std::int64_t last = runs.Last();
         if (first > last)
             continue;
         std::int16_t* row = depths + static_cast<std::size_t>(y) * width;
         std::int32_t* rankRow = nullptr;
         int drawnFirst = INT_MAX;
         int drawnLast = -1;
-        std::int64_t perp = dx * qy - dy * (first - p.x0);
-        std::int64_t along = dx * (first - p.x0) + dy * qy;
+        std::int64_t perp = dx * qy - dy * (first - x0);
+        std::int64_t along = dx * (first - x0) + dy * qy;
         const auto pixel = [&](int x, std::int64_t perpAt, std::int64_t alongAt) {
             const std::int16_t held = row[x];
-            if (held >= p.nearest)
-                return true;
+            if (held >= nearest)
+                return;
             if (perpAt > (std::int64_t { 1 } << 30) || perpAt < -(std::int64_t { 1 } << 30))
-                return true; // beyond any radius (reach < 2^60), and its square would overflow
+                return; // beyond any radius (reach < 2^60), and its square would overflow
             const std::int64_t perp2 = perpAt * perpAt;
-            if (perp2 > p.reach)
-                return true;
-            if (!shaded) {
-                if (!PrepareShade(c, lx, ly, lz, p))
-                    return false;
-                shaded = true;
-            }
+            if (perp2 > reach)
+                return;
             // r sin t |flat|, in steps of 2^-fine for the light (a thin or short image has few
             // whole steps), whole for the depth and the ends.
-            const std::int64_t hFine = IntegerSqrt((p.reach - perp2) << (2 * p.fine));
-            const std::int64_t h = hFine >> p.fine;
+            const std::int64_t hFine = IntegerSqrt((reach - perp2) << (2 * fine));
+            const std::int64_t h = hFine >> fine;
             // The point's place on the axis, as a share of flat * length.
-            const std::int64_t place = alongAt * p.length + h * p.dz * 256;
-            if (place < 0 || place > p.whole)
-                return true;
-            const std::int64_t depth = p.depth0
-                + FloorDivBy(p.dz * alongAt * 256 + h * p.length, p.depthDivisor, p.depthReciprocal);
+            const std::int64_t place = alongAt * length + h * lengthDz;
+            if (place < 0 || place > whole)
+                return;
+            const std::int64_t depth
+                = depth0 + FloorDivBy(lengthDz * alongAt + h * length, depthDivisor, depthReciprocal);
             const auto stored = static_cast<std::int16_t>(std::clamp<std::int64_t>(depth, -32767, 32767));
             if (stored < held)
-                return true;
+                return;
             if (ranks != nullptr && rankRow == nullptr)
                 rankRow = ranks->Row(y);
             if (stored == held && (rankRow == nullptr || rankRow[x] <= rank))
-                return true;
+                return;
             row[x] = stored;
             if (rankRow != nullptr)
                 rankRow[x] = rank;
             const std::int64_t levelSum
-                = (perpAt * p.shadeA * (std::int64_t { 1 } << p.fine) + hFine * p.shadeB)
-                >> (FixedShift + p.fine);
+                = (perpAt * shadeA * (std::int64_t { 1 } << fine) + hFine * shadeB) >> (FixedShift + fine);
             const int level = static_cast<int>(std::clamp<std::int64_t>(levelSum, 0, 127));
-            store(x, y, level, 2 * place < p.whole ? 0 : 1);
+            put(x, y, level, 2 * place < whole ? 0 : 1);
             drawnFirst = std::min(drawnFirst, x);
             drawnLast = x;
-            return true;
         };
         auto x = static_cast<int>(first);
         // Eight held depths at a time: where a cylinder runs behind what is there, most are nearer.
-        if (p.nearest <= 32767) {
-            const DepthLanes nearest = DepthLanes {} + static_cast<std::int16_t>(p.nearest);
+        if (nearest <= 32767) {
+            const DepthLanes nearLanes = DepthLanes {} + static_cast<std::int16_t>(nearest);
             for (; x + 7 <= last; x += 8, perp -= 8 * dy, along += 8 * dx) {
-                DepthLanes held;
-                std::memcpy(&held, row + x, sizeof held);
-                const DepthLanes open = held < nearest; // 0 or -1 per lane
-                std::uint64_t halves[2] = {};
-                std::memcpy(halves, &open, sizeof halves);
-                if ((halves[0] | halves[1]) == 0)
+                if (!AnyLane(row + x, nearLanes))
                     continue;
                 for (int lane = 0; lane < 8; ++lane)
-                    if (!pixel(x + lane, perp - lane * dy, along + lane * dx))
-                        return;
+                    pixel(x + lane, perp - lane * dy, along + lane * dx);
             }
         }
         for (; x <= last; ++x, perp -= dy, along += dx)
-            if (!pixel(x, perp, along))
-                return;
+            pixel(x, perp, along);
         if (record != nullptr && y < record->rows && drawnLast >= 0)
             record->Mark(y, drawnFirst, drawnLast);
     }
@@ -407,7 +481,7 @@ void DrawListRows(SphereCanvas& canvas, const SceneCylinder* cylinders, std::siz
         Prepared p {};
         if (!PrepareBounds(c, width, height, p))
             continue;
-        IndexedStore store = IndexedStoreFor(canvas, c);
+        const IndexedStore store = IndexedStoreFor(canvas, c);
         WalkRows(c, p, canvas.LightX(), canvas.LightY(), canvas.LightZ(), firstRow, endRow, depths,
             static_cast<std::size_t>(width), nullptr, 0, &record, store);
     }
@@ -563,7 +637,7 @@ void CylinderRasteriser::DrawBands(SphereCanvas& canvas, const std::vector<Scene
             Prepared p {};
             if (!PrepareBounds(c, width, height, p))
                 continue;
-            auto store = storeFor(static_cast<std::size_t>(i));
+            const auto store = storeFor(static_cast<std::size_t>(i));
             WalkRows(c, p, lx, ly, lz, height * b / Bands, height * (b + 1) / Bands, depths,
                 static_cast<std::size_t>(width), &rows, i, record, store);
         }
