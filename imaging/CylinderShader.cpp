@@ -516,6 +516,36 @@ void DrawCylinderBand(SphereCanvas& canvas, const std::vector<SceneCylinder>& cy
     DrawListRows(canvas, cylinders.data(), cylinders.size(), firstRow, endRow, record);
 }
 
+namespace {
+
+// Sorts a band's keys as std::sort would: they come in list order, and the nearest depth in
+// their upper half (below 2^21) is all that orders them further, so three stable counting passes
+// of 7 bits over it do. space holds as many keys.
+void SortKeys(std::uint64_t* first, std::uint64_t* last, std::uint64_t* space)
+{
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count < 64) {
+        std::sort(first, last);
+        return;
+    }
+    std::uint64_t* from = first;
+    std::uint64_t* to = space;
+    for (int shift = 32; shift < 53; shift += 7) {
+        std::size_t starts[129] = {};
+        for (std::size_t k = 0; k < count; ++k)
+            ++starts[((from[k] >> shift) & 127) + 1];
+        for (int digit = 0; digit < 128; ++digit)
+            starts[digit + 1] += starts[digit];
+        for (std::size_t k = 0; k < count; ++k)
+            to[starts[(from[k] >> shift) & 127]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy_n(from, count, first);
+}
+
+} // namespace
+
 bool CylinderDepthAt(const SceneCylinder& c, int x, int y, int& depth)
 {
     Prepared p {};
@@ -626,20 +656,63 @@ void CylinderRasteriser::DrawBands(SphereCanvas& canvas, const std::vector<Scene
     const std::int64_t lx = canvas.LightX();
     const std::int64_t ly = canvas.LightY();
     const std::int64_t lz = canvas.LightZ();
+    sortSpace.resize(keys.size());
+    const auto tiles = static_cast<std::size_t>((width + TileColumns - 1) / TileColumns);
+    tileDepths.resize(tiles * Bands);
+    tileStale.resize(tiles * Bands);
     run(cylinders.size(), Bands, [&](std::size_t band) {
         const auto b = static_cast<int>(band);
+        const int firstRow = height * b / Bands;
+        const int endRow = height * (b + 1) / Bands;
         std::uint64_t* first = keys.data() + bandStarts[band];
         std::uint64_t* last = keys.data() + bandStarts[band + 1];
-        std::sort(first, last);
+        SortKeys(first, last, sortSpace.data() + bandStarts[band]);
+        // Per tile of the band (its rows, TileColumns columns) the least depth held, worked out
+        // again when asked after a cylinder drew there: a cylinder no nearer than that in every
+        // tile it reaches is hidden whole.
+        std::int16_t* tileDepth = tileDepths.data() + band * tiles;
+        std::uint8_t* stale = tileStale.data() + band * tiles;
+        std::fill_n(stale, tiles, std::uint8_t { 1 });
+        const auto leastHeld = [&](std::size_t tile) {
+            if (stale[tile] != 0) {
+                const int left = static_cast<int>(tile) * TileColumns;
+                const int right = std::min(width, left + TileColumns);
+                std::int16_t least = 32767;
+                for (int y = firstRow; y < endRow; ++y) {
+                    const std::int16_t* row
+                        = depths + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                    for (int x = left; x < right; ++x)
+                        least = std::min(least, row[x]);
+                }
+                tileDepth[tile] = least;
+                stale[tile] = 0;
+            }
+            return tileDepth[tile];
+        };
         for (const std::uint64_t* key = first; key != last; ++key) {
             const auto i = static_cast<std::int32_t>(*key & 0xFFFFFFFFu);
             const SceneCylinder& c = cylinders[static_cast<std::size_t>(i)];
+            const int r = c.radius;
+            const int left = std::max(0, std::min<int>(c.x0, c.x1) - r - 1);
+            const int right = std::min(width - 1, std::max<int>(c.x0, c.x1) + r + 1);
+            if (left > right)
+                continue;
+            const auto firstTile = static_cast<std::size_t>(left / TileColumns);
+            const auto lastTile = static_cast<std::size_t>(right / TileColumns);
+            // As Prepared's nearest: no pixel of the cylinder is as near.
+            const int nearest = std::max(c.depth0, c.depth1) + r + 1 + r / 255;
+            bool seen = false;
+            for (std::size_t tile = firstTile; tile <= lastTile && !seen; ++tile)
+                seen = leastHeld(tile) < nearest;
+            if (!seen)
+                continue;
             Prepared p {};
             if (!PrepareBounds(c, width, height, p))
                 continue;
             const auto store = storeFor(static_cast<std::size_t>(i));
-            WalkRows(c, p, lx, ly, lz, height * b / Bands, height * (b + 1) / Bands, depths,
-                static_cast<std::size_t>(width), &rows, i, record, store);
+            WalkRows(c, p, lx, ly, lz, firstRow, endRow, depths, static_cast<std::size_t>(width), &rows, i,
+                record, store);
+            std::fill(stale + firstTile, stale + lastTile + 1, std::uint8_t { 1 });
         }
     });
 }

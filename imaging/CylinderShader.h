@@ -21,7 +21,8 @@
 // CylinderRasteriser gives the same picture at the cost of what is visible: the cylinders are
 // binned once by band of rows, each band drawn on one of the frame's threads front to back by the
 // nearest depth a cylinder reaches, with a rank per pixel so that equal depths still go to the
-// cylinder earlier in the list; a pixel is shaded only once its depth has passed.
+// cylinder earlier in the list; a pixel is shaded only once its depth has passed, and a cylinder
+// behind the least depth held in every tile of the band it reaches is not looked at further.
 #pragma once
 
 #include "imaging/Lighting.h"
@@ -75,6 +76,7 @@ public:
 
 private:
     static constexpr std::size_t BinChunk = 16384;
+    static constexpr int TileColumns = 16;
     void Bin(int height, const std::vector<SceneCylinder>& cylinders, const ChunkRunner& run);
     template <class StoreFor>
     void DrawBands(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders, const ChunkRunner& run,
@@ -86,7 +88,12 @@ private:
     std::vector<int> rowBand;
     std::vector<std::int64_t> bandStarts;
     std::vector<std::uint64_t> keys;
+    std::vector<std::uint64_t> sortSpace;
     std::vector<std::int32_t> chunkCounts;
+    // Per band and tile of TileColumns columns: the least depth held, and whether a cylinder has
+    // drawn there since.
+    std::vector<std::int16_t> tileDepths;
+    std::vector<std::uint8_t> tileStale;
     // Per pixel the list position of the cylinder that holds it, valid in the rows whose stamp is
     // the frame's.
     std::vector<std::int32_t> ranks;

@@ -396,3 +396,43 @@ TEST(CylinderShader, CylinderDepthAtIsTheDrawnDepth)
         canvas.UnlockBuffers();
     }
 }
+
+// Every pixel the rule gives is drawn over a depth just one less near than its own: the drawers'
+// early rejections (the nearest depth a cylinder or one of its rows can reach) never skip a pixel
+// that is in front, steep and end-on cylinders and wide ones included.
+TEST(CylinderShader, NoPixelInFrontIsSkipped)
+{
+    SeededRandom random(97);
+    for (int n = 0; n < 400; ++n) {
+        LiteralCanvas canvas;
+        Prepare(canvas, 48, 48, false, 30, -50, 100);
+        ASSERT_FALSE(HasFatalFailure());
+        SceneCylinder c = RandomCylinder(random, 48, 48);
+        if (n % 4 == 0) { // steep: the depth changes much faster than the picture position
+            c.depth1 = S16(c.depth0 + random.Between(-3000, 3000));
+            c.radius = S16(random.Between(1, 40));
+        }
+        if (n % 4 == 1)
+            c.radius = S16(random.Between(200, 400));
+        int covered = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const RulePixel p = Rule(c, x, y, canvas.LightX(), canvas.LightY(), canvas.LightZ());
+                if (p.inside)
+                    *canvas.At(S16(x), S16(y)) = S16(p.depth - 1);
+            }
+        }
+        DrawCylinders(canvas, { c });
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const RulePixel p = Rule(c, x, y, canvas.LightX(), canvas.LightY(), canvas.LightZ());
+                if (p.inside) {
+                    ASSERT_EQ(*canvas.At(S16(x), S16(y)), p.depth)
+                        << "cylinder " << n << " at " << x << "," << y;
+                    ++covered;
+                }
+            }
+        }
+        canvas.UnlockBuffers();
+    }
+}
