@@ -673,7 +673,12 @@ void CylinderRasteriser::DrawBands(SphereCanvas& canvas, const std::vector<Scene
         std::int16_t* tileDepth = tileDepths.data() + band * tiles;
         std::uint8_t* stale = tileStale.data() + band * tiles;
         std::fill_n(stale, tiles, std::uint8_t { 1 });
-        const auto leastHeld = [&](std::size_t tile) {
+        std::fill_n(tileDepth, tiles, std::int16_t { -32768 });
+        // Whether the tile may hold a depth less than nearest: the value kept stays a bound after
+        // later cylinders drew there, so it is worked out again only when it does not settle it.
+        const auto open = [&](std::size_t tile, int nearest) {
+            if (tileDepth[tile] >= nearest)
+                return false;
             if (stale[tile] != 0) {
                 const int left = static_cast<int>(tile) * TileColumns;
                 const int right = std::min(width, left + TileColumns);
@@ -687,7 +692,7 @@ void CylinderRasteriser::DrawBands(SphereCanvas& canvas, const std::vector<Scene
                 tileDepth[tile] = least;
                 stale[tile] = 0;
             }
-            return tileDepth[tile];
+            return tileDepth[tile] < nearest;
         };
         for (const std::uint64_t* key = first; key != last; ++key) {
             const auto i = static_cast<std::int32_t>(*key & 0xFFFFFFFFu);
@@ -703,7 +708,7 @@ void CylinderRasteriser::DrawBands(SphereCanvas& canvas, const std::vector<Scene
             const int nearest = std::max(c.depth0, c.depth1) + r + 1 + r / 255;
             bool seen = false;
             for (std::size_t tile = firstTile; tile <= lastTile && !seen; ++tile)
-                seen = leastHeld(tile) < nearest;
+                seen = open(tile, nearest);
             if (!seen)
                 continue;
             Prepared p {};
