@@ -211,6 +211,14 @@ void Scene::AddBondCylinders(float bondRadius)
     const std::int64_t pictureHeight = camera.pictureHeight;
     // As the spheres: fixed chunks on the frame's threads, each into its own stretch of the list,
     // closed up in chunk order, so that the list keeps bond order whoever projects which chunk.
+    // Each place once, as the bonds' ends: a place has several bonds.
+    const auto places = static_cast<std::size_t>(std::max(model->placeCount, 0));
+    placeImages.resize(places);
+    rasteriser.RunChunks(places, (places + ProjectionChunk - 1) / ProjectionChunk, [&](std::size_t chunk) {
+        const std::size_t end = std::min(places, (chunk + 1) * ProjectionChunk);
+        for (std::size_t i = chunk * ProjectionChunk; i < end; ++i)
+            placeImages[i] = camera.ProjectPoint(Transform(model->positions[i], camera.viewMatrix));
+    });
     const auto lines = static_cast<std::size_t>(std::max(model->lineCount, 0));
     const std::size_t chunks = (lines + ProjectionChunk - 1) / ProjectionChunk;
     cylinders.resize(lines);
@@ -227,15 +235,14 @@ void Scene::AddBondCylinders(float bondRadius)
                 || line.second >= model->placeCount || document->IsHidden(line.first)
                 || document->IsHidden(line.second))
                 continue;
-            const Vector3 a = Transform(model->positions[line.first], camera.viewMatrix);
-            const Vector3 b = Transform(model->positions[line.second], camera.viewMatrix);
-            const ProjectedPoint from = camera.ProjectPoint(a);
-            const ProjectedPoint to = camera.ProjectPoint(b);
+            const ProjectedPoint& from = placeImages[static_cast<std::size_t>(line.first)];
+            const ProjectedPoint& to = placeImages[static_cast<std::size_t>(line.second)];
             if (!from.inFront || !to.inFront)
                 continue;
             const std::int64_t fromRow = pictureHeight - from.y;
             const std::int64_t toRow = pictureHeight - to.y;
-            const std::int64_t radius = camera.ProjectedRadius(bondRadius, (a.z + b.z) / 2.0f);
+            // The images keep the view-space depths.
+            const std::int64_t radius = camera.ProjectedRadius(bondRadius, (from.z + to.z) / 2.0f);
             if (!FitsInt16(from.x) || !FitsInt16(fromRow) || !FitsInt16(to.x) || !FitsInt16(toRow)
                 || !FitsInt16(radius))
                 continue;

@@ -302,6 +302,7 @@ private:
     DrawStyle style = DrawStyle::Spacefill;
     std::vector<SceneCylinder> cylinders; // the bonds of a render in a style that draws them
     std::vector<std::int32_t> cylinderBonds; // the line of each cylinder
+    std::vector<ProjectedPoint> placeImages; // each place's image, for the cylinders' ends
     std::vector<std::size_t> bondCounts; // cylinders per projection chunk
     std::vector<std::uint32_t> cylinderColours; // true colour: two per cylinder
     CylinderRasteriser cylinderRasteriser;
