@@ -132,3 +132,26 @@ TEST(SceneStyles, EachStyleShowsAndPicksWhatItDraws)
         }
     }
 }
+
+// A style with bonds before any molecule is read (no document, or one without a model): an empty
+// picture, nothing picked, no bond list read from a model that is not there.
+TEST(SceneStyles, BondStylesWithoutAModelDrawAnEmptyPicture)
+{
+    for (const ColourMode mode : { ColourMode::Palette256, ColourMode::TrueColour }) {
+        for (const bool withDocument : { false, true }) {
+            Document document;
+            Scene scene;
+            if (withDocument)
+                scene.SetDocument(&document); // a document that has no model yet
+            scene.SetUpCanvas(Lighting {});
+            scene.SetColourMode(mode);
+            if (mode == ColourMode::Palette256) {
+                ASSERT_TRUE(scene.CreateScenePalette());
+            }
+            scene.SetStyle(DrawStyle::BallStick);
+            std::int16_t solid = 0;
+            ASSERT_EQ(scene.SetSize(40, 30, RGB(0, 0, 0), solid), SizeOutcome::Rendered);
+            EXPECT_EQ(scene.PrimitiveAt(20, 15).kind, PickedPrimitive::Kind::None);
+        }
+    }
+}
