@@ -3,6 +3,7 @@
 // - RenderScene: one frame (clear and every atom) into the picture, in process;
 // - Paint: one repaint of the picture with the lines, into a client area of that size.
 // The model is a 8 x 8 x 4 block of atoms in four colours, joined in a chain by the reader.
+#include "imaging/ThreadPool.h"
 #include "model/ModelFileReader.h"
 #include "platform/win/Gdi.h"
 #include "render/Scene.h"
@@ -140,6 +141,30 @@ BENCHMARK(RenderSceneIn)
     ->Args({ 0, 1920, 1080 })
     ->Args({ 2, 1920, 1080 })
     ->Unit(benchmark::kMillisecond);
+
+// RenderSceneOn/<mode>/<width>/<height>/<threads>: the same on all the processors the program may use
+// (threads 0), or on that many threads.
+void RenderSceneOn(benchmark::State& state)
+{
+    BenchScene bench(static_cast<ColourMode>(state.range(0)), static_cast<int>(state.range(1)),
+        static_cast<int>(state.range(2)));
+    bench.scene->SetThreadCount(state.range(3) > 0 ? static_cast<int>(state.range(3)) : UsableProcessors());
+    if (!bench.ready) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    for (auto _ : state)
+        if (!bench.scene->Redraw(0))
+            state.SkipWithError("not drawn whole");
+}
+BENCHMARK(RenderSceneOn)
+    ->ArgNames({ "mode", "width", "height", "threads" })
+    ->Args({ 0, 1920, 1080, 0 })
+    ->Args({ 2, 1920, 1080, 0 })
+    ->Args({ 0, 3840, 2160, 0 })
+    ->Args({ 2, 3840, 2160, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void Paint(benchmark::State& state)
 {
