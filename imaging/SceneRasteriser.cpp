@@ -49,6 +49,9 @@ struct SceneRasteriser::Frame {
     int bandTileRows = 0;
     int bands = 0;
     SphereCanvas::DrawnRows drawn;
+    // True colour: outside the columns drawn (drawn) every pixel already holds the background and
+    // every depth -32768, so a row is cleared where it was drawn only.
+    bool clearDrawnOnly = false;
 };
 
 struct SceneRasteriser::Worker {
@@ -697,11 +700,26 @@ void FillQuotients(SphereScratch& scratch, int cx, int r, int x0, int x1, int li
 void ClearBackgroundRows(const SceneRasteriser::Frame& frame, const BYTE* backgroundRow, int first, int end)
 {
     const auto width = static_cast<std::size_t>(frame.width);
-    if (first < end)
-        std::fill(frame.depths + static_cast<std::size_t>(first) * width,
-            frame.depths + static_cast<std::size_t>(end) * width, std::int16_t(-32768));
-    for (int y = first; y < end; ++y)
-        std::memcpy(frame.pixels + static_cast<std::size_t>(y) * frame.stride, backgroundRow, 3 * width);
+    if (!frame.clearDrawnOnly) {
+        if (first < end)
+            std::fill(frame.depths + static_cast<std::size_t>(first) * width,
+                frame.depths + static_cast<std::size_t>(end) * width, std::int16_t(-32768));
+        for (int y = first; y < end; ++y)
+            std::memcpy(frame.pixels + static_cast<std::size_t>(y) * frame.stride, backgroundRow, 3 * width);
+        return;
+    }
+    for (int y = first; y < end; ++y) {
+        const int left = std::max(0, static_cast<int>(frame.drawn.left[y]));
+        const int right = std::min(frame.width - 1, static_cast<int>(frame.drawn.right[y]));
+        if (left > right)
+            continue;
+        const auto from = static_cast<std::size_t>(left);
+        const auto count = static_cast<std::size_t>(right - left + 1);
+        std::int16_t* depths = frame.depths + static_cast<std::size_t>(y) * width + from;
+        std::fill(depths, depths + count, std::int16_t(-32768));
+        std::memcpy(frame.pixels + static_cast<std::size_t>(y) * frame.stride + 3 * from,
+            backgroundRow + 3 * from, 3 * count);
+    }
 }
 
 // One band of tiles for each set of lanes: the same code and the same bytes, the wider builds
@@ -1174,7 +1192,19 @@ bool SceneRasteriser::ClearAndDrawTrueColour(SphereCanvas& canvas, const TrueCol
     for (std::size_t at = 0; at < backgroundRow.size(); at += 3)
         std::memcpy(&backgroundRow[at], colours.background, 3);
     Prepare(canvas, frame);
+    // The canvas's record holds every column drawn since it was made or cleared, this
+    // rasteriser's frames and whatever was drawn into them after. Where the last frame here was of
+    // this picture with this background, and its rows were cleared to it, only those columns need
+    // clearing; otherwise (a new or cleared picture, another background) all of it.
+    std::int16_t uniform = 0;
+    const bool known = lastCleared.canvas == &canvas && lastCleared.pixels == frame.pixels
+        && lastCleared.depths == frame.depths && lastCleared.width == frame.width && lastCleared.height == frame.height
+        && lastCleared.stride == frame.stride && std::memcmp(lastCleared.background, colours.background, 3) == 0
+        && !canvas.DepthUniform(uniform);
     frame.drawn = canvas.BeginDrawing();
+    frame.clearDrawnOnly = known && frame.drawn.left != nullptr && frame.drawn.rows == frame.height;
+    lastCleared = { &canvas, frame.pixels, frame.depths, frame.width, frame.height, frame.stride, {} };
+    std::memcpy(lastCleared.background, colours.background, 3);
     const int threads = std::min(
         ThreadsFor(static_cast<long long>(frame.width) * frame.height, placed.size()), frame.tilesY);
     if (placed.empty()) {

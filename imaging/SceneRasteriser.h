@@ -172,4 +172,14 @@ private:
     std::vector<BYTE> ditherByPhase;
     // One row of the true-colour background, copied into each row cleared.
     std::vector<BYTE> backgroundRow;
+    // The true-colour picture the last frame cleared, and its background.
+    struct TrueColourCleared {
+        const SphereCanvas* canvas = nullptr;
+        const BYTE* pixels = nullptr;
+        const std::int16_t* depths = nullptr;
+        int width = 0;
+        int height = 0;
+        std::size_t stride = 0;
+        BYTE background[3] = {};
+    } lastCleared;
 };

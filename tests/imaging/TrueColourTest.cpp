@@ -123,7 +123,9 @@ TEST(TrueColour, EveryPixelIsTheLiteralRule)
 
 // Each set of lanes on its own (one the processor lacks shows as skipped, with the reason), on one
 // thread and on several, with pictures wide enough for one thread to draw them in bands, and one
-// rasteriser for frames of different sizes and lights.
+// rasteriser for frames of different sizes and lights. Each picture is drawn over an earlier frame
+// of other spheres (and pixels another drawer put there, as cylinders do), under the same
+// background or another.
 class TrueColourLanes : public ::testing::TestWithParam<SceneRasteriser::LaneSet> {
 protected:
     void SetUp() override
@@ -179,30 +181,49 @@ TEST_P(TrueColourLanes, EveryPixelIsTheLiteralRuleBandedAndOnEveryThreadCount)
                     static_cast<std::int16_t>(size.height), HPALETTE(), l.background);
             ASSERT_EQ(setUp.failures, 0);
             std::vector<TrueColourSphere>& spheres = rasteriser.Spheres();
-            spheres.clear();
             const int reach = std::max(size.width, size.height);
-            for (int i = random.Between(0, 120); i > 0; --i) {
-                TrueColourSphere s;
-                // Mostly small, some across many bands; some saturating at either end of the depths.
-                const int r = random.Between(0, 9) == 0 ? random.Between(0, reach) : random.Between(0, 25);
-                s.x = static_cast<std::int16_t>(random.Between(-r - 5, size.width + r + 5));
-                s.y = static_cast<std::int16_t>(random.Between(-r - 5, size.height + r + 5));
-                s.radius = static_cast<std::int16_t>(r);
-                int depth = random.Between(-60, 60);
-                if (random.Between(0, 12) == 0)
-                    depth = random.Between(0, 1) ? random.Between(32767 - r - 30, 32767)
-                                                 : random.Between(-32768, -32700);
-                s.depth = static_cast<std::int16_t>(depth);
-                // Few colours, so that spheres share their colour's pixels, and some of their own.
-                s.rgb = random.Between(0, 2) == 0
-                    ? static_cast<std::uint32_t>(random.Next() & 0xFFFFFF)
-                    : 0x102030u * static_cast<std::uint32_t>(random.Between(0, 7));
-                spheres.push_back(s);
-                if (random.Between(0, 5) == 0) { // a twin that ties everywhere
-                    s.rgb ^= 0x808080;
+            const auto scene = [&] {
+                spheres.clear();
+                for (int i = random.Between(0, 120); i > 0; --i) {
+                    TrueColourSphere s;
+                    // Mostly small, some across many bands; some saturating at either end of the depths.
+                    const int r
+                        = random.Between(0, 9) == 0 ? random.Between(0, reach) : random.Between(0, 25);
+                    s.x = static_cast<std::int16_t>(random.Between(-r - 5, size.width + r + 5));
+                    s.y = static_cast<std::int16_t>(random.Between(-r - 5, size.height + r + 5));
+                    s.radius = static_cast<std::int16_t>(r);
+                    int depth = random.Between(-60, 60);
+                    if (random.Between(0, 12) == 0)
+                        depth = random.Between(0, 1) ? random.Between(32767 - r - 30, 32767)
+                                                     : random.Between(-32768, -32700);
+                    s.depth = static_cast<std::int16_t>(depth);
+                    // Few colours, so that spheres share their colour's pixels, and some of their own.
+                    s.rgb = random.Between(0, 2) == 0
+                        ? static_cast<std::uint32_t>(random.Next() & 0xFFFFFF)
+                        : 0x102030u * static_cast<std::uint32_t>(random.Between(0, 7));
                     spheres.push_back(s);
+                    if (random.Between(0, 5) == 0) { // a twin that ties everywhere
+                        s.rgb ^= 0x808080;
+                        spheres.push_back(s);
+                    }
                 }
+            };
+            scene();
+            Lighting before = l;
+            if (random.Between(0, 3) == 0)
+                before.background ^= 0x010000;
+            ASSERT_TRUE(rasteriser.ClearAndDraw(canvas, before));
+            {
+                // Another drawer's pixels, with their depths, in the record of what was drawn.
+                const SphereCanvas::DrawnRows record = canvas.BeginDrawing();
+                const int x = random.Between(0, size.width - 1);
+                const int y = random.Between(0, size.height - 1);
+                canvas.Bits()[static_cast<std::size_t>(y) * canvas.Stride() + static_cast<std::size_t>(3 * x)]
+                    ^= 0xFF;
+                *canvas.DepthBuffer::At(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) = 12345;
+                record.Mark(y, x, x);
             }
+            scene();
             ASSERT_TRUE(rasteriser.ClearAndDraw(canvas, l));
             const Expected expected = Literal(spheres, size.width, size.height, canvas, l);
             const BYTE* rows = canvas.Bits();
