@@ -441,9 +441,9 @@ struct Avx2Lanes : Sse2Lanes {
 
     // True colour, as ScalarLanes::StorePixels: the levels found in lanes, the channels looked up
     // by shuffles in the colour's levels by sixteen (after its pixels by level: blue in the low and
-    // green in the high half of levels 16k .. 16k + 15, k = 0 .. 7, then red of levels 0 .. 127).
-    // The levels of a run lie close together, mostly within two of those sixteen: two lookups and
-    // a blend then give each channel; the others need all eight.
+    // green in the high half of levels 16k .. 16k + 15, k = 0 .. 7, then red of levels 0 .. 127),
+    // each sixteen's values blended over the lanes at or above them. All eight every time: the
+    // benchmark finds that faster than picking the two a run's levels mostly lie in.
     __attribute__((target("avx2"))) static void StorePixels(BYTE* row, int x, const ShadeRun& run,
         const SceneRasteriser::Worker::Terms& terms, const std::uint32_t* pixelByLevel, std::uint32_t taken)
     {
@@ -451,32 +451,15 @@ struct Avx2Lanes : Sse2Lanes {
         const __m256i levels = _mm256_broadcastsi128_si256(level);
         const auto* blueGreenAt = reinterpret_cast<const __m256i*>(pixelByLevel + Levels);
         const auto* redAt = reinterpret_cast<const __m128i*>(pixelByLevel + Levels + 64);
-        const __m128i wide0 = _mm_cvtepu8_epi16(level);
-        const __m128i wide1 = _mm_cvtepu8_epi16(_mm_srli_si128(level, 8));
-        const int least = _mm_cvtsi128_si32(_mm_minpos_epu16(_mm_min_epu16(wide0, wide1))) & 0xFFFF;
-        const __m128i top = _mm_set1_epi16(Levels - 1);
-        const int greatest = Levels - 1
-            - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_sub_epi16(top, _mm_max_epu16(wide0, wide1)))) & 0xFFFF);
-        __m256i blueGreen;
-        __m128i red;
-        const int k = std::min(least >> 4, 6);
-        if ((greatest >> 4) <= k + 1) {
-            const __m256i upper = _mm256_cmpgt_epi8(levels, _mm256_set1_epi8(static_cast<char>(16 * k + 15)));
-            blueGreen = _mm256_blendv_epi8(_mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt + k), levels),
-                _mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt + k + 1), levels), upper);
-            red = _mm_blendv_epi8(_mm_shuffle_epi8(_mm_loadu_si128(redAt + k), level),
-                _mm_shuffle_epi8(_mm_loadu_si128(redAt + k + 1), level), _mm256_castsi256_si128(upper));
-        } else {
-            blueGreen = _mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt), levels);
-            red = _mm_shuffle_epi8(_mm_loadu_si128(redAt), level);
-            for (std::ptrdiff_t chunk = 1; chunk < 8; ++chunk) {
-                const __m256i upper
-                    = _mm256_cmpgt_epi8(levels, _mm256_set1_epi8(static_cast<char>(16 * chunk - 1)));
-                blueGreen = _mm256_blendv_epi8(
-                    blueGreen, _mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt + chunk), levels), upper);
-                red = _mm_blendv_epi8(red, _mm_shuffle_epi8(_mm_loadu_si128(redAt + chunk), level),
-                    _mm256_castsi256_si128(upper));
-            }
+        __m256i blueGreen = _mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt), levels);
+        __m128i red = _mm_shuffle_epi8(_mm_loadu_si128(redAt), level);
+        for (std::ptrdiff_t chunk = 1; chunk < 8; ++chunk) {
+            const __m256i upper
+                = _mm256_cmpgt_epi8(levels, _mm256_set1_epi8(static_cast<char>(16 * chunk - 1)));
+            blueGreen = _mm256_blendv_epi8(
+                blueGreen, _mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt + chunk), levels), upper);
+            red = _mm_blendv_epi8(
+                red, _mm_shuffle_epi8(_mm_loadu_si128(redAt + chunk), level), _mm256_castsi256_si128(upper));
         }
         const __m128i blue = _mm256_castsi256_si128(blueGreen);
         const __m128i green = _mm256_extracti128_si256(blueGreen, 1);
@@ -1198,9 +1181,9 @@ bool SceneRasteriser::ClearAndDrawTrueColour(SphereCanvas& canvas, const TrueCol
     // clearing; otherwise (a new or cleared picture, another background) all of it.
     std::int16_t uniform = 0;
     const bool known = lastCleared.canvas == &canvas && lastCleared.pixels == frame.pixels
-        && lastCleared.depths == frame.depths && lastCleared.width == frame.width && lastCleared.height == frame.height
-        && lastCleared.stride == frame.stride && std::memcmp(lastCleared.background, colours.background, 3) == 0
-        && !canvas.DepthUniform(uniform);
+        && lastCleared.depths == frame.depths && lastCleared.width == frame.width
+        && lastCleared.height == frame.height && lastCleared.stride == frame.stride
+        && std::memcmp(lastCleared.background, colours.background, 3) == 0 && !canvas.DepthUniform(uniform);
     frame.drawn = canvas.BeginDrawing();
     frame.clearDrawnOnly = known && frame.drawn.left != nullptr && frame.drawn.rows == frame.height;
     lastCleared = { &canvas, frame.pixels, frame.depths, frame.width, frame.height, frame.stride, {} };
