@@ -140,6 +140,8 @@ BENCHMARK(RenderSceneIn)
     ->Args({ 2, 1024, 768 })
     ->Args({ 0, 1920, 1080 })
     ->Args({ 2, 1920, 1080 })
+    ->Args({ 0, 3840, 2160 })
+    ->Args({ 2, 3840, 2160 })
     ->Unit(benchmark::kMillisecond);
 
 // RenderSceneOn/<mode>/<width>/<height>/<threads>: the same on all the processors the program may use
@@ -163,6 +165,8 @@ BENCHMARK(RenderSceneOn)
     ->Args({ 2, 1920, 1080, 0 })
     ->Args({ 0, 3840, 2160, 0 })
     ->Args({ 2, 3840, 2160, 0 })
+    ->Args({ 0, 3840, 2160, 4 })
+    ->Args({ 2, 3840, 2160, 4 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -24,6 +24,9 @@
 // pool of threads that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
 // ClearAndDraw clears each band just before it is drawn, on the thread that draws it.
 //
+// ClearAndDrawTrueColour draws the 24-bit picture by the same bands, each pixel's three bytes from
+// its sphere's own colour at its shade level.
+//
 // The fast path needs a canvas that lets the shader store 4- or 8-bit pixels after a depth test
 // (StoreMode DirectDepthTested) and whose depths all hold one value (nothing drawn since the last
 // Clear or Resize); otherwise the spheres are drawn with DrawSphere in list order.
@@ -95,9 +98,10 @@ public:
     // The true-colour picture (24 bits per pixel, blue, green, red): Spheres() by the same rule,
     // sphere i in the colour rgb[i] (0xRRGGBB), each channel of intensity c at level l taking
     // levels[c * Levels + l]. Each band of rows is cleared just before it is drawn, to the depth
-    // -32768 and the pixel background (blue, green, red; the row padding left as it is). False,
-    // nothing drawn, for a canvas that is not such a picture with a depth buffer of its size, and
-    // when the picture could not be drawn whole.
+    // -32768 and the pixel background (blue, green, red; the row padding left as it is): where the
+    // last frame here was of the same picture and background, only the columns the canvas's record
+    // holds. False, nothing drawn, for a canvas that is not such a picture with a depth buffer of
+    // its size; false also when the picture could not be drawn whole.
     struct TrueColours {
         const std::uint32_t* rgb = nullptr;
         const BYTE* levels = nullptr;

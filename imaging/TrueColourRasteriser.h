@@ -8,6 +8,11 @@
 // rows is cleared just before it is drawn, and large frames are shared among the processor's cores
 // as SceneRasteriser shares them. A channel's 128 values are ShadeValue's under the lighting, made
 // once per lighting and intensity.
+//
+// A frame over the last one of the same picture and background clears only the columns the
+// canvas's record says were drawn since it was made or cleared: whatever draws into the picture
+// after ClearAndDraw (cylinders) must mark what it draws there (SphereCanvas::BeginDrawing), as in
+// the other modes.
 #pragma once
 
 #include "imaging/Lighting.h"

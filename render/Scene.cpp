@@ -343,7 +343,7 @@ bool Scene::Render(const std::int16_t* clearTo)
             shaded.push_back({ sphere.x, sphere.y, sphere.depth, sphere.radius,
                 place < schemeColours.Size() ? schemeColours[place] : 0 });
         }
-        // The true-colour picture is cleared whole with every frame, to the exact background.
+        // The true-colour picture is cleared with every frame, to the exact background.
         backgroundDepth = -32768;
         const bool shown = trueColour.ClearAndDraw(canvas, lighting);
         renderTimeTotal += GetTickCount() - start;
