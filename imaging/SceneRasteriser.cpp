@@ -697,7 +697,7 @@ void ClearBackgroundRows(const SceneRasteriser::Frame& frame, const BYTE* backgr
         if (left > right)
             continue;
         const auto from = static_cast<std::size_t>(left);
-        const auto count = static_cast<std::size_t>(right - left + 1);
+        const auto count = static_cast<std::size_t>(right) - from + 1;
         std::int16_t* depths = frame.depths + static_cast<std::size_t>(y) * width + from;
         std::fill(depths, depths + count, std::int16_t(-32768));
         std::memcpy(frame.pixels + static_cast<std::size_t>(y) * frame.stride + 3 * from,
