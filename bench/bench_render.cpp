@@ -235,6 +235,8 @@ BENCHMARK(RasteriseMany)
     ->Args({ 0, 8, 0 })
     ->Args({ 2, 8, 0 })
     ->Args({ 2, 100000, 0 })
+    ->Args({ 0, 8, 4 })
+    ->Args({ 2, 8, 4 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
