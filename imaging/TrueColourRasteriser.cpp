@@ -22,15 +22,23 @@ void TrueColourRasteriser::BuildLevels(const Lighting& lighting)
 
 bool TrueColourRasteriser::ClearAndDraw(SphereCanvas& canvas, const Lighting& lighting)
 {
-    BuildLevels(lighting);
     std::vector<SceneSphere>& scene = bands.Spheres();
     scene.resize(spheres.size());
-    colours.resize(spheres.size());
     for (std::size_t i = 0; i < spheres.size(); ++i) {
         const TrueColourSphere& s = spheres[i];
         scene[i] = { s.x, s.y, s.depth, s.radius, 0 };
-        colours[i] = s.rgb;
     }
+    return ClearAndDraw(canvas, lighting, bands);
+}
+
+bool TrueColourRasteriser::ClearAndDraw(SphereCanvas& canvas, const Lighting& lighting, SceneRasteriser& with)
+{
+    if (with.Spheres().size() != spheres.size())
+        return false;
+    BuildLevels(lighting);
+    colours.resize(spheres.size());
+    for (std::size_t i = 0; i < spheres.size(); ++i)
+        colours[i] = spheres[i].rgb;
     SceneRasteriser::TrueColours job;
     job.rgb = colours.data();
     job.levels = levels.data();
@@ -38,5 +46,5 @@ bool TrueColourRasteriser::ClearAndDraw(SphereCanvas& canvas, const Lighting& li
     job.background[0] = GetBValue(lighting.background);
     job.background[1] = GetGValue(lighting.background);
     job.background[2] = GetRValue(lighting.background);
-    return bands.ClearAndDrawTrueColour(canvas, job);
+    return with.ClearAndDrawTrueColour(canvas, job);
 }

@@ -41,6 +41,10 @@ public:
     // false also when the picture could not be drawn whole (no thread had a sphere's working
     // memory).
     [[nodiscard]] bool ClearAndDraw(SphereCanvas& canvas, const Lighting& lighting);
+    // The same with the bands, threads and working memory of `with`, whose Spheres() are these
+    // spheres (the same list, colour aside) and stay as they are: a scene that keeps its spheres
+    // for picking keeps one copy of them. False, nothing drawn, where the two lists differ in length.
+    [[nodiscard]] bool ClearAndDraw(SphereCanvas& canvas, const Lighting& lighting, SceneRasteriser& with);
 
     // As SceneRasteriser's: the threads of a frame (0: by its size) and the widest lanes. The
     // picture is the same for every choice.

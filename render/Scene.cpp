@@ -345,7 +345,7 @@ bool Scene::Render(const std::int16_t* clearTo)
         }
         // The true-colour picture is cleared with every frame, to the exact background.
         backgroundDepth = -32768;
-        const bool shown = trueColour.ClearAndDraw(canvas, lighting);
+        const bool shown = trueColour.ClearAndDraw(canvas, lighting, rasteriser);
         renderTimeTotal += GetTickCount() - start;
         ++renderCount;
         if (!shown)

@@ -133,11 +133,7 @@ public:
     void SetNoPicture(bool none) { noPicture = none; }
 
     // How many threads share a large frame (SceneRasteriser::SetThreadCount).
-    void SetThreadCount(int threads)
-    {
-        rasteriser.SetThreadCount(threads);
-        trueColour.SetThreadCount(threads);
-    }
+    void SetThreadCount(int threads) { rasteriser.SetThreadCount(threads); }
 
     // True while the animation timer runs: the renders leave the cursor alone.
     bool Animating() const { return animating; }

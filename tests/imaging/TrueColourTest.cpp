@@ -125,7 +125,8 @@ TEST(TrueColour, EveryPixelIsTheLiteralRule)
 // thread and on several, with pictures wide enough for one thread to draw them in bands, and one
 // rasteriser for frames of different sizes and lights. Each picture is drawn over an earlier frame
 // of other spheres (and pixels another drawer put there, as cylinders do), under the same
-// background or another.
+// background or another. The frames on three threads go through another rasteriser's bands, as
+// a scene that keeps its spheres has them drawn.
 class TrueColourLanes : public ::testing::TestWithParam<SceneRasteriser::LaneSet> {
 protected:
     void SetUp() override
@@ -152,6 +153,18 @@ TEST_P(TrueColourLanes, EveryPixelIsTheLiteralRuleBandedAndOnEveryThreadCount)
     SeededRandom random(2626);
     TrueColourRasteriser rasteriser;
     rasteriser.SetWidestLanes(GetParam());
+    SceneRasteriser shared;
+    shared.SetWidestLanes(GetParam());
+    shared.SetThreadCount(3);
+    // The shared bands' spheres: the true-colour ones', each in a colour of the eight that is not drawn.
+    const auto draw = [&](SphereCanvas& canvas, const Lighting& l, int threads) {
+        if (threads != 3)
+            return rasteriser.ClearAndDraw(canvas, l);
+        shared.Spheres().clear();
+        for (const TrueColourSphere& s : rasteriser.Spheres())
+            shared.Spheres().push_back({ s.x, s.y, s.depth, s.radius, static_cast<std::int16_t>(s.rgb & 7) });
+        return rasteriser.ClearAndDraw(canvas, l, shared);
+    };
     struct Size {
         int width, height;
     };
@@ -212,7 +225,7 @@ TEST_P(TrueColourLanes, EveryPixelIsTheLiteralRuleBandedAndOnEveryThreadCount)
             Lighting before = l;
             if (random.Between(0, 3) == 0)
                 before.background ^= 0x010000;
-            ASSERT_TRUE(rasteriser.ClearAndDraw(canvas, before));
+            ASSERT_TRUE(draw(canvas, before, threads));
             {
                 // Another drawer's pixels, with their depths, in the record of what was drawn.
                 const SphereCanvas::DrawnRows record = canvas.BeginDrawing();
@@ -224,7 +237,7 @@ TEST_P(TrueColourLanes, EveryPixelIsTheLiteralRuleBandedAndOnEveryThreadCount)
                 record.Mark(y, x, x);
             }
             scene();
-            ASSERT_TRUE(rasteriser.ClearAndDraw(canvas, l));
+            ASSERT_TRUE(draw(canvas, l, threads));
             const Expected expected = Literal(spheres, size.width, size.height, canvas, l);
             const BYTE* rows = canvas.Bits();
             for (int y = 0; y < size.height; ++y) {
@@ -268,6 +281,12 @@ TEST(TrueColour, FullAndEmptyChannelsAreTheEightColoursBeforeQuantisation)
     TrueColourRasteriser rasteriser;
     rasteriser.Spheres().push_back({ 5, 5, 0, 4, 0xFFFFFF });
     EXPECT_FALSE(rasteriser.ClearAndDraw(eight, Lighting {}));
+    // Nor does one whose bands hold another list of spheres.
+    SceneRasteriser other;
+    SphereCanvas picture;
+    ASSERT_EQ(SetUpColourMode(picture, ColourMode::TrueColour, 10, 10, HPALETTE(), 0).failures, 0);
+    EXPECT_FALSE(rasteriser.ClearAndDraw(picture, Lighting {}, other));
+    picture.UnlockBuffers();
     eight.UnlockBuffers();
 }
 
