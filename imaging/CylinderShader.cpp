@@ -767,7 +767,9 @@ bool CylinderRasteriser::DrawTrueColour(SphereCanvas& canvas, const std::vector<
     const auto rowOf = [this](std::uint32_t channel) {
         return levels.data() + static_cast<std::size_t>(channel & 0xFF) * SphereShader::Levels;
     };
-    DrawBands(canvas, cylinders, run, nullptr, [&](std::size_t i) {
+    // Marked as drawn, so that the next frame's clear of the drawn columns takes these pixels too.
+    const SphereCanvas::DrawnRows record = canvas.BeginDrawing();
+    DrawBands(canvas, cylinders, run, &record, [&](std::size_t i) {
         TrueColourStore store { pixels, rowBytes, {} };
         for (int half = 0; half < 2; ++half) {
             const std::uint32_t rgb = colours[2 * i + static_cast<std::size_t>(half)];

@@ -49,6 +49,9 @@ struct SceneRasteriser::Frame {
     int bandTileRows = 0;
     int bands = 0;
     SphereCanvas::DrawnRows drawn;
+    // True colour: outside the columns drawn (drawn) every pixel already holds the background and
+    // every depth -32768, so a row is cleared where it was drawn only.
+    bool clearDrawnOnly = false;
 };
 
 struct SceneRasteriser::Worker {
@@ -67,6 +70,14 @@ struct SceneRasteriser::Worker {
         float light = 0;
         bool negative = false;
     } terms;
+    // True colour: each sphere's pixel (blue, green, red, and a byte to spare) by level, made when
+    // a sphere of its colour is first drawn in a band; a few colours kept, by a hash of the colour.
+    static constexpr int ColourSlots = 32;
+    // Per slot: the pixels by level, then the same levels' channels as the wider lanes look them up.
+    static constexpr int SlotWords = SphereShader::Levels + 96;
+    std::vector<std::uint32_t> colourPixels;
+    std::uint32_t colourKeys[ColourSlots] = {};
+    const std::uint32_t* pixelByLevel = nullptr; // the sphere being drawn
 };
 
 namespace {
@@ -86,6 +97,9 @@ struct BandJob {
     const BYTE* ditherByLevel;
     const BYTE* ditherByPhase;
     SphereCanvas* clearing; // the canvas whose planned clear each band does first, or null
+    // True colour: the colours, and the background row each band's rows are cleared to.
+    const SceneRasteriser::TrueColours* colours = nullptr;
+    const BYTE* backgroundRow = nullptr;
 };
 
 // Sixteen pixels to shade, from a column that is a multiple of 16: their heights z, their column
@@ -130,6 +144,29 @@ struct ScalarLanes {
                 BYTE& pair = row[at >> 1];
                 pair = static_cast<BYTE>(
                     (at & 1) ? (pair & 0xF0) | (values[lane] & 0x0F) : (pair & 0x0F) | (values[lane] << 4));
+            }
+        }
+    }
+    // True colour: the pixels from column x (a multiple of 16) of the lanes set in taken (bit i:
+    // lane i), each pixelByLevel[its level] (blue, green, red, a spare byte) in three bytes. A lane
+    // whose next one is stored too stores four bytes at once, the fourth put right by the next.
+    static void StorePixels(BYTE* row, int x, const ShadeRun& run, const SceneRasteriser::Worker::Terms&,
+        const std::uint32_t* pixelByLevel, std::uint32_t taken)
+    {
+        BYTE* at = row + static_cast<std::ptrdiff_t>(3 * x);
+        const std::uint32_t wide = taken & (taken >> 1);
+        for (std::uint32_t t = taken; t != 0; t &= t - 1) {
+            const int lane = __builtin_ctz(t);
+            const int level = std::clamp(
+                run.columns[lane] + run.rowQuotient + run.heightQuotient[run.z[lane]], 0, Levels - 1);
+            const std::uint32_t value = pixelByLevel[level];
+            BYTE* pixel = at + static_cast<std::ptrdiff_t>(3 * lane);
+            if ((wide >> lane) & 1u) {
+                std::memcpy(pixel, &value, 4);
+            } else {
+                pixel[0] = static_cast<BYTE>(value);
+                pixel[1] = static_cast<BYTE>(value >> 8);
+                pixel[2] = static_cast<BYTE>(value >> 16);
             }
         }
     }
@@ -402,6 +439,84 @@ struct Avx2Lanes : Sse2Lanes {
         return _mm_packus_epi16(level[0], level[1]);
     }
 
+    // True colour, as ScalarLanes::StorePixels: the levels found in lanes, the channels looked up
+    // by shuffles in the colour's levels by sixteen (after its pixels by level: blue in the low and
+    // green in the high half of levels 16k .. 16k + 15, k = 0 .. 7, then red of levels 0 .. 127),
+    // each sixteen's values blended over the lanes at or above them. All eight every time: the
+    // benchmark finds that faster than picking the two a run's levels mostly lie in.
+    __attribute__((target("avx2"))) static void StorePixels(BYTE* row, int x, const ShadeRun& run,
+        const SceneRasteriser::Worker::Terms& terms, const std::uint32_t* pixelByLevel, std::uint32_t taken)
+    {
+        const __m128i level = LanesLevels(run, terms);
+        const __m256i levels = _mm256_broadcastsi128_si256(level);
+        const auto* blueGreenAt = reinterpret_cast<const __m256i*>(pixelByLevel + Levels);
+        const auto* redAt = reinterpret_cast<const __m128i*>(pixelByLevel + Levels + 64);
+        __m256i blueGreen = _mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt), levels);
+        __m128i red = _mm_shuffle_epi8(_mm_loadu_si128(redAt), level);
+        for (std::ptrdiff_t chunk = 1; chunk < 8; ++chunk) {
+            const __m256i upper
+                = _mm256_cmpgt_epi8(levels, _mm256_set1_epi8(static_cast<char>(16 * chunk - 1)));
+            blueGreen = _mm256_blendv_epi8(
+                blueGreen, _mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt + chunk), levels), upper);
+            red = _mm_blendv_epi8(
+                red, _mm_shuffle_epi8(_mm_loadu_si128(redAt + chunk), level), _mm256_castsi256_si128(upper));
+        }
+        const __m128i blue = _mm256_castsi256_si128(blueGreen);
+        const __m128i green = _mm256_extracti128_si256(blueGreen, 1);
+        // The 48 bytes blue, green, red of lane 0, then of lane 1, ...: the lanes each byte takes
+        // from blue, green and red (-1: none).
+        const __m128i out[3] = {
+            _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(blue,
+                                 _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5)),
+                    _mm_shuffle_epi8(
+                        green, _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1))),
+                _mm_shuffle_epi8(
+                    red, _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1))),
+            _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(blue,
+                                 _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1)),
+                    _mm_shuffle_epi8(
+                        green, _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10))),
+                _mm_shuffle_epi8(
+                    red, _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1))),
+            _mm_or_si128(
+                _mm_or_si128(
+                    _mm_shuffle_epi8(
+                        blue, _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1)),
+                    _mm_shuffle_epi8(green,
+                        _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1))),
+                _mm_shuffle_epi8(
+                    red, _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15))),
+        };
+        StoreTaken(reinterpret_cast<__m128i*>(row + static_cast<std::ptrdiff_t>(3 * x)), out, taken);
+    }
+
+    // The 48 bytes of sixteen pixels, those of the lanes set in taken (bit i: lane i).
+    __attribute__((target("avx2"))) static void StoreTaken(
+        __m128i* at, const __m128i* out, std::uint32_t taken)
+    {
+        if (taken == 0xFFFFu) {
+            for (std::ptrdiff_t i = 0; i < 3; ++i)
+                _mm_storeu_si128(at + i, out[i]);
+            return;
+        }
+        // The taken lanes as bytes, then as the bytes of their pixels.
+        const __m128i bit = _mm_setr_epi8(
+            1, 2, 4, 8, 16, 32, 64, static_cast<char>(128), 1, 2, 4, 8, 16, 32, 64, static_cast<char>(128));
+        const __m128i spread = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(taken)),
+            _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+        const __m128i lanes = _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+        const __m128i byLane[3] = {
+            _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+            _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+            _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15),
+        };
+        for (std::ptrdiff_t i = 0; i < 3; ++i)
+            _mm_storeu_si128(
+                at + i, _mm_blendv_epi8(_mm_loadu_si128(at + i), out[i], _mm_shuffle_epi8(lanes, byLane[i])));
+    }
+
     template <int Step>
     __attribute__((target("avx2"))) static void Shade(
         const ShadeRun& run, const SceneRasteriser::Worker::Terms& terms, BYTE* values)
@@ -562,6 +677,32 @@ void FillQuotients(SphereScratch& scratch, int cx, int r, int x0, int x1, int li
     QuotientRun heightRun(0, lightZ, r);
     for (int z = 0; z <= r; ++z, heightRun.Next())
         scratch.heightQuotient[z] = static_cast<std::int8_t>(zSign * heightRun.Value());
+}
+
+// Rows first .. end - 1 of a true-colour picture: the depth -32768 and the background row's pixels.
+void ClearBackgroundRows(const SceneRasteriser::Frame& frame, const BYTE* backgroundRow, int first, int end)
+{
+    const auto width = static_cast<std::size_t>(frame.width);
+    if (!frame.clearDrawnOnly) {
+        if (first < end)
+            std::fill(frame.depths + static_cast<std::size_t>(first) * width,
+                frame.depths + static_cast<std::size_t>(end) * width, std::int16_t(-32768));
+        for (int y = first; y < end; ++y)
+            std::memcpy(frame.pixels + static_cast<std::size_t>(y) * frame.stride, backgroundRow, 3 * width);
+        return;
+    }
+    for (int y = first; y < end; ++y) {
+        const int left = std::max(0, static_cast<int>(frame.drawn.left[y]));
+        const int right = std::min(frame.width - 1, static_cast<int>(frame.drawn.right[y]));
+        if (left > right)
+            continue;
+        const auto from = static_cast<std::size_t>(left);
+        const auto count = static_cast<std::size_t>(right) - from + 1;
+        std::int16_t* depths = frame.depths + static_cast<std::size_t>(y) * width + from;
+        std::fill(depths, depths + count, std::int16_t(-32768));
+        std::memcpy(frame.pixels + static_cast<std::size_t>(y) * frame.stride + 3 * from,
+            backgroundRow + 3 * from, 3 * count);
+    }
 }
 
 // One band of tiles for each set of lanes: the same code and the same bytes, the wider builds
@@ -986,5 +1127,122 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     const int untaken = std::min(nextBand.load(), frame.bands);
     if (cleared && untaken < frame.bands)
         ClearPlannedRows(canvas, untaken * frame.bandTileRows * TileHeight, canvas.PlannedRows(), threads);
+    return bandsDrawn.load() == frame.bands;
+}
+
+void SceneRasteriser::ClearTrueColourRows(
+    const Frame& frame, const BYTE* background, int first, int end, int threads)
+{
+    threads = std::min(threads, (end - first) / 16);
+    if (threads <= 1) {
+        ClearBackgroundRows(frame, background, first, end);
+        return;
+    }
+    EnsurePool(threads);
+    const int chunk = std::max(16, (end - first) / (4 * threads));
+    std::atomic<int> next { first };
+    pool->Run(threads, [&](int) {
+        for (int from = next.fetch_add(chunk); from < end; from = next.fetch_add(chunk))
+            ClearBackgroundRows(frame, background, from, std::min(end, from + chunk));
+    });
+}
+
+namespace {
+// The bytes of a true-colour band's rows (three per pixel, two of depth) that a core keeps close.
+constexpr int BandBytes = 1024 * 1024;
+} // namespace
+
+bool SceneRasteriser::ClearAndDrawTrueColour(SphereCanvas& canvas, const TrueColours& colours)
+{
+    Frame frame;
+    frame.width = canvas.DibBitmap::Width();
+    frame.height = canvas.DibBitmap::Height();
+    if (canvas.BitsPerPixel() != 24 || canvas.DepthBuffer::Width() != frame.width
+        || canvas.DepthBuffer::Height() != frame.height || frame.width <= 0 || frame.height <= 0
+        || (colours.rgb == nullptr && !spheres.empty()) || colours.levels == nullptr)
+        return false;
+    frame.bits = 24;
+    frame.stride = canvas.Stride();
+    frame.depths = canvas.DepthBits();
+    frame.pixels = canvas.Bits();
+    if (frame.depths == nullptr || frame.pixels == nullptr)
+        return false;
+    frame.lightX = canvas.LightX();
+    frame.lightY = canvas.LightY();
+    frame.lightZ = canvas.LightZ();
+    frame.initialDepth = -32768;
+    backgroundRow.resize(std::size_t { 3 } * static_cast<std::size_t>(frame.width));
+    for (std::size_t at = 0; at < backgroundRow.size(); at += 3)
+        std::memcpy(&backgroundRow[at], colours.background, 3);
+    Prepare(canvas, frame);
+    // The canvas's record holds every column drawn since it was made or cleared, this
+    // rasteriser's frames and whatever was drawn into them after. Where the last frame here was of
+    // this picture with this background, and its rows were cleared to it, only those columns need
+    // clearing; otherwise (a new or cleared picture, another background) all of it.
+    std::int16_t uniform = 0;
+    const bool known = lastCleared.canvas == &canvas && lastCleared.pixels == frame.pixels
+        && lastCleared.depths == frame.depths && lastCleared.width == frame.width
+        && lastCleared.height == frame.height && lastCleared.stride == frame.stride
+        && std::memcmp(lastCleared.background, colours.background, 3) == 0 && !canvas.DepthUniform(uniform);
+    frame.drawn = canvas.BeginDrawing();
+    frame.clearDrawnOnly = known && frame.drawn.left != nullptr && frame.drawn.rows == frame.height;
+    lastCleared = { &canvas, frame.pixels, frame.depths, frame.width, frame.height, frame.stride, {} };
+    std::memcpy(lastCleared.background, colours.background, 3);
+    const int threads = std::min(
+        ThreadsFor(static_cast<long long>(frame.width) * frame.height, placed.size()), frame.tilesY);
+    if (placed.empty()) {
+        ClearTrueColourRows(frame, backgroundRow.data(), 0, frame.height, threads);
+        return true;
+    }
+    // Bands small enough for their pixels and depths to stay in a core's cache from their clear
+    // to their last sphere, on one thread too.
+    const int cachedTileRows = std::max(1, BandBytes / (5 * TileHeight * frame.width));
+    frame.bands = std::max(threads == 1 ? 1 : std::min(frame.tilesY, 16 * threads),
+        (frame.tilesY + cachedTileRows - 1) / cachedTileRows);
+    frame.bandTileRows = (frame.tilesY + frame.bands - 1) / frame.bands;
+    frame.bands = (frame.tilesY + frame.bandTileRows - 1) / frame.bandTileRows;
+    while (static_cast<int>(workers.size()) < threads)
+        workers.push_back(std::make_unique<Worker>());
+
+    const bool binned = frame.bands > 1 && BinByBand(frame, threads);
+    BandJob job { &frame, placed.data(), static_cast<int>(placed.size()),
+        binned ? bandStarts.data() : nullptr, binned ? bandSpheres.data() : nullptr, tileDepth.data(),
+        tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
+        ditherByPhase.data(), nullptr };
+    job.colours = &colours;
+    job.backgroundRow = backgroundRow.data();
+    [[maybe_unused]] const LaneSet use = Lanes();
+    std::atomic<int> nextBand { 0 };
+    std::atomic<int> bandsDrawn { 0 };
+    const std::function<void(int)> drawBands = [&](int index) {
+        SphereScratch* scratch = SphereScratch::ForThisThread();
+        if (scratch == nullptr)
+            return;
+        Worker& worker = *workers[static_cast<std::size_t>(index)];
+        for (int band = nextBand++; band < frame.bands; band = nextBand++) {
+#ifdef ORBITRAX_X86_LANES
+            if (use == LaneSet::Avx512)
+                avx512::DrawBand(job, worker, *scratch, band);
+            else if (use == LaneSet::Avx2)
+                avx2::DrawBand(job, worker, *scratch, band);
+            else if (use == LaneSet::Sse2)
+                sse2::DrawBand(job, worker, *scratch, band);
+            else
+#endif
+                portable::DrawBand(job, worker, *scratch, band);
+            ++bandsDrawn;
+        }
+    };
+    if (threads == 1) {
+        drawBands(0);
+    } else {
+        EnsurePool(threads);
+        pool->Run(threads, drawBands);
+    }
+    // The bands no thread took are cleared all the same.
+    const int untaken = std::min(nextBand.load(), frame.bands);
+    if (untaken < frame.bands)
+        ClearTrueColourRows(
+            frame, backgroundRow.data(), untaken * frame.bandTileRows * TileHeight, frame.height, threads);
     return bandsDrawn.load() == frame.bands;
 }

@@ -24,6 +24,9 @@
 // pool of threads that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
 // ClearAndDraw clears each band just before it is drawn, on the thread that draws it.
 //
+// ClearAndDrawTrueColour draws the 24-bit picture by the same bands, each pixel's three bytes from
+// its sphere's own colour at its shade level.
+//
 // The fast path needs a canvas that lets the shader store 4- or 8-bit pixels after a depth test
 // (StoreMode DirectDepthTested) and whose depths all hold one value (nothing drawn since the last
 // Clear or Resize); otherwise the spheres are drawn with DrawSphere in list order.
@@ -92,6 +95,20 @@ public:
     // The rows are cleared even when the drawing fails.
     [[nodiscard]] bool ClearAndDraw(SphereCanvas& canvas, std::int32_t backgroundIndex);
 
+    // The true-colour picture (24 bits per pixel, blue, green, red): Spheres() by the same rule,
+    // sphere i in the colour rgb[i] (0xRRGGBB), each channel of intensity c at level l taking
+    // levels[c * Levels + l]. Each band of rows is cleared just before it is drawn, to the depth
+    // -32768 and the pixel background (blue, green, red; the row padding left as it is): where the
+    // last frame here was of the same picture and background, only the columns the canvas's record
+    // holds. False, nothing drawn, for a canvas that is not such a picture with a depth buffer of
+    // its size; false also when the picture could not be drawn whole.
+    struct TrueColours {
+        const std::uint32_t* rgb = nullptr;
+        const BYTE* levels = nullptr;
+        BYTE background[3] = {};
+    };
+    [[nodiscard]] bool ClearAndDrawTrueColour(SphereCanvas& canvas, const TrueColours& colours);
+
     // job(chunk) for every chunk 0 .. chunks - 1, shared among the threads a frame of items spheres
     // is drawn on (the caller one of them); returns when all are done. For the caller's own
     // per-sphere work, such as projecting the spheres, on the same threads.
@@ -113,6 +130,8 @@ public:
 
 private:
     bool DrawFrame(SphereCanvas& canvas, bool cleared);
+    // Rows first .. end - 1 of a true-colour canvas to the background, shared among the threads.
+    void ClearTrueColourRows(const Frame& frame, const BYTE* backgroundRow, int first, int end, int threads);
     // ClearPlanned for the rows first .. end - 1 of canvas, shared among the threads.
     void ClearPlannedRows(SphereCanvas& canvas, int first, int end, int threads);
     void Prepare(SphereCanvas& canvas, Frame& frame);
@@ -155,4 +174,16 @@ private:
     // By colour, row position y & 7, column position (x & 3) and level 0 .. Levels - 1 (Dither): the
     // value at x & 7 = c in the low nibble, at c + 4 in the high one.
     std::vector<BYTE> ditherByPhase;
+    // One row of the true-colour background, copied into each row cleared.
+    std::vector<BYTE> backgroundRow;
+    // The true-colour picture the last frame cleared, and its background.
+    struct TrueColourCleared {
+        const SphereCanvas* canvas = nullptr;
+        const BYTE* pixels = nullptr;
+        const std::int16_t* depths = nullptr;
+        int width = 0;
+        int height = 0;
+        std::size_t stride = 0;
+        BYTE background[3] = {};
+    } lastCleared;
 };

@@ -386,9 +386,9 @@ bool Scene::Render(const std::int16_t* clearTo)
             shaded.push_back({ sphere.x, sphere.y, sphere.depth, sphere.radius,
                 place < schemeColours.Size() ? schemeColours[place] : 0 });
         }
-        // The true-colour picture is cleared whole with every frame, to the exact background.
+        // The true-colour picture is cleared with every frame, to the exact background.
         backgroundDepth = -32768;
-        bool shown = trueColour.ClearAndDraw(canvas, lighting);
+        bool shown = trueColour.ClearAndDraw(canvas, lighting, rasteriser);
         if (shown && !cylinders.empty()) {
             // Each half in its atom's colour, after the spheres as in the other modes.
             cylinderColours.resize(2 * cylinders.size());

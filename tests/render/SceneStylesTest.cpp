@@ -155,3 +155,42 @@ TEST(SceneStyles, BondStylesWithoutAModelDrawAnEmptyPicture)
         }
     }
 }
+
+// A frame drawn over the last one clears only what that frame drew: the cylinders must be part of
+// it, or a turned view keeps the old bond's pixels. The second frame equals a fresh scene's.
+TEST(SceneStyles, AFrameOverTheLastEqualsAFreshOne)
+{
+    constexpr int Width = 120;
+    constexpr int Height = 90;
+    const auto picture = [](Scene& scene) {
+        SphereCanvas& canvas = scene.Canvas();
+        const BYTE* bits = canvas.Bits();
+        std::vector<BYTE> bytes(bits, bits + static_cast<std::size_t>(canvas.Stride()) * Height);
+        canvas.UnlockBuffers();
+        return bytes;
+    };
+    for (const ColourMode mode : { ColourMode::Palette256, ColourMode::TrueColour }) {
+        for (const DrawStyle style : { DrawStyle::BallStick, DrawStyle::Sticks }) {
+            SCOPED_TRACE(
+                std::string(DrawStyleWord(style)) + " in mode " + std::to_string(static_cast<int>(mode)));
+            BondScene turned;
+            BondScene fresh;
+            for (BondScene* b : { &turned, &fresh }) {
+                // Diagonal, so that rows between the atoms hold the bond alone.
+                b->model.positions[0] = { -1.5f, -1.5f, 0.0f };
+                b->model.positions[1] = { 1.5f, 1.5f, 0.0f };
+                b->scene.SetColourMode(mode);
+                if (mode == ColourMode::Palette256) {
+                    ASSERT_TRUE(b->scene.CreateScenePalette());
+                }
+                b->scene.SetStyle(style);
+            }
+            ASSERT_EQ(turned.scene.SetSize(Width, Height, RGB(0, 0, 0), turned.solid), SizeOutcome::Rendered);
+            // From the side the bond runs up the picture instead.
+            ASSERT_TRUE(turned.scene.ViewFrom(ViewSide::Right, turned.solid));
+            fresh.scene.SetViewSide(ViewSide::Right);
+            ASSERT_EQ(fresh.scene.SetSize(Width, Height, RGB(0, 0, 0), fresh.solid), SizeOutcome::Rendered);
+            EXPECT_EQ(picture(turned.scene), picture(fresh.scene));
+        }
+    }
+}
