@@ -59,6 +59,9 @@ struct SceneRasteriser::Worker {
     std::vector<Writer> writers;
     std::vector<std::int32_t> touched;
     std::vector<int> live; // tile columns of the tile row being drawn
+    // A list in drawing order, and the counts by depth that sorted it.
+    std::vector<Placed> sorted;
+    std::vector<std::uint32_t> depthCounts;
     // The sphere being drawn, for shading in lanes: its radius and its reciprocal, the light's |z|
     // and whether z is negative.
     struct Terms {
@@ -74,11 +77,6 @@ namespace {
 // What a band needs, gathered so that the band can be compiled once for each instruction set.
 struct BandJob {
     const SceneRasteriser::Frame* frame;
-    const SceneRasteriser::Placed* placed;
-    int count;
-    // Per band, the positions of its spheres in placed (BinByBand); null: every band walks all.
-    const std::int32_t* bandStarts;
-    const std::int32_t* bandSpheres;
     std::int16_t* tileDepth;
     std::int32_t* tileRank;
     std::int32_t* tileWriters;
@@ -86,6 +84,12 @@ struct BandJob {
     const BYTE* ditherByLevel;
     const BYTE* ditherByPhase;
     SphereCanvas* clearing; // the canvas whose planned clear each band does first, or null
+};
+
+// The spheres a band walks, in drawing order.
+struct BandList {
+    const SceneRasteriser::Placed* spheres;
+    int count;
 };
 
 // Sixteen pixels to shade, from a column that is a multiple of 16: their heights z, their column
@@ -764,23 +768,6 @@ void SceneRasteriser::BuildValueTables(SphereCanvas& canvas, bool dither)
 
 void SceneRasteriser::Prepare(SphereCanvas& canvas, Frame& frame)
 {
-    placed.clear();
-    for (std::size_t i = 0; i < spheres.size(); ++i) {
-        const SceneSphere& s = spheres[i];
-        const int r = s.radius;
-        if (r <= 0 || s.x + r < 0 || s.x - r > frame.width - 1 || s.y + r < 0 || s.y - r > frame.height - 1)
-            continue;
-        placed.push_back(
-            { s.x, s.y, s.depth, r, ClampDepth(s.depth + r), static_cast<int>(i), s.colour & 7 });
-    }
-    // Front to back by the nearest depth, equal ones in list order: a stable sort, by counting
-    // once there are many.
-    if (placed.size() < 4096)
-        std::stable_sort(placed.begin(), placed.end(),
-            [](const Placed& a, const Placed& b) { return a.nearest > b.nearest; });
-    else
-        SortByCounting();
-
     frame.tilesX = (frame.width + TileWidth - 1) / TileWidth;
     frame.tilesY = (frame.height + TileHeight - 1) / TileHeight;
     const auto tiles = static_cast<std::size_t>(frame.tilesX) * static_cast<std::size_t>(frame.tilesY);
@@ -790,98 +777,164 @@ void SceneRasteriser::Prepare(SphereCanvas& canvas, Frame& frame)
     BuildValueTables(canvas, frame.dither);
 }
 
-void SceneRasteriser::SortByCounting()
+namespace {
+
+// Spheres are placed and binned a fixed chunk of the list at a time, so the lists are the same
+// whichever thread takes which chunk.
+constexpr std::size_t PlaceChunk = 16384;
+// Binning stops paying, and its copies grow too large, where the spheres meet this many bands each
+// on average: then every band walks one list.
+constexpr std::size_t MostBandsEach = 8;
+
+// Whether sphere s reaches the picture, and as what.
+bool PlaceSphere(const SceneSphere& s, std::int32_t rank, int width, int height, Placed& out)
 {
-    counts.assign(65536, 0);
-    for (const Placed& p : placed)
-        ++counts[static_cast<std::size_t>(32767 - p.nearest)];
+    const int r = s.radius;
+    if (r <= 0 || s.x + r < 0 || s.x - r > width - 1 || s.y + r < 0 || s.y - r > height - 1)
+        return false;
+    out = { s.x, s.y, s.depth, s.radius, static_cast<std::int16_t>(ClampDepth(s.depth + r)),
+        static_cast<std::int16_t>(s.colour & 7), rank };
+    return true;
+}
+
+// The bands a placed sphere's rows meet: first .. last (at least one).
+void BandsOf(const Placed& s, int bandRows, int bands, int height, int& first, int& last)
+{
+    first = std::max(0, s.cy - s.r) / bandRows;
+    last = std::min({ height - 1, s.cy + s.r, bands * bandRows - 1 }) / bandRows;
+}
+
+// list[0 .. count) front to back by the nearest depth, equal ones in list order; the result is
+// list itself or sorted. A stable sort, by counting over the depths the list holds once there
+// are many.
+const Placed* SortToDrawingOrder(
+    Placed* list, std::size_t count, std::vector<Placed>& sorted, std::vector<std::uint32_t>& counts)
+{
+    if (count < 4096) {
+        std::stable_sort(
+            list, list + count, [](const Placed& a, const Placed& b) { return a.nearest > b.nearest; });
+        return list;
+    }
+    int nearest = list[0].nearest;
+    int farthest = nearest;
+    for (std::size_t i = 1; i < count; ++i) {
+        nearest = std::max<int>(nearest, list[i].nearest);
+        farthest = std::min<int>(farthest, list[i].nearest);
+    }
+    counts.assign(static_cast<std::size_t>(nearest - farthest) + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        ++counts[static_cast<std::size_t>(nearest - list[i].nearest)];
     std::uint32_t start = 0;
     for (std::uint32_t& c : counts) {
         const std::uint32_t n = c;
         c = start;
         start += n;
     }
-    sorted.resize(placed.size());
-    for (const Placed& p : placed)
-        sorted[counts[static_cast<std::size_t>(32767 - p.nearest)]++] = p;
-    placed.swap(sorted);
-}
-
-namespace {
-
-// The placed spheres binned a chunk at a time; the chunks are fixed, so the lists are the same
-// whichever thread bins which chunk.
-constexpr std::size_t BinChunk = 32768;
-
-// The bands a sphere's rows meet: first .. last (none when last < first).
-void BandsOf(const SceneRasteriser::Placed& s, int bandRows, int bands, int height, int& first, int& last)
-{
-    first = std::max(0, s.cy - s.r) / bandRows;
-    last = std::min({ height - 1, s.cy + s.r }) / bandRows;
-    last = std::min(last, bands - 1);
+    sorted.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        sorted[counts[static_cast<std::size_t>(nearest - list[i].nearest)]++] = list[i];
+    return sorted.data();
 }
 
 } // namespace
 
-bool SceneRasteriser::BinByBand(const Frame& frame, int threads)
+void SceneRasteriser::ForChunks(std::size_t chunks, int threads, const std::function<void(std::size_t)>& job)
 {
-    const int bands = frame.bands;
-    const int bandRows = frame.bandTileRows * TileHeight;
-    const std::size_t chunks = (placed.size() + BinChunk - 1) / BinChunk;
-    const auto bandCount = static_cast<std::size_t>(bands);
-    chunkBandCounts.assign(chunks * bandCount, 0);
-    const auto forChunks = [&](const std::function<void(std::size_t)>& job) {
-        const int pieces = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), chunks));
-        if (pieces <= 1) {
-            for (std::size_t chunk = 0; chunk < chunks; ++chunk)
-                job(chunk);
-            return;
+    const int pieces
+        = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), chunks));
+    if (pieces <= 1) {
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+            job(chunk);
+        return;
+    }
+    EnsurePool(pieces);
+    std::atomic<std::size_t> next { 0 };
+    pool->Run(pieces, [&](int) {
+        for (std::size_t chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1))
+            job(chunk);
+    });
+}
+
+std::size_t SceneRasteriser::PlaceInLists(const Frame& frame, int threads)
+{
+    const int width = frame.width;
+    const int height = frame.height;
+    sharedList = false;
+    sharedSorted = nullptr;
+    lists.clear();
+    if (frame.bands == 1) {
+        // One band: its list is every sphere that reaches the picture.
+        for (std::size_t i = 0; i < spheres.size(); ++i) {
+            Placed p;
+            if (PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
+                lists.push_back(p);
         }
-        EnsurePool(pieces);
-        std::atomic<std::size_t> next { 0 };
-        pool->Run(pieces, [&](int) {
-            for (std::size_t chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1))
-                job(chunk);
-        });
-    };
-    forChunks([&](std::size_t chunk) {
-        std::int32_t* counted = chunkBandCounts.data() + chunk * bandCount;
-        const std::size_t end = std::min(placed.size(), (chunk + 1) * BinChunk);
-        for (std::size_t k = chunk * BinChunk; k < end; ++k) {
+        listStarts.assign({ 0, lists.size() });
+        return lists.size();
+    }
+    const auto bands = static_cast<std::size_t>(frame.bands);
+    const int bandRows = frame.bandTileRows * TileHeight;
+    const std::size_t chunks = (spheres.size() + PlaceChunk - 1) / PlaceChunk;
+    chunkBandCounts.assign(chunks * bands, 0);
+    chunkCounts.assign(chunks, 0);
+    ForChunks(chunks, threads, [&](std::size_t chunk) {
+        std::size_t* counted = chunkBandCounts.data() + chunk * bands;
+        std::size_t reaching = 0;
+        const std::size_t end = std::min(spheres.size(), (chunk + 1) * PlaceChunk);
+        for (std::size_t i = chunk * PlaceChunk; i < end; ++i) {
+            Placed p;
+            if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
+                continue;
+            ++reaching;
             int first = 0, last = 0;
-            BandsOf(placed[k], bandRows, bands, frame.height, first, last);
+            BandsOf(p, bandRows, frame.bands, height, first, last);
             for (int b = first; b <= last; ++b)
                 ++counted[b];
         }
+        chunkCounts[chunk] = reaching;
     });
-    // Band by band, chunk by chunk: each count becomes where that chunk's entries of the band go.
-    bandStarts.resize(bandCount + 1);
-    std::int64_t at = 0;
-    for (std::size_t b = 0; b < bandCount; ++b) {
-        bandStarts[b] = static_cast<std::int32_t>(at);
+    // Each count becomes where that chunk's entries go: band by band, chunk by chunk.
+    std::size_t placedCount = 0;
+    for (std::size_t& c : chunkCounts) {
+        const std::size_t n = c;
+        c = placedCount;
+        placedCount += n;
+    }
+    listStarts.resize(bands + 1);
+    std::size_t entries = 0;
+    for (std::size_t b = 0; b < bands; ++b) {
+        listStarts[b] = entries;
         for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-            std::int32_t& c = chunkBandCounts[chunk * bandCount + b];
-            const std::int32_t n = c;
-            c = static_cast<std::int32_t>(at);
-            at += n;
+            std::size_t& c = chunkBandCounts[chunk * bands + b];
+            const std::size_t n = c;
+            c = entries;
+            entries += n;
         }
     }
-    // Positions are 32-bit: a list longer than that (huge spheres over many bands) is not made.
-    if (at > std::numeric_limits<std::int32_t>::max())
-        return false;
-    bandStarts[bandCount] = static_cast<std::int32_t>(at);
-    bandSpheres.resize(static_cast<std::size_t>(at));
-    forChunks([&](std::size_t chunk) {
-        std::int32_t* next = chunkBandCounts.data() + chunk * bandCount;
-        const std::size_t end = std::min(placed.size(), (chunk + 1) * BinChunk);
-        for (std::size_t k = chunk * BinChunk; k < end; ++k) {
+    listStarts[bands] = entries;
+    sharedList = entries > MostBandsEach * placedCount;
+    if (sharedList)
+        listStarts.assign({ 0, placedCount });
+    lists.resize(sharedList ? placedCount : entries);
+    ForChunks(chunks, threads, [&](std::size_t chunk) {
+        std::size_t* next = chunkBandCounts.data() + chunk * bands;
+        std::size_t at = chunkCounts[chunk];
+        const std::size_t end = std::min(spheres.size(), (chunk + 1) * PlaceChunk);
+        for (std::size_t i = chunk * PlaceChunk; i < end; ++i) {
+            Placed p;
+            if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
+                continue;
+            if (sharedList) {
+                lists[at++] = p;
+                continue;
+            }
             int first = 0, last = 0;
-            BandsOf(placed[k], bandRows, bands, frame.height, first, last);
+            BandsOf(p, bandRows, frame.bands, height, first, last);
             for (int b = first; b <= last; ++b)
-                bandSpheres[static_cast<std::size_t>(next[b]++)] = static_cast<std::int32_t>(k);
+                lists[next[b]++] = p;
         }
     });
-    return true;
+    return placedCount;
 }
 
 bool SceneRasteriser::Draw(SphereCanvas& canvas) { return DrawFrame(canvas, false); }
@@ -930,14 +983,8 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     frame.lightZ = canvas.LightZ();
     frame.initialDepth = initialDepth;
     Prepare(canvas, frame);
-    if (placed.empty()) {
-        clearAll();
-        return true;
-    }
-    frame.drawn = canvas.BeginDrawing();
-
     const int threads = std::min(
-        ThreadsFor(static_cast<long long>(frame.width) * frame.height, placed.size()), frame.tilesY);
+        ThreadsFor(static_cast<long long>(frame.width) * frame.height, spheres.size()), frame.tilesY);
     // Many narrow bands, taken in turn, so that the threads finish together where the spheres
     // cover a part of the picture only.
     frame.bands = threads == 1 ? 1 : std::min(frame.tilesY, 16 * threads);
@@ -947,11 +994,16 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
         workers.push_back(std::make_unique<Worker>());
 
     // Each band walks only the spheres that meet its rows.
-    const bool binned = frame.bands > 1 && BinByBand(frame, threads);
-    const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()),
-        binned ? bandStarts.data() : nullptr, binned ? bandSpheres.data() : nullptr, tileDepth.data(),
-        tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
-        ditherByPhase.data(), cleared ? &canvas : nullptr };
+    if (PlaceInLists(frame, threads) == 0) {
+        clearAll();
+        return true;
+    }
+    frame.drawn = canvas.BeginDrawing();
+    if (sharedList)
+        sharedSorted
+            = SortToDrawingOrder(lists.data(), lists.size(), workers[0]->sorted, workers[0]->depthCounts);
+    const BandJob job { &frame, tileDepth.data(), tileRank.data(), tileWriters.data(), indexByLevelSum.data(),
+        ditherByLevel.data(), ditherByPhase.data(), cleared ? &canvas : nullptr };
     [[maybe_unused]] const LaneSet use = Lanes(); // one set only where the processor is not x86
     // A worker without its scratch takes no band, so the others draw them all; only when none
     // has one are bands left, and the picture is not whole.
@@ -963,16 +1015,25 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
             return;
         Worker& worker = *workers[static_cast<std::size_t>(index)];
         for (int band = nextBand++; band < frame.bands; band = nextBand++) {
+            const Placed* list = sharedSorted;
+            std::size_t count = lists.size();
+            if (!sharedList) {
+                const auto b = static_cast<std::size_t>(band);
+                count = listStarts[b + 1] - listStarts[b];
+                list = SortToDrawingOrder(
+                    lists.data() + listStarts[b], count, worker.sorted, worker.depthCounts);
+            }
+            const BandList spheresOfBand { list, static_cast<int>(count) };
 #ifdef ORBITRAX_X86_LANES
             if (use == LaneSet::Avx512)
-                avx512::DrawBand(job, worker, *scratch, band);
+                avx512::DrawBand(job, spheresOfBand, worker, *scratch, band);
             else if (use == LaneSet::Avx2)
-                avx2::DrawBand(job, worker, *scratch, band);
+                avx2::DrawBand(job, spheresOfBand, worker, *scratch, band);
             else if (use == LaneSet::Sse2)
-                sse2::DrawBand(job, worker, *scratch, band);
+                sse2::DrawBand(job, spheresOfBand, worker, *scratch, band);
             else
 #endif
-                portable::DrawBand(job, worker, *scratch, band);
+                portable::DrawBand(job, spheresOfBand, worker, *scratch, band);
             ++bandsDrawn;
         }
     };

@@ -103,12 +103,12 @@ public:
     // ---- Internals of a frame, named here for the band drawer ----
     struct Frame;
     struct Worker;
-    // A sphere in drawing order.
+    // A sphere that reaches the picture, as a band draws it.
     struct Placed {
-        int cx, cy, cz, r;
-        int nearest; // the greatest depth of any of its pixels
-        int rank; // position in the list: the lower wins equal depths
-        int colour;
+        std::int16_t cx, cy, cz, r;
+        std::int16_t nearest; // the greatest depth of any of its pixels
+        std::int16_t colour;
+        std::int32_t rank; // position in the list: the lower wins equal depths
     };
 
 private:
@@ -117,8 +117,11 @@ private:
     void ClearPlannedRows(SphereCanvas& canvas, int first, int end, int threads);
     void Prepare(SphereCanvas& canvas, Frame& frame);
     void BuildValueTables(SphereCanvas& canvas, bool dither);
-    void SortByCounting();
-    bool BinByBand(const Frame& frame, int threads);
+    // The spheres that reach the picture into lists (band by band, or one for every band), each
+    // in list order; returns how many spheres reach it.
+    std::size_t PlaceInLists(const Frame& frame, int threads);
+    // job(chunk) for chunks 0 .. chunks - 1 on at most threads threads.
+    void ForChunks(std::size_t chunks, int threads, const std::function<void(std::size_t)>& job);
     int ThreadsFor(long long pixels, std::size_t spheres) const;
     void EnsurePool(int threads);
 
@@ -128,16 +131,18 @@ private:
     std::unique_ptr<ThreadPool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 
-    // The spheres that reach the picture, then the same in drawing order.
-    std::vector<std::uint32_t> counts;
-    std::vector<Placed> placed;
-    std::vector<Placed> sorted;
-    // Per band, the positions in placed of the spheres whose rows meet the band's, in drawing
-    // order: band b's are bandSpheres[bandStarts[b] .. bandStarts[b + 1]). Per chunk of placed and
-    // band, the count of them (the chunk's own counts, then where its entries go).
-    std::vector<std::int32_t> bandStarts;
-    std::vector<std::int32_t> bandSpheres;
-    std::vector<std::int32_t> chunkBandCounts;
+    // Per list, the spheres that reach the picture and meet its rows, in list order: list l's are
+    // lists[listStarts[l] .. listStarts[l + 1]). One list per band, or one list that every band
+    // walks (sharedList) where binning would copy the spheres too often. Each list is sorted into
+    // drawing order by the thread that draws it (the shared one before the bands start).
+    std::vector<Placed> lists;
+    std::vector<std::size_t> listStarts;
+    bool sharedList = false;
+    const Placed* sharedSorted = nullptr;
+    // Per fixed chunk of Spheres() and band, the count of its entries, then where they go; per
+    // chunk, the count of its spheres that reach the picture, then where they go.
+    std::vector<std::size_t> chunkBandCounts;
+    std::vector<std::size_t> chunkCounts;
 
     // Per tile: a depth no greater than any it holds, the greatest rank that wrote into it, and
     // the newest entry of its list of writers.
