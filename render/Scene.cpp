@@ -1,6 +1,7 @@
 #include "render/Scene.h"
 
 #include "render/ScreenClip.h"
+#include "render/SphereProjection.h"
 
 #include "imaging/BufferLocks.h"
 #include "platform/win/Gdi.h"
@@ -245,7 +246,6 @@ bool Scene::Render(const std::int16_t* clearTo)
     const DWORD start = GetTickCount();
     const MoleculeModel* model = Model();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
-    const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
     cylinders.clear();
     spheres.clear();
@@ -271,6 +271,7 @@ bool Scene::Render(const std::int16_t* clearTo)
     spheres.resize(places);
     spherePlaces.resize(places);
     projectedCounts.resize(chunks);
+    const SphereProjection projection(camera);
     rasteriser.RunChunks(places, chunks, [&](std::size_t chunk) {
         const std::size_t first = chunk * ProjectionChunk;
         const std::size_t last = std::min(places, first + ProjectionChunk);
@@ -279,21 +280,14 @@ bool Scene::Render(const std::int16_t* clearTo)
         for (std::size_t i = first; i < last; ++i) {
             if (model->colours[i] == EmptyPlace || document->IsHidden(static_cast<std::int64_t>(i)))
                 continue;
-            const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
-            const ProjectedPoint image = camera.ProjectPoint(view);
-            if (!image.inFront)
-                continue;
-            const std::int64_t row = pictureHeight - image.y;
             const float modelRadius = drawStyle == DrawStyle::BallStick ? model->radii[i] / 4.0f
                 : drawStyle == DrawStyle::Sticks                        ? bondRadius
                                                                         : model->radii[i];
-            const std::int64_t radius = camera.ProjectedRadius(modelRadius, image.z);
-            // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
-            if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
+            // Behind the eye, or too close to it for 16-bit screen values: skipped.
+            if (!projection.Project(model->positions[i], modelRadius, *out))
                 continue;
-            const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
-            *out++ = { static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
-                static_cast<std::int16_t>(radius), model->colours[i] };
+            out->colour = model->colours[i];
+            ++out;
             *outPlace++ = static_cast<std::int32_t>(i);
         }
         projectedCounts[chunk] = static_cast<std::size_t>(out - (spheres.data() + first));

@@ -1,0 +1,102 @@
+// The frame's inline projection against the camera's own functions, atom by atom: every value the
+// same, and the same atoms left out, for picture sizes from 1 x 1 to the largest, every zoom level,
+// turned views, and points from the view origin to the eye plane, behind it and far beyond.
+#include "render/SphereProjection.h"
+
+#include "../imaging/SeededRandom.h"
+#include "geometry/Camera.h"
+#include "geometry/Matrix4.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// What the frame drew for an atom before: Transform, ProjectPoint and ProjectedRadius.
+bool CameraSphere(const Camera& camera, Vector3 p, float r, SceneSphere& sphere)
+{
+    const Vector3 view = Transform(p, camera.viewMatrix);
+    const ProjectedPoint image = camera.ProjectPoint(view);
+    if (!image.inFront)
+        return false;
+    const std::int64_t row = camera.pictureHeight - image.y;
+    const std::int64_t radius = camera.ProjectedRadius(r, image.z);
+    if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
+        return false;
+    sphere = { static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row),
+        SaturateToInt16(TruncToInt64(static_cast<double>(image.z))), static_cast<std::int16_t>(radius), 0 };
+    return true;
+}
+
+// A float over many scales: 0, tiny, around the picture's size, near the float limit.
+float Spread(SeededRandom& random, double unit)
+{
+    const int kind = random.Between(0, 9);
+    const double sign = random.Between(0, 1) ? 1.0 : -1.0;
+    const double fraction = static_cast<double>(random.Between(0, 1 << 24)) / static_cast<double>(1 << 24);
+    if (kind == 0)
+        return 0.0f;
+    if (kind == 9)
+        return static_cast<float>(sign * fraction * 1e36);
+    return static_cast<float>(sign * fraction * unit * std::pow(4.0, kind - 4));
+}
+
+TEST(SphereProjection, EqualsTheCameraAtomByAtom)
+{
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[]
+        = { { 0, 0 }, { 2, 4 }, { 640, 480 }, { 1919, 1079 }, { 32766, 200 }, { 40000, 40000 } };
+    SeededRandom random(73);
+    long long drawn = 0, leftOut = 0;
+    for (const Size& size : sizes) {
+        for (int level = Camera::MinZoomLevel; level <= Camera::MaxZoomLevel; ++level) {
+            for (const bool turned : { false, true }) {
+                Camera camera;
+                camera.SetPictureSize(size.width, size.height);
+                camera.zoomLevel = static_cast<std::int16_t>(level);
+                camera.FitView();
+                if (turned)
+                    camera.SetRotation(
+                        Product(Matrix4::RotationX(static_cast<float>(random.Between(0, 628)) / 100.0f),
+                            Matrix4::RotationY(static_cast<float>(random.Between(0, 628)) / 100.0f)));
+                const SphereProjection projection(camera);
+                const double m = camera.viewSize;
+                const double s = std::max<double>(camera.viewScale, 1.0);
+                for (int n = 0; n < 20000; ++n) {
+                    Vector3 p { Spread(random, m / s), Spread(random, m / s), Spread(random, m / s) };
+                    if (n % 3 == 0) {
+                        // Just in front of the eye plane (a divisor of a few units) or just behind.
+                        p.z = static_cast<float>((2.0 * m - static_cast<double>(random.Between(-3, 40))) / s
+                            + static_cast<double>(random.Between(-1000, 1000)) * 1e-4);
+                    }
+                    const float r = n % 5 == 0 ? Spread(random, m / s)
+                                               : static_cast<float>(random.Between(0, 400)) / 100.0f;
+                    SceneSphere expected {}, got {};
+                    const bool wanted = CameraSphere(camera, p, r, expected);
+                    const bool made = projection.Project(p, r, got);
+                    ASSERT_EQ(made, wanted)
+                        << size.width << " x " << size.height << ", level " << level << ", point " << p.x
+                        << " " << p.y << " " << p.z << ", radius " << r;
+                    if (!wanted) {
+                        ++leftOut;
+                        continue;
+                    }
+                    ++drawn;
+                    ASSERT_EQ(got.x, expected.x);
+                    ASSERT_EQ(got.y, expected.y);
+                    ASSERT_EQ(got.depth, expected.depth);
+                    ASSERT_EQ(got.radius, expected.radius);
+                }
+            }
+        }
+    }
+    // Both kinds in numbers, or the comparison says little.
+    EXPECT_GT(drawn, 100000);
+    EXPECT_GT(leftOut, 100000);
+}
+
+} // namespace
