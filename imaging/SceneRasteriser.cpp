@@ -804,38 +804,6 @@ void BandsOf(const Placed& s, int bandRows, int bands, int height, int& first, i
     last = std::min({ height - 1, s.cy + s.r, bands * bandRows - 1 }) / bandRows;
 }
 
-// list[0 .. count) front to back by the nearest depth, equal ones in list order; the result is
-// list itself or sorted. A stable sort, by counting over the depths the list holds once there
-// are many.
-const Placed* SortToDrawingOrder(
-    Placed* list, std::size_t count, std::vector<Placed>& sorted, std::vector<std::uint32_t>& counts)
-{
-    if (count < 4096) {
-        std::stable_sort(
-            list, list + count, [](const Placed& a, const Placed& b) { return a.nearest > b.nearest; });
-        return list;
-    }
-    int nearest = list[0].nearest;
-    int farthest = nearest;
-    for (std::size_t i = 1; i < count; ++i) {
-        nearest = std::max<int>(nearest, list[i].nearest);
-        farthest = std::min<int>(farthest, list[i].nearest);
-    }
-    counts.assign(static_cast<std::size_t>(nearest - farthest) + 1, 0);
-    for (std::size_t i = 0; i < count; ++i)
-        ++counts[static_cast<std::size_t>(nearest - list[i].nearest)];
-    std::uint32_t start = 0;
-    for (std::uint32_t& c : counts) {
-        const std::uint32_t n = c;
-        c = start;
-        start += n;
-    }
-    sorted.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        sorted[counts[static_cast<std::size_t>(nearest - list[i].nearest)]++] = list[i];
-    return sorted.data();
-}
-
 } // namespace
 
 void SceneRasteriser::ForChunks(std::size_t chunks, int threads, const std::function<void(std::size_t)>& job)
@@ -855,86 +823,144 @@ void SceneRasteriser::ForChunks(std::size_t chunks, int threads, const std::func
     });
 }
 
-std::size_t SceneRasteriser::PlaceInLists(const Frame& frame, int threads)
+std::size_t SceneRasteriser::PlaceInChunks(const Frame& frame, int threads)
 {
     const int width = frame.width;
     const int height = frame.height;
-    sharedList = false;
-    sharedSorted = nullptr;
-    lists.clear();
-    if (frame.bands == 1) {
-        // One band: its list is every sphere that reaches the picture.
-        for (std::size_t i = 0; i < spheres.size(); ++i) {
-            Placed p;
-            if (PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
-                lists.push_back(p);
-        }
-        listStarts.assign({ 0, lists.size() });
-        return lists.size();
-    }
-    const auto bands = static_cast<std::size_t>(frame.bands);
+    const int bands = frame.bands;
     const int bandRows = frame.bandTileRows * TileHeight;
-    const std::size_t chunks = (spheres.size() + PlaceChunk - 1) / PlaceChunk;
-    chunkBandCounts.assign(chunks * bands, 0);
-    chunkCounts.assign(chunks, 0);
-    ForChunks(chunks, threads, [&](std::size_t chunk) {
-        std::size_t* counted = chunkBandCounts.data() + chunk * bands;
-        std::size_t reaching = 0;
-        const std::size_t end = std::min(spheres.size(), (chunk + 1) * PlaceChunk);
-        for (std::size_t i = chunk * PlaceChunk; i < end; ++i) {
-            Placed p;
-            if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
-                continue;
-            ++reaching;
-            int first = 0, last = 0;
-            BandsOf(p, bandRows, frame.bands, height, first, last);
-            for (int b = first; b <= last; ++b)
-                ++counted[b];
-        }
-        chunkCounts[chunk] = reaching;
-    });
-    // Each count becomes where that chunk's entries go: band by band, chunk by chunk.
-    std::size_t placedCount = 0;
-    for (std::size_t& c : chunkCounts) {
-        const std::size_t n = c;
-        c = placedCount;
-        placedCount += n;
-    }
-    listStarts.resize(bands + 1);
-    std::size_t entries = 0;
-    for (std::size_t b = 0; b < bands; ++b) {
-        listStarts[b] = entries;
-        for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-            std::size_t& c = chunkBandCounts[chunk * bands + b];
-            const std::size_t n = c;
-            c = entries;
-            entries += n;
-        }
-    }
-    listStarts[bands] = entries;
-    sharedList = entries > MostBandsEach * placedCount;
-    if (sharedList)
-        listStarts.assign({ 0, placedCount });
-    lists.resize(sharedList ? placedCount : entries);
-    ForChunks(chunks, threads, [&](std::size_t chunk) {
-        std::size_t* next = chunkBandCounts.data() + chunk * bands;
-        std::size_t at = chunkCounts[chunk];
-        const std::size_t end = std::min(spheres.size(), (chunk + 1) * PlaceChunk);
-        for (std::size_t i = chunk * PlaceChunk; i < end; ++i) {
-            Placed p;
-            if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
-                continue;
-            if (sharedList) {
-                lists[at++] = p;
-                continue;
+    chunksUsed = (spheres.size() + PlaceChunk - 1) / PlaceChunk;
+    if (chunkLists.size() < chunksUsed)
+        chunkLists.resize(chunksUsed);
+    ForChunks(chunksUsed, threads, [&](std::size_t chunk) {
+        ChunkList& list = chunkLists[chunk];
+        const std::size_t from = chunk * PlaceChunk;
+        const std::size_t end = std::min(spheres.size(), from + PlaceChunk);
+        int nearest = -32768;
+        int farthest = 32767;
+        list.everyBand = false;
+        list.bandStarts.assign(static_cast<std::size_t>(bands) + 1, 0);
+        if (bands == 1) {
+            list.spheres.resize(end - from);
+            std::size_t at = 0;
+            for (std::size_t i = from; i < end; ++i) {
+                Placed& p = list.spheres[at];
+                if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
+                    continue;
+                ++at;
+                nearest = std::max<int>(nearest, p.nearest);
+                farthest = std::min<int>(farthest, p.nearest);
             }
-            int first = 0, last = 0;
-            BandsOf(p, bandRows, frame.bands, height, first, last);
-            for (int b = first; b <= last; ++b)
-                lists[next[b]++] = p;
+            list.spheres.resize(at);
+            list.bandStarts[1] = static_cast<std::uint32_t>(at);
+            list.reaching = at;
+        } else {
+            // Counted band by band first (bandStarts[b + 1] counts band b), then written.
+            std::uint32_t* starts = list.bandStarts.data();
+            std::size_t reaching = 0;
+            for (std::size_t i = from; i < end; ++i) {
+                Placed p;
+                if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
+                    continue;
+                ++reaching;
+                nearest = std::max<int>(nearest, p.nearest);
+                farthest = std::min<int>(farthest, p.nearest);
+                int first = 0, last = 0;
+                BandsOf(p, bandRows, bands, height, first, last);
+                for (int b = first; b <= last; ++b)
+                    ++starts[b + 1];
+            }
+            for (int b = 0; b < bands; ++b)
+                starts[b + 1] += starts[b];
+            const std::size_t entries = starts[bands];
+            list.reaching = reaching;
+            list.everyBand = entries > MostBandsEach * reaching;
+            list.spheres.resize(list.everyBand ? reaching : entries);
+            std::size_t at = 0;
+            for (std::size_t i = from; i < end; ++i) {
+                Placed p;
+                if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
+                    continue;
+                if (list.everyBand) {
+                    list.spheres[at++] = p;
+                    continue;
+                }
+                int first = 0, last = 0;
+                BandsOf(p, bandRows, bands, height, first, last);
+                // starts[b] moves on as band b's entries are written, and ends where band b + 1's begin.
+                for (int b = first; b <= last; ++b)
+                    list.spheres[starts[b]++] = p;
+            }
+            if (!list.everyBand) {
+                for (int b = bands; b > 0; --b)
+                    starts[b] = starts[b - 1];
+                starts[0] = 0;
+            }
         }
+        list.nearest = nearest;
+        list.farthest = farthest;
     });
-    return placedCount;
+    std::size_t reaching = 0;
+    nearestDepth = -32768;
+    farthestDepth = 32767;
+    for (std::size_t chunk = 0; chunk < chunksUsed; ++chunk) {
+        const ChunkList& list = chunkLists[chunk];
+        reaching += list.reaching;
+        if (list.nearest >= list.farthest) {
+            nearestDepth = std::max(nearestDepth, list.nearest);
+            farthestDepth = std::min(farthestDepth, list.farthest);
+        }
+    }
+    return reaching;
+}
+
+std::size_t SceneRasteriser::SortBand(int band, Worker& worker) const
+{
+    // Band b's part of each chunk, in chunk order: the band's spheres in list order.
+    const auto b = static_cast<std::size_t>(band);
+    const auto forParts = [&](const auto& job) {
+        for (std::size_t chunk = 0; chunk < chunksUsed; ++chunk) {
+            const ChunkList& list = chunkLists[chunk];
+            if (list.everyBand)
+                job(list.spheres.data(), list.spheres.size());
+            else
+                job(list.spheres.data() + list.bandStarts[b], list.bandStarts[b + 1] - list.bandStarts[b]);
+        }
+    };
+    std::size_t count = 0;
+    forParts([&](const Placed*, std::size_t n) { count += n; });
+    std::vector<Placed>& sorted = worker.sorted;
+    sorted.resize(count);
+    // Front to back by the nearest depth, equal ones in list order: a stable sort, by counting
+    // once there are many.
+    if (count < 4096) {
+        std::size_t at = 0;
+        forParts([&](const Placed* part, std::size_t n) {
+            std::copy_n(part, n, sorted.data() + at);
+            at += n;
+        });
+        std::stable_sort(sorted.begin(), sorted.end(),
+            [](const Placed& x, const Placed& y) { return x.nearest > y.nearest; });
+        return count;
+    }
+    std::vector<std::uint32_t>& counts = worker.depthCounts;
+    const int nearest = nearestDepth;
+    counts.assign(static_cast<std::size_t>(nearest - farthestDepth) + 1, 0);
+    forParts([&](const Placed* part, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts[static_cast<std::size_t>(nearest - part[i].nearest)];
+    });
+    std::uint32_t start = 0;
+    for (std::uint32_t& c : counts) {
+        const std::uint32_t n = c;
+        c = start;
+        start += n;
+    }
+    forParts([&](const Placed* part, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            sorted[counts[static_cast<std::size_t>(nearest - part[i].nearest)]++] = part[i];
+    });
+    return count;
 }
 
 bool SceneRasteriser::Draw(SphereCanvas& canvas) { return DrawFrame(canvas, false); }
@@ -994,14 +1020,11 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
         workers.push_back(std::make_unique<Worker>());
 
     // Each band walks only the spheres that meet its rows.
-    if (PlaceInLists(frame, threads) == 0) {
+    if (PlaceInChunks(frame, threads) == 0) {
         clearAll();
         return true;
     }
     frame.drawn = canvas.BeginDrawing();
-    if (sharedList)
-        sharedSorted
-            = SortToDrawingOrder(lists.data(), lists.size(), workers[0]->sorted, workers[0]->depthCounts);
     const BandJob job { &frame, tileDepth.data(), tileRank.data(), tileWriters.data(), indexByLevelSum.data(),
         ditherByLevel.data(), ditherByPhase.data(), cleared ? &canvas : nullptr };
     [[maybe_unused]] const LaneSet use = Lanes(); // one set only where the processor is not x86
@@ -1015,15 +1038,8 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
             return;
         Worker& worker = *workers[static_cast<std::size_t>(index)];
         for (int band = nextBand++; band < frame.bands; band = nextBand++) {
-            const Placed* list = sharedSorted;
-            std::size_t count = lists.size();
-            if (!sharedList) {
-                const auto b = static_cast<std::size_t>(band);
-                count = listStarts[b + 1] - listStarts[b];
-                list = SortToDrawingOrder(
-                    lists.data() + listStarts[b], count, worker.sorted, worker.depthCounts);
-            }
-            const BandList spheresOfBand { list, static_cast<int>(count) };
+            const std::size_t count = SortBand(band, worker);
+            const BandList spheresOfBand { worker.sorted.data(), static_cast<int>(count) };
 #ifdef ORBITRAX_X86_LANES
             if (use == LaneSet::Avx512)
                 avx512::DrawBand(job, spheresOfBand, worker, *scratch, band);

@@ -117,9 +117,11 @@ private:
     void ClearPlannedRows(SphereCanvas& canvas, int first, int end, int threads);
     void Prepare(SphereCanvas& canvas, Frame& frame);
     void BuildValueTables(SphereCanvas& canvas, bool dither);
-    // The spheres that reach the picture into lists (band by band, or one for every band), each
-    // in list order; returns how many spheres reach it.
-    std::size_t PlaceInLists(const Frame& frame, int threads);
+    // Each fixed chunk of Spheres() into its ChunkList, the chunks shared among the threads;
+    // returns how many spheres reach the picture.
+    std::size_t PlaceInChunks(const Frame& frame, int threads);
+    // The spheres of a band in drawing order, gathered from the chunks into worker.sorted.
+    std::size_t SortBand(int band, Worker& worker) const;
     // job(chunk) for chunks 0 .. chunks - 1 on at most threads threads.
     void ForChunks(std::size_t chunks, int threads, const std::function<void(std::size_t)>& job);
     int ThreadsFor(long long pixels, std::size_t spheres) const;
@@ -131,18 +133,23 @@ private:
     std::unique_ptr<ThreadPool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 
-    // Per list, the spheres that reach the picture and meet its rows, in list order: list l's are
-    // lists[listStarts[l] .. listStarts[l + 1]). One list per band, or one list that every band
-    // walks (sharedList) where binning would copy the spheres too often. Each list is sorted into
-    // drawing order by the thread that draws it (the shared one before the bands start).
-    std::vector<Placed> lists;
-    std::vector<std::size_t> listStarts;
-    bool sharedList = false;
-    const Placed* sharedSorted = nullptr;
-    // Per fixed chunk of Spheres() and band, the count of its entries, then where they go; per
-    // chunk, the count of its spheres that reach the picture, then where they go.
-    std::vector<std::size_t> chunkBandCounts;
-    std::vector<std::size_t> chunkCounts;
+    // Per fixed chunk of Spheres(), those of its spheres that reach the picture, in list order:
+    // band by band (band b's are spheres[bandStarts[b] .. bandStarts[b + 1])), or, where binning
+    // would copy them too often, once for every band (everyBand). How many they are, and the
+    // nearest and farthest nearest depth of them.
+    struct ChunkList {
+        std::vector<Placed> spheres;
+        std::vector<std::uint32_t> bandStarts;
+        bool everyBand = false;
+        std::size_t reaching = 0;
+        int nearest = 0;
+        int farthest = 0;
+    };
+    std::vector<ChunkList> chunkLists;
+    std::size_t chunksUsed = 0;
+    // The nearest and farthest nearest depth of the frame's spheres.
+    int nearestDepth = 0;
+    int farthestDepth = 0;
 
     // Per tile: a depth no greater than any it holds, the greatest rank that wrote into it, and
     // the newest entry of its list of writers.
