@@ -19,8 +19,7 @@
 class SphereProjection {
 public:
     explicit SphereProjection(const Camera& camera)
-        : matrix(camera.viewMatrix)
-        , eyeDistance(2.0 * static_cast<double>(camera.viewSize))
+        : eyeDistance(2.0 * static_cast<double>(camera.viewSize))
         , radiusScale(static_cast<double>(camera.viewScale))
         , viewSize(static_cast<double>(camera.viewSize))
         , m(camera.viewSize)
@@ -28,6 +27,10 @@ public:
         , centreY(camera.centreY)
         , pictureHeight(camera.pictureHeight)
     {
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 3; ++column)
+                entries[row * 3 + column] = static_cast<double>(camera.viewMatrix(row, column));
+        }
     }
 
     // The sphere of the model point p with model radius r (colour left as it was); false where a
@@ -64,9 +67,9 @@ public:
     }
 
 private:
-    double Entry(int row, int column) const { return static_cast<double>(matrix(row, column)); }
+    double Entry(int row, int column) const { return entries[row * 3 + column]; }
 
-    Matrix4 matrix;
+    double entries[12] = {}; // the view matrix's columns 0 .. 2, widened
     double eyeDistance;
     double radiusScale;
     double viewSize;
