@@ -41,11 +41,12 @@ void TMoleculeWindow::CMSaveView(TMessage&)
         view.width = client.right;
         view.height = client.bottom;
     }
-    // The frame shown, for a file that has several.
-    const std::string text = WriteViewText(view, document.FrameCount() > 1);
+    // The whole state as a script (the frame shown, for a file that has several).
+    std::string text;
     std::string reason;
     OutputFile output;
-    bool written = output.Open(path, reason);
+    bool written = WriteStateScript(view, document, document.FrameCount() > 1, text, reason)
+        && output.Open(path, reason);
     if (written) {
         written = std::fwrite(text.data(), 1, text.size(), output.Stream()) == text.size()
             && output.Commit(reason);
@@ -101,6 +102,28 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
     ViewRead read;
     std::string error;
     if (!ReadViewFile(path, view, read, error)) {
+        // Save View writes the selection, labels and the like as a script: such a file is run,
+        // when it neither reads nor writes a file (that is Run Script's).
+        std::string text;
+        Script script;
+        std::string scriptError;
+        if (ReadViewFileText(path, text, scriptError) && ParseScript(text, path, script, scriptError)
+            && !script.Loads() && !script.Writes()) {
+            RunScriptFile(path);
+            // As with a view file, the window keeps its size.
+            RECT client {};
+            GetClientRect(HWindow, &client);
+            ViewState shown = scene.View();
+            if (client.right > 0 && client.bottom > 0
+                && (shown.width != client.right || shown.height != client.bottom)) {
+                shown.width = client.right;
+                shown.height = client.bottom;
+                if (scene.ApplyView(shown, settings.solid) == SizeOutcome::OutOfMemory)
+                    ReportNoPictureMemory();
+                InvalidateRect(HWindow, nullptr, TRUE);
+            }
+            return;
+        }
         MessageBox(HWindow, error.c_str(), ViewFileTitle, MB_ICONEXCLAMATION);
         return;
     }

@@ -19,6 +19,7 @@
 // Molecule instead, which reads a record whole and fits it anew.
 #pragma once
 
+#include "document/ColourScheme.h"
 #include "import/Structure.h"
 #include "import/Trajectory.h"
 #include "model/ModelReaderHost.h"
@@ -50,6 +51,12 @@ struct Measurement {
     {
         return { places.data(), static_cast<std::size_t>(count) };
     }
+};
+
+// A part of the structure coloured by a scheme of its own in true colour, over the view's scheme.
+struct ColourOverride {
+    ColourScheme scheme = ColourScheme::Default;
+    std::vector<std::uint8_t> places; // one byte per place, 1 where the part holds it
 };
 
 // What a frame or molecule change did: ok, or the message ("name, line N: frame K: ...") with
@@ -113,7 +120,12 @@ public:
 
     // ---- Selection and hiding, one byte per place (1 yes), sized to the model ----
     //
-    // They start empty after every successful Open; a failed one keeps them with the model.
+    // They start empty after every successful Open, as do the atoms' own labels and the
+    // coloured parts; a failed one keeps them with the model.
+
+    // Counts the files and molecules read (each empties the state above): a view's centre, a
+    // point of the file it was chosen in, is dropped when the count moves on.
+    std::uint64_t Generation() const { return generation; }
 
     bool IsSelected(std::int64_t place) const { return Flag(selected, place); }
     std::size_t SelectedCount() const { return selectedCount; }
@@ -144,12 +156,34 @@ public:
     bool HidesWaters() const { return hideWaters; }
 
     // ---- Labels ----
+    //
+    // The document's kind labels the selected atoms, or all of them when none is selected and
+    // there are at most `most` places (the overlay's limit). Atoms may also have labels of their
+    // own (LabelPart), shown whatever the selection and however many atoms there are.
     LabelKind Labels() const { return labels; }
-    void SetLabels(LabelKind kind) { labels = kind; }
+    // The document's kind; the atoms' own labels are dropped.
+    void SetLabels(LabelKind kind);
+    // The atoms of the expression get kind as their own label (None: no label at all for them).
+    [[nodiscard]] bool LabelPart(LabelKind kind, std::string_view expression, SelectionError& error);
+    // A place's own label into kind; false when the place follows the document's kind.
+    bool OwnLabel(std::int64_t place, LabelKind& kind) const;
+    std::size_t OwnLabelCount() const { return ownLabelCount; }
+    // The label drawn at a place (None for none) and whether any place may have one.
+    LabelKind ShownLabel(std::int64_t place, std::int64_t most) const;
+    bool AnyLabelShown(std::int64_t most) const;
     // A place's label of that kind; empty where the file has no such record. Residue: "ALA 12",
     // with the insertion code after the number; Serial: the file's serial number (the place
     // number in a model file).
     std::string LabelText(std::int64_t place, LabelKind kind) const;
+
+    // ---- Colours of parts, in true colour (256-colour pictures keep the model's colours) ----
+
+    // The atoms of the expression take the scheme's colours (SchemeColours) over the view's
+    // scheme and over the parts coloured before; an earlier part coloured over whole is dropped.
+    [[nodiscard]] bool ColourPart(ColourScheme scheme, std::string_view expression, SelectionError& error);
+    // In the order they were coloured.
+    const std::vector<ColourOverride>& ColourOverrides() const { return colourOverrides; }
+    void ClearColourOverrides() { colourOverrides.clear(); }
 
     // ---- Measurements ----
     const std::vector<Measurement>& Measurements() const { return measurements; }
@@ -248,6 +282,10 @@ private:
     bool hideHydrogens = false;
     bool hideWaters = false;
     LabelKind labels = LabelKind::None;
+    std::vector<std::uint8_t> ownLabels; // per place: 0 follows labels, else the LabelKind + 1
+    std::size_t ownLabelCount = 0;
+    std::vector<ColourOverride> colourOverrides;
+    std::uint64_t generation = 0;
     std::vector<Measurement> measurements;
     std::int64_t pending = -1;
     std::int64_t building = -1; // the measurement that clicks extend, or -1

@@ -131,6 +131,57 @@ TEST_F(ViewFileWindowTest, BrokenViewFileSaysWhereAndChangesNothing)
     });
 }
 
+// Save View after a selection, hidden atoms, labels and a measurement writes them too, as a script;
+// Apply View in another window of the same file runs it: the same state and picture, which the
+// tool draws from the file as well.
+TEST_F(ViewFileWindowTest, SavedStateAppliedElsewhereShowsTheSamePicture)
+{
+    const std::string model = Example("caffeine.MOL");
+    const std::string state = WriteModel(
+        "state.txt", "select index 4-6\nhide index 20-22\nlabel serial index 1-3\nmeasure 1 2\n");
+    const std::string view = (directory / "saved.txt").string();
+    const std::string first = (directory / "first.png").string();
+    const std::string second = (directory / "second.png").string();
+    host->ChooseFile(state);
+    host->ChooseFile(view);
+    host->ChooseFile(first);
+    RunViewer(model, [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::RunScript);
+        Settle();
+        Command(window, MenuCommand::SaveView);
+        Command(window, MenuCommand::SavePicture);
+    });
+    const std::string text = ReadWhole(view);
+    EXPECT_EQ(text.rfind("orbitrax-script 1\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nselect index 4-6\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlabel serial index 1-3\n"), std::string::npos) << text;
+
+    ResetUser();
+    host->ChooseFile(view);
+    host->ChooseFile(second);
+    bool acted = false;
+    RunViewer(model, [&](TMoleculeWindow& window) {
+        acted = true;
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::ViewLeft);
+        Command(window, MenuCommand::ApplyView);
+        Settle();
+        EXPECT_EQ(window.GetDocument().SelectedCount(), 3u);
+        EXPECT_EQ(window.GetDocument().HiddenCount(), 3u);
+        EXPECT_EQ(window.GetDocument().Measurements().size(), 1u);
+        Command(window, MenuCommand::SavePicture);
+    });
+    ASSERT_TRUE(acted);
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+    ASSERT_FALSE(ReadWhole(first).empty());
+    EXPECT_EQ(ReadWhole(second), ReadWhole(first));
+
+    const std::string tool = (directory / "tool.png").string();
+    ASSERT_EQ(RenderTool({ model, "--script", view, "--output", tool }), 0);
+    EXPECT_EQ(ReadWhole(tool), ReadWhole(first)) << "orbitrax-render draws the same from the file";
+}
+
 // File|Run Script runs against the window's own molecule: the picture is the one orbitrax-render
 // --script draws from the same file; a script with a mistake says where and changes nothing.
 TEST_F(ViewFileWindowTest, ScriptRunInTheWindowDrawsAsTheTool)
