@@ -1,6 +1,7 @@
 // The frame's inline projection against the camera's own functions, atom by atom: every value the
-// same, and the same atoms left out, for picture sizes from 1 x 1 to the largest, every zoom level,
-// turned views, and points from the view origin to the eye plane, behind it and far beyond.
+// same, and the same atoms left out, for picture sizes from 1 x 1 to the largest, every zoom
+// level, turned views centred anywhere, and points from the view origin to the eye plane, behind
+// it and far beyond.
 #include "render/SphereProjection.h"
 
 #include "../imaging/SeededRandom.h"
@@ -54,15 +55,20 @@ TEST(SphereProjection, EqualsTheCameraAtomByAtom)
     long long drawn = 0, leftOut = 0;
     for (const Size& size : sizes) {
         for (int level = Camera::MinZoomLevel; level <= Camera::MaxZoomLevel; ++level) {
-            for (const bool turned : { false, true }) {
+            // Fitted; turned; turned about another point than the fitted centre.
+            for (const int view : { 0, 1, 2 }) {
                 Camera camera;
                 camera.SetPictureSize(size.width, size.height);
                 camera.zoomLevel = static_cast<std::int16_t>(level);
                 camera.FitView();
-                if (turned)
+                if (view > 0)
                     camera.SetRotation(
                         Product(Matrix4::RotationX(static_cast<float>(random.Between(0, 628)) / 100.0f),
                             Matrix4::RotationY(static_cast<float>(random.Between(0, 628)) / 100.0f)));
+                if (view == 2)
+                    camera.SetLookAt({ static_cast<float>(random.Between(-500, 500)) / 10.0f,
+                        static_cast<float>(random.Between(-500, 500)) / 10.0f,
+                        static_cast<float>(random.Between(-500, 500)) / 10.0f });
                 const SphereProjection projection(camera);
                 const double m = camera.viewSize;
                 const double s = std::max<double>(camera.viewScale, 1.0);
