@@ -797,11 +797,17 @@ bool PlaceSphere(const SceneSphere& s, std::int32_t rank, int width, int height,
     return true;
 }
 
+// A placed sphere and the bands its rows meet, first .. last.
+struct Staged {
+    Placed sphere;
+    std::uint16_t first, last;
+};
+
 // The bands a placed sphere's rows meet: first .. last (at least one).
-void BandsOf(const Placed& s, int bandRows, int bands, int height, int& first, int& last)
+void BandsOf(const Placed& s, const std::int32_t* bandOfRow, int height, int& first, int& last)
 {
-    first = std::max(0, s.cy - s.r) / bandRows;
-    last = std::min({ height - 1, s.cy + s.r, bands * bandRows - 1 }) / bandRows;
+    first = bandOfRow[std::max(0, s.cy - s.r)];
+    last = bandOfRow[std::min(height - 1, s.cy + s.r)];
 }
 
 } // namespace
@@ -829,6 +835,11 @@ std::size_t SceneRasteriser::PlaceInChunks(const Frame& frame, int threads)
     const int height = frame.height;
     const int bands = frame.bands;
     const int bandRows = frame.bandTileRows * TileHeight;
+    // A sphere's bands by table, as a division by the band's rows would cost more than the
+    // rest of placing it.
+    bandOfRow.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        bandOfRow[static_cast<std::size_t>(y)] = y / bandRows;
     chunksUsed = (spheres.size() + PlaceChunk - 1) / PlaceChunk;
     if (chunkLists.size() < chunksUsed)
         chunkLists.resize(chunksUsed);
@@ -855,18 +866,24 @@ std::size_t SceneRasteriser::PlaceInChunks(const Frame& frame, int threads)
             list.bandStarts[1] = static_cast<std::uint32_t>(at);
             list.reaching = at;
         } else {
-            // Counted band by band first (bandStarts[b + 1] counts band b), then written.
+            // Placed once, into this thread's stage with their bands, and counted band by band
+            // (bandStarts[b + 1] counts band b); then written out band by band.
+            thread_local std::vector<Staged> stage;
+            if (stage.size() < end - from)
+                stage.resize(end - from);
             std::uint32_t* starts = list.bandStarts.data();
             std::size_t reaching = 0;
             for (std::size_t i = from; i < end; ++i) {
-                Placed p;
-                if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
+                Staged& staged = stage[reaching];
+                if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, staged.sphere))
                     continue;
                 ++reaching;
-                nearest = std::max<int>(nearest, p.nearest);
-                farthest = std::min<int>(farthest, p.nearest);
+                nearest = std::max<int>(nearest, staged.sphere.nearest);
+                farthest = std::min<int>(farthest, staged.sphere.nearest);
                 int first = 0, last = 0;
-                BandsOf(p, bandRows, bands, height, first, last);
+                BandsOf(staged.sphere, bandOfRow.data(), height, first, last);
+                staged.first = static_cast<std::uint16_t>(first);
+                staged.last = static_cast<std::uint16_t>(last);
                 for (int b = first; b <= last; ++b)
                     ++starts[b + 1];
             }
@@ -876,20 +893,15 @@ std::size_t SceneRasteriser::PlaceInChunks(const Frame& frame, int threads)
             list.reaching = reaching;
             list.everyBand = entries > MostBandsEach * reaching;
             list.spheres.resize(list.everyBand ? reaching : entries);
-            std::size_t at = 0;
-            for (std::size_t i = from; i < end; ++i) {
-                Placed p;
-                if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
-                    continue;
+            for (std::size_t k = 0; k < reaching; ++k) {
+                const Staged& staged = stage[k];
                 if (list.everyBand) {
-                    list.spheres[at++] = p;
+                    list.spheres[k] = staged.sphere;
                     continue;
                 }
-                int first = 0, last = 0;
-                BandsOf(p, bandRows, bands, height, first, last);
                 // starts[b] moves on as band b's entries are written, and ends where band b + 1's begin.
-                for (int b = first; b <= last; ++b)
-                    list.spheres[starts[b]++] = p;
+                for (int b = staged.first; b <= staged.last; ++b)
+                    list.spheres[starts[b]++] = staged.sphere;
             }
             if (!list.everyBand) {
                 for (int b = bands; b > 0; --b)
@@ -929,8 +941,10 @@ std::size_t SceneRasteriser::SortBand(int band, Worker& worker) const
     };
     std::size_t count = 0;
     forParts([&](const Placed*, std::size_t n) { count += n; });
+    // Grown only: what it grows by is initialised, what it holds beyond count is left.
     std::vector<Placed>& sorted = worker.sorted;
-    sorted.resize(count);
+    if (sorted.size() < count)
+        sorted.resize(count);
     // Front to back by the nearest depth, equal ones in list order: a stable sort, by counting
     // once there are many.
     if (count < 4096) {
@@ -939,7 +953,7 @@ std::size_t SceneRasteriser::SortBand(int band, Worker& worker) const
             std::copy_n(part, n, sorted.data() + at);
             at += n;
         });
-        std::stable_sort(sorted.begin(), sorted.end(),
+        std::stable_sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count),
             [](const Placed& x, const Placed& y) { return x.nearest > y.nearest; });
         return count;
     }

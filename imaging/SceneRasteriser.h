@@ -146,6 +146,7 @@ private:
         int farthest = 0;
     };
     std::vector<ChunkList> chunkLists;
+    std::vector<std::int32_t> bandOfRow; // the band of each row of the picture
     std::size_t chunksUsed = 0;
     // The nearest and farthest nearest depth of the frame's spheres.
     int nearestDepth = 0;

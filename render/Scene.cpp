@@ -271,8 +271,6 @@ bool Scene::Render(const std::int16_t* clearTo)
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
     cylinders.clear();
-    spheres.clear();
-    spherePlaces.clear();
     const bool trueColours = colourMode == ColourMode::TrueColour;
     // True colour draws the ball model alone.
     const DrawStyle drawStyle = trueColours ? DrawStyle::Spacefill : style;
@@ -282,6 +280,8 @@ bool Scene::Render(const std::int16_t* clearTo)
     if (trueColours && (document == nullptr || !SchemeColours(*document, colourScheme, schemeColours))) {
         schemeColours.Clear();
         if (document != nullptr) { // no memory for the colours: no whole picture
+            spheres.clear();
+            spherePlaces.clear();
             noPicture = true;
             return false;
         }
@@ -291,6 +291,8 @@ bool Scene::Render(const std::int16_t* clearTo)
     const auto places
         = static_cast<std::size_t>(drawStyle == DrawStyle::Wireframe ? 0 : std::max(placeCount, 0));
     const std::size_t chunks = (places + ProjectionChunk - 1) / ProjectionChunk;
+    // Kept at their size from the last frame, so that only what they grow by is initialised (on
+    // one thread) before the chunks overwrite them.
     spheres.resize(places);
     spherePlaces.resize(places);
     projectedCounts.resize(chunks);
