@@ -797,6 +797,15 @@ bool PlaceSphere(const SceneSphere& s, std::int32_t rank, int width, int height,
     return true;
 }
 
+// list.resize(size), with room for an eighth more where it must grow: the lists of a turning
+// model grow a little now and then, and doubling each time would keep twice the memory.
+void ResizeWithRoom(std::vector<Placed>& list, std::size_t size)
+{
+    if (list.capacity() < size)
+        list.reserve(size + size / 8);
+    list.resize(size);
+}
+
 // A placed sphere and the bands its rows meet, first .. last.
 struct Staged {
     Placed sphere;
@@ -843,6 +852,16 @@ std::size_t SceneRasteriser::PlaceInChunks(const Frame& frame, int threads)
     chunksUsed = (spheres.size() + PlaceChunk - 1) / PlaceChunk;
     if (chunkLists.size() < chunksUsed)
         chunkLists.resize(chunksUsed);
+    // Room made here, on the calling thread, for half as many entries again as a chunk has
+    // spheres: the memory comes from the caller's heap, which holds what the caller freed
+    // (reading the structure), where the threads' own would add to it.
+    for (std::size_t chunk = 0; chunk < chunksUsed; ++chunk) {
+        const std::size_t length = std::min(spheres.size() - chunk * PlaceChunk, PlaceChunk);
+        if (chunkLists[chunk].spheres.capacity() < length + length / 2)
+            chunkLists[chunk].spheres.reserve(length + length / 2);
+        if (chunkLists[chunk].bandStarts.capacity() < static_cast<std::size_t>(bands) + 1)
+            chunkLists[chunk].bandStarts.reserve(static_cast<std::size_t>(bands) + 1);
+    }
     ForChunks(chunksUsed, threads, [&](std::size_t chunk) {
         ChunkList& list = chunkLists[chunk];
         const std::size_t from = chunk * PlaceChunk;
@@ -892,7 +911,7 @@ std::size_t SceneRasteriser::PlaceInChunks(const Frame& frame, int threads)
             const std::size_t entries = starts[bands];
             list.reaching = reaching;
             list.everyBand = entries > MostBandsEach * reaching;
-            list.spheres.resize(list.everyBand ? reaching : entries);
+            ResizeWithRoom(list.spheres, list.everyBand ? reaching : entries);
             for (std::size_t k = 0; k < reaching; ++k) {
                 const Staged& staged = stage[k];
                 if (list.everyBand) {
@@ -944,7 +963,7 @@ std::size_t SceneRasteriser::SortBand(int band, Worker& worker) const
     // Grown only: what it grows by is initialised, what it holds beyond count is left.
     std::vector<Placed>& sorted = worker.sorted;
     if (sorted.size() < count)
-        sorted.resize(count);
+        ResizeWithRoom(sorted, count);
     // Front to back by the nearest depth, equal ones in list order: a stable sort, by counting
     // once there are many.
     if (count < 4096) {
