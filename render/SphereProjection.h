@@ -1,20 +1,43 @@
 // SphereProjection: the sphere a frame draws for an atom, as Transform, Camera::ProjectPoint and
-// Camera::ProjectedRadius give it, computed inline for the projection loop of millions of atoms.
+// Camera::ProjectedRadius give it, computed inline for the projection loop of millions of atoms;
+// and ProjectPoint alone, for the lines of a drag's preview.
 //
 // The values are the same bit for bit: the same double expressions in the same order, and
-// ProjectPoint's integer quotients trunc(t * m / d) taken from a division in double. That
-// division rounds once, by at most |q| 2^-53, while a quotient q that is not whole lies at least
-// 1/d >= 2^-31 from every whole number: below 2^21 the rounding cannot reach one, so the
-// truncation is exact. A larger quotient puts the centre beyond any 16-bit screen value whatever
-// its exact value, as ProjectPoint's would, and the sphere is left out either way.
+// ProjectPoint's integer quotients trunc(t * m / d) taken from a division in double. With
+// |t * m| < 2^31 * 2^15 = 2^46 the division rounds once, by at most |q| 2^-53 < 2^-7 / d, while a
+// quotient q that is not whole lies at least 1/d from every whole number: the rounding never
+// reaches one, and the truncation is exact.
 #pragma once
 
 #include "geometry/Camera.h"
 #include "geometry/Numeric.h"
 #include "imaging/SceneRasteriser.h"
 
-#include <cmath>
 #include <cstdint>
+
+// trunc(a / d) for |a| < 2^46 and 0 < d < 2^31, exactly (see above).
+inline std::int64_t TruncatedQuotient(std::int64_t a, std::int64_t d)
+{
+    return static_cast<std::int64_t>(static_cast<double>(a) / static_cast<double>(d));
+}
+
+// What camera.ProjectPoint(p) gives, inline, for the lines a drag previews.
+inline ProjectedPoint ProjectPointInline(const Camera& camera, Vector3 p)
+{
+    ProjectedPoint image;
+    image.z = p.z;
+    const std::int64_t d = SaturateToInt32(
+        TruncToInt64(2.0 * static_cast<double>(camera.viewSize) - static_cast<double>(p.z)));
+    if (d <= 0)
+        return image;
+    image.inFront = true;
+    const std::int64_t m = camera.viewSize;
+    image.x
+        = camera.centreX + TruncatedQuotient(SaturateToInt32(TruncToInt64(static_cast<double>(p.x))) * m, d);
+    image.y
+        = camera.centreY - TruncatedQuotient(SaturateToInt32(TruncToInt64(static_cast<double>(p.y))) * m, d);
+    return image;
+}
 
 class SphereProjection {
 public:
@@ -47,15 +70,10 @@ public:
         if (d <= 0)
             return false;
         const auto divisor = static_cast<double>(d);
-        const double qx
-            = static_cast<double>(SaturateToInt32(TruncToInt64(static_cast<double>(viewX))) * m) / divisor;
-        const double qy
-            = static_cast<double>(SaturateToInt32(TruncToInt64(static_cast<double>(viewY))) * m) / divisor;
-        constexpr double Exact = 2097152.0; // 2^21
-        if (!(std::fabs(qx) < Exact) || !(std::fabs(qy) < Exact))
-            return false;
-        const std::int64_t column = centreX + static_cast<std::int64_t>(qx);
-        const std::int64_t row = pictureHeight - (centreY - static_cast<std::int64_t>(qy));
+        const std::int64_t column
+            = centreX + TruncatedQuotient(SaturateToInt32(TruncToInt64(static_cast<double>(viewX))) * m, d);
+        const std::int64_t row = pictureHeight
+            - (centreY - TruncatedQuotient(SaturateToInt32(TruncToInt64(static_cast<double>(viewY))) * m, d));
         const std::int64_t radius = TruncToInt64(radiusScale * static_cast<double>(r) * viewSize / divisor);
         if (!FitsInt16(column) || !FitsInt16(row) || !FitsInt16(radius))
             return false;

@@ -1,7 +1,7 @@
-// The frame's inline projection against the camera's own functions, atom by atom: every value the
-// same, and the same atoms left out, for picture sizes from 1 x 1 to the largest, every zoom
-// level, turned views centred anywhere, and points from the view origin to the eye plane, behind
-// it and far beyond.
+// The frame's inline projection, and the preview's of points, against the camera's own functions
+// atom by atom: every value the same, and the same atoms left out, for picture sizes from 1 x 1 to
+// the largest, every zoom level, turned views centred anywhere, and points from the view origin to
+// the eye plane, behind it and far beyond.
 #include "render/SphereProjection.h"
 
 #include "../imaging/SeededRandom.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -42,6 +43,30 @@ float Spread(SeededRandom& random, double unit)
     if (kind == 9)
         return static_cast<float>(sign * fraction * 1e36);
     return static_cast<float>(sign * fraction * unit * std::pow(4.0, kind - 4));
+}
+
+// The quotient in double at the ends of its range: the largest numerators, the smallest and
+// largest divisors, quotients a hair below and above whole numbers, either sign.
+TEST(SphereProjection, QuotientsInDoubleTruncateAsIntegersDo)
+{
+    constexpr std::int64_t Largest = (std::int64_t { 1 } << 31) * 32767;
+    constexpr std::int64_t Divisor = (std::int64_t { 1 } << 31) - 1;
+    const std::int64_t cases[][2] = { { Largest, 1 }, { -Largest, 1 }, { Largest, 3 }, { Largest - 1, 3 },
+        { -Largest + 1, 3 }, { Largest, Divisor }, { Largest - 1, Divisor }, { 3 * Divisor - 1, Divisor },
+        { -3 * Divisor + 1, Divisor }, { 3 * Divisor, Divisor }, { 7, 2 }, { -7, 2 }, { 0, 5 },
+        { 1, Divisor }, { -1, Divisor }, { Largest - 7, 7 }, { Largest - 6, 7 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(TruncatedQuotient(c[0], c[1]), c[0] / c[1]) << c[0] << " / " << c[1];
+    // And a million at random over the whole range, divisors of every size.
+    SeededRandom random(11);
+    for (int n = 0; n < 1000000; ++n) {
+        const auto a
+            = static_cast<std::int64_t>(random.Next() % (2 * static_cast<std::uint64_t>(Largest) + 1))
+            - Largest;
+        const std::int64_t d
+            = 1 + static_cast<std::int64_t>(random.Next() % (std::uint64_t { 1 } << random.Between(1, 31)));
+        ASSERT_EQ(TruncatedQuotient(a, std::min(d, Divisor)), a / std::min(d, Divisor)) << a << " / " << d;
+    }
 }
 
 TEST(SphereProjection, EqualsTheCameraAtomByAtom)
@@ -81,6 +106,12 @@ TEST(SphereProjection, EqualsTheCameraAtomByAtom)
                     }
                     const float r = n % 5 == 0 ? Spread(random, m / s)
                                                : static_cast<float>(random.Between(0, 400)) / 100.0f;
+                    const ProjectedPoint point = camera.ProjectPoint(Transform(p, camera.viewMatrix));
+                    const ProjectedPoint inlinePoint
+                        = ProjectPointInline(camera, Transform(p, camera.viewMatrix));
+                    ASSERT_EQ(inlinePoint.inFront, point.inFront);
+                    ASSERT_EQ(inlinePoint.x, point.x);
+                    ASSERT_EQ(inlinePoint.y, point.y);
                     SceneSphere expected {}, got {};
                     const bool wanted = CameraSphere(camera, p, r, expected);
                     const bool made = projection.Project(p, r, got);
