@@ -442,8 +442,8 @@ void Scene::DrawPicturePart(HDC dc, const RECT& update)
 
 void Scene::DrawAtomLine(HDC dc, Vector3 a, Vector3 b) const
 {
-    const ProjectedPoint from = ProjectPointInline(camera, a);
-    const ProjectedPoint to = ProjectPointInline(camera, b);
+    const ProjectedPoint from = camera.ProjectPoint(a);
+    const ProjectedPoint to = camera.ProjectPoint(b);
     // An end at or behind the eye has no image; a line through the eye plane would be mirrored.
     if (!from.inFront || !to.inFront)
         return;

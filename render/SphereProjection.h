@@ -1,6 +1,5 @@
 // SphereProjection: the sphere a frame draws for an atom, as Transform, Camera::ProjectPoint and
-// Camera::ProjectedRadius give it, computed inline for the projection loop of millions of atoms;
-// and ProjectPoint alone, for the lines of a drag's preview.
+// Camera::ProjectedRadius give it, computed inline for the projection loop of millions of atoms.
 //
 // The values are the same bit for bit: the same double expressions in the same order, and
 // ProjectPoint's integer quotients trunc(t * m / d) taken from a division in double. With
@@ -19,24 +18,6 @@
 inline std::int64_t TruncatedQuotient(std::int64_t a, std::int64_t d)
 {
     return static_cast<std::int64_t>(static_cast<double>(a) / static_cast<double>(d));
-}
-
-// What camera.ProjectPoint(p) gives, inline, for the lines a drag previews.
-inline ProjectedPoint ProjectPointInline(const Camera& camera, Vector3 p)
-{
-    ProjectedPoint image;
-    image.z = p.z;
-    const std::int64_t d = SaturateToInt32(
-        TruncToInt64(2.0 * static_cast<double>(camera.viewSize) - static_cast<double>(p.z)));
-    if (d <= 0)
-        return image;
-    image.inFront = true;
-    const std::int64_t m = camera.viewSize;
-    image.x
-        = camera.centreX + TruncatedQuotient(SaturateToInt32(TruncToInt64(static_cast<double>(p.x))) * m, d);
-    image.y
-        = camera.centreY - TruncatedQuotient(SaturateToInt32(TruncToInt64(static_cast<double>(p.y))) * m, d);
-    return image;
 }
 
 class SphereProjection {

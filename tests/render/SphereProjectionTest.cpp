@@ -1,7 +1,7 @@
-// The frame's inline projection, and the preview's of points, against the camera's own functions
-// atom by atom: every value the same, and the same atoms left out, for picture sizes from 1 x 1 to
-// the largest, every zoom level, turned views centred anywhere, and points from the view origin to
-// the eye plane, behind it and far beyond.
+// The frame's inline projection against the camera's own functions atom by atom: every value the
+// same, and the same atoms left out, for picture sizes from 1 x 1 to the largest, every zoom level,
+// turned views centred anywhere, and points from the view origin to the eye plane, behind it and
+// far beyond.
 #include "render/SphereProjection.h"
 
 #include "../imaging/SeededRandom.h"
@@ -106,12 +106,6 @@ TEST(SphereProjection, EqualsTheCameraAtomByAtom)
                     }
                     const float r = n % 5 == 0 ? Spread(random, m / s)
                                                : static_cast<float>(random.Between(0, 400)) / 100.0f;
-                    const ProjectedPoint point = camera.ProjectPoint(Transform(p, camera.viewMatrix));
-                    const ProjectedPoint inlinePoint
-                        = ProjectPointInline(camera, Transform(p, camera.viewMatrix));
-                    ASSERT_EQ(inlinePoint.inFront, point.inFront);
-                    ASSERT_EQ(inlinePoint.x, point.x);
-                    ASSERT_EQ(inlinePoint.y, point.y);
                     SceneSphere expected {}, got {};
                     const bool wanted = CameraSphere(camera, p, r, expected);
                     const bool made = projection.Project(p, r, got);
