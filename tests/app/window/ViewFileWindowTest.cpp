@@ -1,41 +1,14 @@
 // Save View and Apply View in the main window: a view saved after a person's actions, applied in
 // another window, shows the same picture byte for byte, as orbitrax-render draws it from the same
 // file; a view file with a mistake says where and changes nothing.
+#include "RenderToolRun.h"
 #include "ViewerTestSupport.h"
 
 #include "resources/ResourceIds.h"
 
 #include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#ifndef ORBITRAX_RENDER_TOOL
-#    error "the tests need ORBITRAX_RENDER_TOOL"
-#endif
-
-extern char** environ;
 
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-int RenderTool(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), ORBITRAX_RENDER_TOOL);
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    int status = -1;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
-        waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class ViewFileWindowTest : public ViewerTest {
 protected:
