@@ -120,12 +120,12 @@ public:
     // ---- Internals of a frame, named here for the band drawer ----
     struct Frame;
     struct Worker;
-    // A sphere in drawing order.
+    // A sphere that reaches the picture, as a band draws it.
     struct Placed {
-        int cx, cy, cz, r;
-        int nearest; // the greatest depth of any of its pixels
-        int rank; // position in the list: the lower wins equal depths
-        int colour;
+        std::int16_t cx, cy, cz, r;
+        std::int16_t nearest; // the greatest depth of any of its pixels
+        std::int16_t colour;
+        std::int32_t rank; // position in the list: the lower wins equal depths
     };
 
 private:
@@ -136,8 +136,13 @@ private:
     void ClearPlannedRows(SphereCanvas& canvas, int first, int end, int threads);
     void Prepare(SphereCanvas& canvas, Frame& frame);
     void BuildValueTables(SphereCanvas& canvas, bool dither);
-    void SortByCounting();
-    bool BinByBand(const Frame& frame, int threads);
+    // Each fixed chunk of Spheres() into its ChunkList, the chunks shared among the threads;
+    // returns how many spheres reach the picture.
+    std::size_t PlaceInChunks(const Frame& frame, int threads);
+    // The spheres of a band in drawing order, gathered from the chunks into worker.sorted.
+    std::size_t SortBand(int band, Worker& worker) const;
+    // job(chunk) for chunks 0 .. chunks - 1 on at most threads threads.
+    void ForChunks(std::size_t chunks, int threads, const std::function<void(std::size_t)>& job);
     int ThreadsFor(long long pixels, std::size_t spheres) const;
     void EnsurePool(int threads);
 
@@ -147,16 +152,24 @@ private:
     std::unique_ptr<ThreadPool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 
-    // The spheres that reach the picture, then the same in drawing order.
-    std::vector<std::uint32_t> counts;
-    std::vector<Placed> placed;
-    std::vector<Placed> sorted;
-    // Per band, the positions in placed of the spheres whose rows meet the band's, in drawing
-    // order: band b's are bandSpheres[bandStarts[b] .. bandStarts[b + 1]). Per chunk of placed and
-    // band, the count of them (the chunk's own counts, then where its entries go).
-    std::vector<std::int32_t> bandStarts;
-    std::vector<std::int32_t> bandSpheres;
-    std::vector<std::int32_t> chunkBandCounts;
+    // Per fixed chunk of Spheres(), those of its spheres that reach the picture, in list order:
+    // band by band (band b's are spheres[bandStarts[b] .. bandStarts[b + 1])), or, where binning
+    // would copy them too often, once for every band (everyBand). How many they are, and the
+    // nearest and farthest nearest depth of them.
+    struct ChunkList {
+        std::vector<Placed> spheres;
+        std::vector<std::uint32_t> bandStarts;
+        bool everyBand = false;
+        std::size_t reaching = 0;
+        int nearest = 0;
+        int farthest = 0;
+    };
+    std::vector<ChunkList> chunkLists;
+    std::vector<std::int32_t> bandOfRow; // the band of each row of the picture
+    std::size_t chunksUsed = 0;
+    // The nearest and farthest nearest depth of the frame's spheres.
+    int nearestDepth = 0;
+    int farthestDepth = 0;
 
     // Per tile: a depth no greater than any it holds, the greatest rank that wrote into it, and
     // the newest entry of its list of writers.

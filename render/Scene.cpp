@@ -1,6 +1,7 @@
 #include "render/Scene.h"
 
 #include "render/ScreenClip.h"
+#include "render/SphereProjection.h"
 
 #include "geometry/Numeric.h"
 #include "imaging/BufferLocks.h"
@@ -305,12 +306,9 @@ bool Scene::Render(const std::int16_t* clearTo)
     const DWORD start = GetTickCount();
     const MoleculeModel* model = Model();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
-    const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
     cylinders.clear();
     cylinderBonds.clear();
-    spheres.clear();
-    spherePlaces.clear();
     const bool trueColours = colourMode == ColourMode::TrueColour;
     const DrawStyle drawStyle = style;
     const float bondRadius = drawStyle == DrawStyle::Spacefill ? 0.0f : BondRadius();
@@ -319,6 +317,8 @@ bool Scene::Render(const std::int16_t* clearTo)
     if (trueColours && (document == nullptr || !SchemeColours(*document, colourScheme, schemeColours))) {
         schemeColours.Clear();
         if (document != nullptr) { // no memory for the colours: no whole picture
+            spheres.clear();
+            spherePlaces.clear();
             noPicture = true;
             return false;
         }
@@ -328,9 +328,12 @@ bool Scene::Render(const std::int16_t* clearTo)
     const auto places
         = static_cast<std::size_t>(drawStyle == DrawStyle::Wireframe ? 0 : std::max(placeCount, 0));
     const std::size_t chunks = (places + ProjectionChunk - 1) / ProjectionChunk;
+    // Kept at their size from the last frame, so that only what they grow by is initialised (on
+    // one thread) before the chunks overwrite them.
     spheres.resize(places);
     spherePlaces.resize(places);
     projectedCounts.resize(chunks);
+    const SphereProjection projection(camera);
     rasteriser.RunChunks(places, chunks, [&](std::size_t chunk) {
         const std::size_t first = chunk * ProjectionChunk;
         const std::size_t last = std::min(places, first + ProjectionChunk);
@@ -339,21 +342,14 @@ bool Scene::Render(const std::int16_t* clearTo)
         for (std::size_t i = first; i < last; ++i) {
             if (model->colours[i] == EmptyPlace || document->IsHidden(static_cast<std::int64_t>(i)))
                 continue;
-            const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
-            const ProjectedPoint image = camera.ProjectPoint(view);
-            if (!image.inFront)
-                continue;
-            const std::int64_t row = pictureHeight - image.y;
             const float modelRadius = drawStyle == DrawStyle::BallStick ? model->radii[i] / 4.0f
                 : drawStyle == DrawStyle::Sticks                        ? bondRadius
                                                                         : model->radii[i];
-            const std::int64_t radius = camera.ProjectedRadius(modelRadius, image.z);
-            // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
-            if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
+            // Behind the eye, or too close to it for 16-bit screen values: skipped.
+            if (!projection.Project(model->positions[i], modelRadius, *out))
                 continue;
-            const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
-            *out++ = { static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
-                static_cast<std::int16_t>(radius), model->colours[i] };
+            out->colour = model->colours[i];
+            ++out;
             *outPlace++ = static_cast<std::int32_t>(i);
         }
         projectedCounts[chunk] = static_cast<std::size_t>(out - (spheres.data() + first));
