@@ -14,6 +14,7 @@
 namespace {
 
 constexpr UINT ProgressTimerId = 1;
+constexpr UINT PercentTimerId = 2;
 constexpr char CancellingText[] = "Stopping...";
 
 // Each job's end is told by its number, so that the end of a job long gone, posted to a progress
@@ -75,11 +76,28 @@ void BackgroundJob::Join()
     threadRunning = false;
 }
 
+void BackgroundJob::ShowPercent(HWND dialog)
+{
+    // Once cancelled the window says it is stopping, whatever the work has done.
+    if (cancel.load() || !percent)
+        return;
+    const int now = std::clamp(percent(), -1, 100);
+    if (now == shownPercent)
+        return;
+    shownPercent = now;
+    const std::string text = now < 0 ? shownText : shownText + " " + std::to_string(now) + "%";
+    SetDlgItemText(dialog, ProgressTextId, text.c_str());
+}
+
 LRESULT BackgroundJob::ProgressProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* job = static_cast<BackgroundJob*>(GetWindowObject(dialog));
     switch (message) {
     case WM_TIMER:
+        if (wParam == PercentTimerId && job != nullptr) {
+            job->ShowPercent(dialog);
+            return 0;
+        }
         if (wParam != ProgressTimerId)
             break;
         KillTimer(dialog, ProgressTimerId);
@@ -123,7 +141,12 @@ JobOutcome BackgroundJob::Finish(HWND owner, const std::string& text)
         progress = dialog;
         held.unlock();
         if (dialog) {
+            shownText = text;
+            shownPercent = -1;
             SetDlgItemText(dialog, ProgressTextId, text.c_str());
+            // Without a timer the text only names the work.
+            if (percent)
+                (void)SetTimer(dialog, PercentTimerId, PercentMilliseconds, nullptr);
             const auto shown = started + std::chrono::milliseconds(ProgressDelayMilliseconds);
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 shown - std::chrono::steady_clock::now());
@@ -143,6 +166,7 @@ JobOutcome BackgroundJob::Finish(HWND owner, const std::string& text)
                 const std::lock_guard<std::mutex> again(lock);
                 progress = HWND();
             }
+            (void)KillTimer(dialog, PercentTimerId);
             DestroyWindow(dialog);
         }
     } else {

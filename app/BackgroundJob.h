@@ -12,7 +12,8 @@
 //   - after that the owner is disabled (no input, no commands), the pointer is the hourglass and
 //     the window's messages are handled, so it repaints and a spin goes on; from
 //     ProgressDelayMilliseconds on, the progress window (dialog ProgressDialogId) shows `text` and
-//     Cancel, which sets the cancel flag, as its close box and Esc do;
+//     Cancel, which sets the cancel flag, as its close box and Esc do; with a percentage given
+//     (SetPercent), `text` is followed by " N%" a few times a second once N is known;
 //   - the end of the work reaches the window's thread as JobEndedMessage posted to the progress
 //     window, which then closes.
 // When nobody can answer the progress window (the screenless host ends it at once), Finish waits
@@ -38,10 +39,15 @@ enum class JobOutcome { Done, Cancelled };
 class BackgroundJob {
 public:
     using Work = std::function<void(const std::atomic<bool>& cancel)>;
+    // How far the work is, 0 to 100, or -1 while that is not known. Asked on the window's thread
+    // while the work runs, so it reads only what the work writes atomically.
+    using Percent = std::function<int()>;
 
     // Work that ends this soon shows nothing; the progress window comes this long after the start.
     static constexpr int QuietMilliseconds = 100;
     static constexpr int ProgressDelayMilliseconds = 500;
+    // How often the progress window asks for the percentage.
+    static constexpr int PercentMilliseconds = 200;
     // Posted to the progress window by the job's thread; the long parameter is the job's number.
     static constexpr UINT JobEndedMessage = WM_USER + 0x100;
 
@@ -51,6 +57,8 @@ public:
     BackgroundJob& operator=(const BackgroundJob&) = delete;
 
     void Start(Work work);
+    // Before Finish: the progress window shows this percentage.
+    void SetPercent(Percent how) { percent = std::move(how); }
     // Waits up to the time given, handling nothing; true once the work has ended.
     bool WaitFor(int milliseconds);
     JobOutcome Finish(HWND owner, const std::string& text);
@@ -61,9 +69,13 @@ private:
     static void* Run(void* job);
     static LRESULT ProgressProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void RunWork();
+    void ShowPercent(HWND dialog);
     void Join();
 
     Work work;
+    Percent percent;
+    std::string shownText; // the progress window's text without its percentage
+    int shownPercent = -1;
     std::atomic<bool> cancel { false };
     std::mutex lock;
     std::condition_variable endedSignal;

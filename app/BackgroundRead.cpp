@@ -1,6 +1,7 @@
 // A structure file read off the window's thread. See BackgroundRead.h for the contract.
 #include "app/BackgroundRead.h"
 
+#include <algorithm>
 #include <new>
 
 void BackgroundRead::Recorder::ResetRenderStatistics()
@@ -43,7 +44,7 @@ void BackgroundRead::Recorder::Replay(ModelReaderHost& host) const
     }
 }
 
-bool BackgroundRead::Start(const char* file)
+bool BackgroundRead::Start(const char* file, bool metalBonds)
 {
     block.reset(new (std::nothrow) unsigned char[ModelBlockSize]());
     if (!block)
@@ -51,6 +52,9 @@ bool BackgroundRead::Start(const char* file)
     path = file != nullptr ? file : "";
     read.emplace(block.get());
     opened.SetModel(&*read);
+    opened.SetMetalBonds(metalBonds);
+    opened.SetReadProgress(&progress);
+    job.SetPercent([this] { return ReadPercent(progress); });
     job.Start(
         [this](const std::atomic<bool>& cancel) { status = opened.Open(path.c_str(), recorder, &cancel); });
     return true;
@@ -69,7 +73,7 @@ std::int16_t BackgroundRead::Finish(HWND owner, Document& document, ModelReaderH
 std::int16_t ReadOffThread(HWND owner, const char* path, Document& document, ModelReaderHost& host)
 {
     BackgroundRead reading;
-    if (!reading.Start(path))
+    if (!reading.Start(path, document.MetalBonds()))
         return document.Open(path, host);
     return reading.Finish(owner, document, host);
 }
@@ -78,4 +82,17 @@ std::string ReadingText(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return "Reading " + path.substr(slash == std::string::npos ? 0 : slash + 1) + "...";
+}
+
+int ReadPercent(const ReadProgress& progress)
+{
+    const std::uint64_t total = progress.total.load(std::memory_order_relaxed);
+    if (total == 0)
+        return -1;
+    const std::uint64_t done = std::min(progress.done.load(std::memory_order_relaxed), total);
+    // Each part below 2^57 (the text is at most 1 GiB): the product cannot overflow.
+    constexpr std::uint64_t Large = std::uint64_t { 1 } << 57;
+    if (total >= Large)
+        return static_cast<int>(done / (total / 100));
+    return static_cast<int>(done * 100 / total);
 }

@@ -3,7 +3,8 @@
 //
 // The file is opened on the job's thread into a document and a model of its own, with a host that
 // only records what the reader asks of the window (ModelReaderHost's four calls, in order).
-// Finish, on the window's thread, waits for it (the progress window names the file), then moves
+// Finish, on the window's thread, waits for it (the progress window names the file and, once the
+// reader knows, how much of it has been read), then moves
 // what was read into the window's document (Document::TakeFrom) when the reader changed the model,
 // and makes the recorded calls on the window's host in their order: the window ends as an open on
 // its own thread would have left it, with the same model, boxes, commands and tip. A cancelled
@@ -27,13 +28,16 @@ public:
     BackgroundRead(const BackgroundRead&) = delete;
     BackgroundRead& operator=(const BackgroundRead&) = delete;
 
-    // Starts reading the file. False when there is no memory for a model of its own: nothing was
-    // started, and the caller reads on its own thread.
-    [[nodiscard]] bool Start(const char* path);
+    // Starts reading the file, drawing an mmCIF file's metal coordination as bonds or not
+    // (Document::SetMetalBonds). False when there is no memory for a model of its own: nothing
+    // was started, and the caller reads on its own thread.
+    [[nodiscard]] bool Start(const char* path, bool metalBonds = false);
     // True once the read has ended, waiting up to the time given.
     bool WaitFor(int milliseconds) { return job.WaitFor(milliseconds); }
     // The reader's status; 1 when cancelled. The document has its model.
     std::int16_t Finish(HWND owner, Document& document, ModelReaderHost& host);
+    // Where the reader says how far it is; the progress window reads it.
+    ReadProgress& Progress() { return progress; }
 
 private:
     // What the reader asked of the window, to be asked again on the window's thread.
@@ -61,6 +65,7 @@ private:
     std::optional<MoleculeModel> read;
     Document opened; // on read
     Recorder recorder;
+    ReadProgress progress; // written by the reader's thread, read by the window's
     std::int16_t status = 1;
     // Last, so that it is destroyed first: the work never outlives what it writes into.
     BackgroundJob job;
@@ -72,3 +77,6 @@ std::int16_t ReadOffThread(HWND owner, const char* path, Document& document, Mod
 
 // The progress window's text for a file: "Reading NAME...".
 std::string ReadingText(const std::string& path);
+// How much of the file has been read, 0 to 100 (rounded down: 100 only once it all is), or -1
+// while its size is not known.
+int ReadPercent(const ReadProgress& progress);

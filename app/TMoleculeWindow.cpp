@@ -79,6 +79,7 @@ void TMoleculeWindow::SetupWindow()
     CheckMenuItem(
         mainMenu, MenuCommand::HideHydrogens, viewOptions.hideHydrogens ? MF_CHECKED : MF_UNCHECKED);
     CheckMenuItem(mainMenu, MenuCommand::HideWaters, viewOptions.hideWaters ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(mainMenu, MenuCommand::MetalBonds, viewOptions.metalBonds ? MF_CHECKED : MF_UNCHECKED);
     {
         const WindowDC dc(HWindow);
         deviceColours = DisplayColours(GetDeviceCaps(dc.dc(), PLANES), GetDeviceCaps(dc.dc(), BITSPIXEL));
@@ -116,6 +117,7 @@ void TMoleculeWindow::SetupWindow()
     }
     model.emplace(block);
     document.SetModel(&*model);
+    document.SetMetalBonds(viewOptions.metalBonds);
 
     DragAcceptFiles(HWindow, TRUE);
     const TApplication* application = GetApplicationObject();
@@ -124,7 +126,7 @@ void TMoleculeWindow::SetupWindow()
     if (commandLine[0] == '\0')
         return;
     startRead = std::make_unique<BackgroundRead>();
-    if (!startRead->Start(commandLine)) {
+    if (!startRead->Start(commandLine, document.MetalBonds())) {
         startRead.reset();
         NoteModelFile(commandLine, document.Open(commandLine, *this));
     } else if (startRead->WaitFor(BackgroundJob::QuietMilliseconds)) {
@@ -229,6 +231,7 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnCommand<&TMoleculeWindow::CMShowAll>(ShowAll),
             OnCommand<&TMoleculeWindow::CMHideHydrogens>(HideHydrogens),
             OnCommand<&TMoleculeWindow::CMHideWaters>(HideWaters),
+            OnCommand<&TMoleculeWindow::CMMetalBonds>(MetalBonds),
             OnCommand<&TMoleculeWindow::CMClearMeasurements>(ClearMeasurements),
             OnCommand<&TMoleculeWindow::CMLabels>(LabelsNone),
             OnCommand<&TMoleculeWindow::CMLabels>(LabelsElement),

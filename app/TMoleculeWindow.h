@@ -235,6 +235,7 @@ public:
     // Toggles, kept in the settings (ViewOptions).
     void CMHideHydrogens(TMessage& message);
     void CMHideWaters(TMessage& message);
+    void CMMetalBonds(TMessage& message);
     void CMClearMeasurements(TMessage& message);
     // View|Labels: None, Element, Atom Name, Residue, Serial (one checked).
     void CMLabels(TMessage& message);

@@ -302,6 +302,19 @@ void TMoleculeWindow::CMHideWaters(TMessage&)
     HidingChanged();
 }
 
+// Bonds are made as a file is read: the file shown is read again (on the read's own thread), and
+// the view keeps its orientation and zoom as after Open.
+void TMoleculeWindow::CMMetalBonds(TMessage&)
+{
+    viewOptions.metalBonds = !viewOptions.metalBonds;
+    CheckMenuItem(mainMenu, MenuCommand::MetalBonds, viewOptions.metalBonds ? MF_CHECKED : MF_UNCHECKED);
+    document.SetMetalBonds(viewOptions.metalBonds);
+    if (!document.FromStructureFile() || modelFile.empty())
+        return;
+    const std::string path = modelFile; // a copy: the read sets it again
+    OpenFile(path.c_str());
+}
+
 void TMoleculeWindow::CMClearMeasurements(TMessage&)
 {
     document.ClearMeasurements();

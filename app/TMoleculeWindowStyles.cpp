@@ -53,6 +53,8 @@ void TMoleculeWindow::ShowColourChecks()
     const bool trueColour = modelCommands && TrueColourAvailable();
     EnableMenuItem(mainMenu, MenuCommand::TrueColour, trueColour ? MF_ENABLED : MF_GRAYED);
     const bool structure = document.FromStructureFile();
+    // Only a structure file's bonds can change: its text says which atoms a metal binds.
+    EnableMenuItem(mainMenu, MenuCommand::MetalBonds, modelCommands && structure ? MF_ENABLED : MF_GRAYED);
     for (std::size_t k = 0; k < std::size(SchemeIds); ++k) {
         const auto scheme = static_cast<ColourScheme>(static_cast<int>(k) + FirstScheme);
         EnableMenuItem(mainMenu, SchemeIds[k],

@@ -31,6 +31,7 @@ ViewOptions LoadViewOptions(const char* file)
     ViewOptions options;
     options.hideHydrogens = ReadSwitch("HIDEHYDROGENS", file);
     options.hideWaters = ReadSwitch("HIDEWATERS", file);
+    options.metalBonds = ReadSwitch("METALBONDS", file);
     const std::string style = ReadWord("STYLE", file);
     for (int k = 0; k < 4; ++k)
         if (style == DrawStyleWords[k])
@@ -46,6 +47,7 @@ bool SaveViewOptions(const ViewOptions& options, const char* file)
     ProfileBatch batch;
     (void)batch.Add(ViewOptionsSection, "HIDEHYDROGENS", options.hideHydrogens ? "1" : "0");
     (void)batch.Add(ViewOptionsSection, "HIDEWATERS", options.hideWaters ? "1" : "0");
+    (void)batch.Add(ViewOptionsSection, "METALBONDS", options.metalBonds ? "1" : "0");
     (void)batch.Add(ViewOptionsSection, "STYLE", DrawStyleWord(options.style));
     (void)batch.Add(ViewOptionsSection, "TRUECOLOUR", options.trueColour ? "1" : "0");
     (void)batch.Add(ViewOptionsSection, "COLOUR", ColourSchemeName(options.colourScheme));

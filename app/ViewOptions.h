@@ -4,6 +4,7 @@
 //   [VIEW]
 //   HIDEHYDROGENS=0|1   View|Hide Hydrogens
 //   HIDEWATERS=0|1      View|Hide Waters
+//   METALBONDS=0|1      View|Metal Bonds
 //   STYLE=spacefill|ballstick|sticks|wireframe   View|Style
 //   TRUECOLOUR=0|1      View|True Colour (on a display of 256 colours or more)
 //   COLOUR=default|element|chain|residue|bfactor|rainbow|model   View|Colour; default until one
@@ -23,6 +24,7 @@ inline constexpr char ViewOptionsSection[] = "VIEW";
 struct ViewOptions {
     bool hideHydrogens = false;
     bool hideWaters = false;
+    bool metalBonds = false;
     DrawStyle style = DrawStyle::Spacefill;
     bool trueColour = false;
     ColourScheme colourScheme = ColourScheme::Default;

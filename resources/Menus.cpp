@@ -58,7 +58,7 @@ MenuResource MoleculeMenuResource()
                         Command("&Atom Name", LabelsAtomName), Command("&Residue", LabelsResidue),
                         Command("&Serial", LabelsSerial) }),
                 Command("Hide &Hydrogens", HideHydrogens), Command("Hide &Waters", HideWaters),
-                Command("Picked A&toms...", PickList),
+                Command("&Metal Bonds", MetalBonds), Command("Picked A&toms...", PickList),
                 Command("Measurements over F&rames...", MeasureFrames) }),
         // The help menu sits at the right end of the bar.
         Popup("&Help",

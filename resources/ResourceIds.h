@@ -46,6 +46,8 @@ inline constexpr UINT HideHydrogens = 325;
 inline constexpr UINT HideWaters = 326;
 inline constexpr UINT PickList = 327;
 inline constexpr UINT MeasureFrames = 328;
+// An mmCIF file's metal coordination drawn as bonds: the file is read again.
+inline constexpr UINT MetalBonds = 329;
 // How the atoms are drawn (View|Style, one checked) and the true-colour picture's colours
 // (View|Colour, one checked), each in the order of its kind's words.
 inline constexpr UINT StyleSpacefill = 340;

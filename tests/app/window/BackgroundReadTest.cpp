@@ -1,15 +1,19 @@
 // Files that take long to read, with a slow stand-in for Open Babel on the PATH: the window shows
 // first and goes on working (it repaints, the spin goes on), the pointer is busy, a progress
 // window comes after half a second and its Cancel stops the conversion; what a slow read brings
-// ends as a quick read of the same structure would have left the window.
+// ends as a quick read of the same structure would have left the window. The progress window
+// says how much of the file has been read; View|Metal Bonds reads the file shown again.
 #include "ViewerTestSupport.h"
 
 #include "app/BackgroundJob.h"
+#include "app/BackgroundRead.h"
 #include "platform/win/UserDialog.h"
 #include "resources/ResourceIds.h"
 #include "tests/support/SavedEnvironment.h"
 
 #include <chrono>
+#include <climits>
+#include <cstring>
 
 namespace {
 
@@ -140,6 +144,129 @@ TEST_F(BackgroundReadTest, CancelStopsAConversionAndChangesNothing)
     });
     EXPECT_GT(rendersDuring, 0u) << "the spin stopped while the file converted";
     EXPECT_LT(untilEnd, 1.0) << "Cancel did not stop the conversion at once";
+    EXPECT_TRUE(host->boxes.empty()) << host->boxes.front().text;
+}
+
+TEST(ReadPercent, IsUnknownUntilTheSizeIsAndNeverPastAHundred)
+{
+    constexpr std::uint64_t Huge = std::uint64_t { 1 } << 62;
+    const struct {
+        std::uint64_t done, total;
+        int percent;
+    } rows[] = {
+        { 0, 0, -1 }, // the text is not in memory yet
+        { 5, 0, -1 },
+        { 0, 1000, 0 },
+        { 430, 1000, 43 },
+        { 999, 1000, 99 }, // 100 only once it is all read
+        { 1000, 1000, 100 },
+        { 5000, 1000, 100 }, // more than the total, as a stale count would be
+        { Huge / 2, Huge, 50 }, // no overflow in the product
+        { UINT64_MAX, UINT64_MAX, 100 },
+    };
+    for (const auto& row : rows) {
+        ReadProgress progress;
+        progress.done = row.done;
+        progress.total = row.total;
+        EXPECT_EQ(ReadPercent(progress), row.percent) << row.done << " of " << row.total;
+    }
+}
+
+// While a file is read, the progress window follows what the reader reports (a stand-in reports
+// here while the conversion waits); after Cancel it says it is stopping, whatever comes later. A
+// real read reports into the same place, up to the whole file.
+TEST_F(BackgroundReadTest, TheProgressWindowShowsHowMuchHasBeenRead)
+{
+    Delay("30");
+    const std::string zinc = WriteModel("zinc.cif",
+        "data_zinc\nloop_\n_atom_site.id\n_atom_site.type_symbol\n"
+        "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n"
+        "1 C 0 0 0\n2 C 1.5 0 0\n");
+    std::vector<std::string> texts;
+    RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
+        BackgroundRead reading;
+        ASSERT_TRUE(reading.Start(converted.c_str()));
+        ReadProgress& progress = reading.Progress();
+        host->DriveDialog([&](HWND dialog) {
+            const auto text = [&] { return GetWindowTextString(GetDlgItem(dialog, ProgressTextId)); };
+            const auto shows = [&](const std::string& wanted) {
+                PumpUntil([&] { return text() == wanted; }, 5);
+                texts.push_back(text());
+            };
+            texts.push_back(text());
+            progress.total = 2000;
+            progress.done = 860;
+            shows("Reading caffeine.mol2... 43%");
+            progress.done = 2000;
+            shows("Reading caffeine.mol2... 100%");
+            ScriptedHost::PressButton(dialog, IDCANCEL);
+            progress.done = 1000;
+            host->Pump(3 * BackgroundJob::PercentMilliseconds);
+            texts.push_back(text());
+        });
+        EXPECT_EQ(reading.Finish(window.HWindow, window.GetDocument(), window), 1);
+
+        BackgroundRead real;
+        ASSERT_TRUE(real.Start(zinc.c_str()));
+        EXPECT_EQ(real.Finish(window.HWindow, window.GetDocument(), window), 0);
+        EXPECT_EQ(real.Progress().total.load(), std::filesystem::file_size(zinc));
+        EXPECT_EQ(ReadPercent(real.Progress()), 100);
+        EXPECT_EQ(window.Model()->placeCount, 2);
+    });
+    const std::vector<std::string> expected = { "Reading caffeine.mol2...", "Reading caffeine.mol2... 43%",
+        "Reading caffeine.mol2... 100%", "Stopping..." };
+    EXPECT_EQ(texts, expected);
+}
+
+// View|Metal Bonds: grayed without a structure file; on a structure file it reads the file again,
+// its metalc link then a bond, the turn and the zoom kept; remembered for the next start, whose
+// read draws the link at once.
+TEST_F(BackgroundReadTest, MetalBondsReadsTheFileAgainAndIsKept)
+{
+    // A cysteine's CB and SG, joined by distance, and a zinc that only the metalc row binds.
+    const std::string zinc = WriteModel("zinc.cif",
+        "data_zinc\nloop_\n_struct_conn.id\n_struct_conn.conn_type_id\n_struct_conn.ptnr1_label_asym_id\n"
+        "_struct_conn.ptnr1_label_seq_id\n_struct_conn.ptnr1_label_atom_id\n_struct_conn.ptnr2_label_asym_"
+        "id\n"
+        "_struct_conn.ptnr2_label_seq_id\n_struct_conn.ptnr2_label_atom_id\n"
+        "metalc1 metalc A 1 SG C . ZN\n"
+        "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+        "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+        "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n"
+        "ATOM 1 C CB CYS A 1 -2.3 1.8 0\nATOM 2 S SG CYS A 1 -2.3 0 0\nHETATM 3 ZN ZN ZN C . 0 0 0\n");
+    RunViewer("",
+        [&](TMoleculeWindow& window) { EXPECT_TRUE(Grayed(window.MainMenu(), MenuCommand::MetalBonds)); });
+    ResetUser();
+    RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
+        EXPECT_FALSE(Grayed(window.MainMenu(), MenuCommand::ViewTop));
+        EXPECT_TRUE(Grayed(window.MainMenu(), MenuCommand::MetalBonds)) << "a model file has no metal links";
+    });
+    ResetUser();
+    RunViewer(zinc, [&](TMoleculeWindow& window) {
+        EXPECT_FALSE(Grayed(window.MainMenu(), MenuCommand::MetalBonds));
+        EXPECT_FALSE(Checked(window.MainMenu(), MenuCommand::MetalBonds));
+        EXPECT_EQ(window.Model()->lineCount, 1);
+        Command(window, MenuCommand::ViewTop);
+        Command(window, MenuCommand::ZoomIn);
+        const ViewState before = window.GetScene().View();
+        for (const bool on : { true, false, true }) {
+            SCOPED_TRACE(on ? "on" : "off");
+            Command(window, MenuCommand::MetalBonds);
+            EXPECT_EQ(Checked(window.MainMenu(), MenuCommand::MetalBonds), on);
+            EXPECT_EQ(window.Model()->lineCount, on ? 2 : 1);
+            EXPECT_EQ(window.Model()->placeCount, 3);
+            const ViewState after = window.GetScene().View();
+            EXPECT_EQ(after.zoomStep, before.zoomStep);
+            EXPECT_EQ(std::memcmp(&after.orientation, &before.orientation, sizeof before.orientation), 0);
+        }
+    });
+    EXPECT_NE(ReadSettings().find("METALBONDS=1"), std::string::npos) << ReadSettings();
+    ResetUser();
+    RunViewer(zinc, [&](TMoleculeWindow& window) {
+        EXPECT_TRUE(window.Options().metalBonds);
+        EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::MetalBonds));
+        EXPECT_EQ(window.Model()->lineCount, 2);
+    });
     EXPECT_TRUE(host->boxes.empty()) << host->boxes.front().text;
 }
 
