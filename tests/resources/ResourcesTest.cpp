@@ -111,6 +111,7 @@ TEST_F(Resources, MainMenuHoldsEveryCommandInOrder)
         "&View>La&bels>&Serial=324",
         "&View>Hide &Hydrogens=325",
         "&View>Hide &Waters=326",
+        "&View>&Metal Bonds=329",
         "&View>Picked A&toms...=327",
         "&View>Measurements over F&rames...=328",
         "&Help>",
