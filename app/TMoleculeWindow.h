@@ -359,6 +359,8 @@ private:
     void HidingChanged();
     // The switches carried to the document after an open.
     void ApplyViewOptions();
+    // View|Metal Bonds: the switch, its check mark and the document's reads.
+    void SetMetalBonds(bool on);
     std::int16_t pressX = 0; // where the button went down
     std::int16_t pressY = 0;
     int hoverX = -1; // where the pointer rests

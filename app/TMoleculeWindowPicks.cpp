@@ -302,17 +302,28 @@ void TMoleculeWindow::CMHideWaters(TMessage&)
     HidingChanged();
 }
 
+void TMoleculeWindow::SetMetalBonds(bool on)
+{
+    viewOptions.metalBonds = on;
+    CheckMenuItem(mainMenu, MenuCommand::MetalBonds, on ? MF_CHECKED : MF_UNCHECKED);
+    document.SetMetalBonds(on);
+}
+
 // Bonds are made as a file is read: the file shown is read again (on the read's own thread), and
-// the view keeps its orientation and zoom as after Open.
+// the view keeps its orientation and zoom as after Open. A read that fails or is cancelled leaves
+// the bonds as they were, and the switch with them, so that its check mark says what is drawn.
 void TMoleculeWindow::CMMetalBonds(TMessage&)
 {
-    viewOptions.metalBonds = !viewOptions.metalBonds;
-    CheckMenuItem(mainMenu, MenuCommand::MetalBonds, viewOptions.metalBonds ? MF_CHECKED : MF_UNCHECKED);
-    document.SetMetalBonds(viewOptions.metalBonds);
+    const bool on = !viewOptions.metalBonds;
+    SetMetalBonds(on);
     if (!document.FromStructureFile() || modelFile.empty())
         return;
     const std::string path = modelFile; // a copy: the read sets it again
-    OpenFile(path.c_str());
+    const std::int16_t status = ReadOffThread(HWindow, path.c_str(), document, *this);
+    NoteModelFile(path.c_str(), status);
+    ShowOpenedFile();
+    if (status != 0)
+        SetMetalBonds(!on);
 }
 
 void TMoleculeWindow::CMClearMeasurements(TMessage&)

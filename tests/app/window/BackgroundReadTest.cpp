@@ -259,6 +259,14 @@ TEST_F(BackgroundReadTest, MetalBondsReadsTheFileAgainAndIsKept)
             EXPECT_EQ(after.zoomStep, before.zoomStep);
             EXPECT_EQ(std::memcmp(&after.orientation, &before.orientation, sizeof before.orientation), 0);
         }
+        // A read that fails changes neither the bonds nor the switch.
+        std::filesystem::rename(zinc, zinc + ".away");
+        Command(window, MenuCommand::MetalBonds);
+        std::filesystem::rename(zinc + ".away", zinc);
+        EXPECT_EQ(host->boxes.size(), 1u) << "the failed read is reported";
+        host->boxes.clear();
+        EXPECT_TRUE(Checked(window.MainMenu(), MenuCommand::MetalBonds));
+        EXPECT_EQ(window.Model()->lineCount, 2);
     });
     EXPECT_NE(ReadSettings().find("METALBONDS=1"), std::string::npos) << ReadSettings();
     ResetUser();
