@@ -547,15 +547,42 @@ public:
         }
         const std::size_t cells = static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1])
             * static_cast<std::size_t>(size[2]);
-        // Counting sort of the sources by cell: start[c] .. start[c + 1] are cell c's.
+        // Counting sort of the sources by cell: start[c] .. start[c + 1] are cell c's. Scattered
+        // sources are put in place as the atoms are below, by blocks of cells first.
         start.assign(cells + 1, 0);
-        for (std::size_t m = 0; m < sources; ++m)
-            ++start[CellIndex(positions[members[m]])];
-        EndsOfCells(start);
+        shift = BlockShift(cells);
+        const std::size_t blocks = ((cells - 1) >> shift) + 1;
+        std::array<std::size_t, MaxBlocks + 1> blockStart {};
+        for (std::size_t m = 0; m < sources; ++m) {
+            const std::size_t c = CellIndex(positions[members[m]]);
+            ++start[c + 1];
+            ++blockStart[(c >> shift) + 1];
+        }
+        for (std::size_t c = 0; c < cells; ++c)
+            start[c + 1] += start[c];
+        for (std::size_t b = 0; b < blocks; ++b)
+            blockStart[b + 1] += blockStart[b];
+        const auto staged = std::make_unique_for_overwrite<Staged[]>(sources);
+        {
+            std::array<std::size_t, MaxBlocks> next {};
+            std::copy_n(blockStart.begin(), blocks, next.begin());
+            const std::size_t mask = (std::size_t { 1 } << shift) - 1;
+            for (std::size_t m = 0; m < sources; ++m) {
+                const std::size_t c = CellIndex(positions[members[m]]);
+                staged[next[c >> shift]++] = { members[m], static_cast<std::uint32_t>(c & mask) };
+            }
+        }
         sorted.resize(sources);
-        for (std::size_t m = sources; m-- > 0;) {
-            const AtomPosition& p = positions[members[m]];
-            sorted[--start[CellIndex(p)]] = p;
+        std::vector<Index> next(std::size_t { 1 } << shift);
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::size_t firstCell = b << shift;
+            const std::size_t cellsHere = std::min(next.size(), cells - firstCell);
+            std::copy_n(start.begin() + static_cast<std::ptrdiff_t>(firstCell), cellsHere, next.begin());
+            for (std::size_t j = blockStart[b]; j < blockStart[b + 1]; ++j) {
+                if (j + 16 < blockStart[b + 1])
+                    __builtin_prefetch(&positions[staged[j + 16].index]);
+                sorted[next[staged[j].cell]++] = positions[staged[j].index];
+            }
         }
     }
 
@@ -569,9 +596,6 @@ public:
         if (sorted.empty())
             return; // no usable source: nothing is reached, not even the sources
         const std::size_t cells = start.size() - 1;
-        int shift = 0;
-        while ((cells - 1) >> shift >= MaxBlocks)
-            ++shift;
         const std::size_t blocks = ((cells - 1) >> shift) + 1;
         // The atoms that need a search are marked 2 for the moment and counted by block.
         constexpr std::uint8_t Searched = 2;
@@ -604,8 +628,8 @@ public:
         const std::size_t candidates = blockStart[blocks];
         if (candidates == 0)
             return;
-        // The candidates' positions are copied with them: read through their indices, each
-        // would cost a miss in the cache.
+        // Only the candidates' indices are staged by block; a block's positions are then read
+        // (asked for ahead) into order, by cell, where they stay in the cache while compared.
         const auto staged = std::make_unique_for_overwrite<Staged[]>(candidates);
         {
             std::array<std::size_t, MaxBlocks> next {};
@@ -622,7 +646,6 @@ public:
         std::vector<Candidate> order(largest); // one block's
         std::vector<Index> first((std::size_t { 1 } << shift) + 1);
         std::vector<Index> next(first.size());
-        Runs runs;
         for (std::size_t b = 0; b < blocks; ++b) {
             const std::span<const Staged> block(&staged[blockStart[b]], blockStart[b + 1] - blockStart[b]);
             if (block.empty())
@@ -633,16 +656,20 @@ public:
             for (std::size_t c = 0; c + 1 < first.size(); ++c)
                 first[c + 1] += first[c];
             std::copy(first.begin(), first.end(), next.begin());
-            for (const Staged& k : block) {
+            for (std::size_t j = 0; j < block.size(); ++j) {
+                // Scattered atoms are read from far apart: ask for them a little ahead.
+                if (j + 16 < block.size())
+                    __builtin_prefetch(&positions[block[j + 16].index]);
+                const Staged& k = block[j];
                 const AtomPosition& p = positions[k.index];
                 order[next[k.cell]++] = { p.x, p.y, p.z, k.index };
             }
             for (std::size_t c = 0; c + 1 < first.size(); ++c) {
                 if (first[c] == first[c + 1])
                     continue;
-                Around((b << shift) + c, runs);
+                const Around around = AroundCell((b << shift) + c);
                 for (std::size_t k = first[c]; k < first[c + 1]; ++k) {
-                    if (Reaches({ order[k].x, order[k].y, order[k].z }, runs))
+                    if (Reaches({ order[k].x, order[k].y, order[k].z }, around))
                         selected[order[k].index] = 1;
                 }
             }
@@ -664,16 +691,13 @@ private:
         Index index;
     };
 
-    // Counts by cell (count[c] for cell c, count.back() unused) become the ends of the cells'
-    // runs, which placing the items from the last to the first turns into their starts.
-    static void EndsOfCells(std::vector<Index>& count)
+    // The blocks are runs of 2^shift consecutive cells, at most MaxBlocks of them.
+    static int BlockShift(std::size_t cells)
     {
-        Index sum = 0;
-        for (std::size_t c = 0; c + 1 < count.size(); ++c) {
-            sum += count[c];
-            count[c] = sum;
-        }
-        count.back() = sum;
+        int shift = 0;
+        while ((cells - 1) >> shift >= MaxBlocks)
+            ++shift;
+        return shift;
     }
 
     // Sets the grid's size for the cell width when it needs at most limit cells.
@@ -697,62 +721,68 @@ private:
             & (p.z <= high.z);
     }
 
-    // The sources of the cells around one (reach cells each way), a run of sorted for each row,
-    // the nearest first so that a search that stops at the first source reached stops early: the
-    // cell itself, the rest of its row, then the rows by their distance from it.
-    struct Runs {
-        std::size_t count = 0;
-        Index from[27] = {};
-        Index to[27] = {};
+    // A cell, its place in the grid and the cells of its row within reach.
+    struct Around {
+        std::size_t cell = 0;
+        int x = 0, y = 0, z = 0;
+        std::size_t fromX = 0, toX = 0; // the row's first and last cells within reach
     };
 
-    void Around(std::size_t c, Runs& runs) const
+    Around AroundCell(std::size_t c) const
     {
-        // Row offsets (y, z) in [-2, 2] by their squared length; reach 1 takes those within 1.
+        const std::size_t width = static_cast<std::size_t>(size[0]);
+        const std::size_t rows = static_cast<std::size_t>(size[1]);
+        Around around;
+        around.cell = c;
+        around.x = static_cast<int>(c % width);
+        around.y = static_cast<int>(c / width % rows);
+        around.z = static_cast<int>(c / width / rows);
+        around.fromX = static_cast<std::size_t>(std::max(around.x - reach, 0));
+        around.toX = static_cast<std::size_t>(std::min(around.x + reach, size[0] - 1));
+        return around;
+    }
+
+    // Whether a source of the cells around p's (reach cells each way) is within the distance.
+    // The sources are taken the nearest cells first, so that the search that stops at the first
+    // source reached stops early: the cell itself, the rest of its row, then the rows by their
+    // distance from it, each row found only when the nearer ones had none.
+    bool Reaches(const AtomPosition& p, const Around& around) const
+    {
+        // Row offsets (y, z) in [-2, 2] by their squared length; reach 1 takes the first nine.
         static constexpr std::array<std::array<int, 2>, 25> Rows = { { { 0, 0 }, { -1, 0 }, { 1, 0 },
             { 0, -1 }, { 0, 1 }, { -1, -1 }, { 1, -1 }, { -1, 1 }, { 1, 1 }, { -2, 0 }, { 2, 0 }, { 0, -2 },
             { 0, 2 }, { -2, -1 }, { 2, -1 }, { -2, 1 }, { 2, 1 }, { -1, -2 }, { 1, -2 }, { -1, 2 }, { 1, 2 },
             { -2, -2 }, { 2, -2 }, { -2, 2 }, { 2, 2 } } };
-        runs.count = 0;
+        const std::size_t c = around.cell;
+        const std::size_t x = static_cast<std::size_t>(around.x);
+        if (Within(p, start[c], start[c + 1]) || Within(p, start[c - (x - around.fromX)], start[c])
+            || Within(p, start[c + 1], start[c + 1 + (around.toX - x)]))
+            return true;
         const std::size_t width = static_cast<std::size_t>(size[0]);
         const std::size_t rows = static_cast<std::size_t>(size[1]);
-        const int cx = static_cast<int>(c % width);
-        const int cy = static_cast<int>(c / width % rows);
-        const int cz = static_cast<int>(c / width / rows);
-        const int fromX = std::max(cx - reach, 0);
-        const int toX = std::min(cx + reach, size[0] - 1);
-        const auto add = [&](Index begin, Index end) {
-            if (begin == end)
-                return;
-            runs.from[runs.count] = begin;
-            runs.to[runs.count] = end;
-            ++runs.count;
-        };
-        add(start[c], start[c + 1]);
-        add(start[c - static_cast<std::size_t>(cx - fromX)], start[c]);
-        add(start[c + 1], start[c + 1 + static_cast<std::size_t>(toX - cx)]);
-        for (std::size_t r = 1; r < Rows.size(); ++r) {
-            const int y = cy + Rows[r][0];
-            const int z = cz + Rows[r][1];
-            if (std::abs(Rows[r][0]) > reach || std::abs(Rows[r][1]) > reach || y < 0 || y >= size[1] || z < 0
-                || z >= size[2])
+        const std::size_t count = reach == 1 ? 9 : Rows.size();
+        for (std::size_t r = 1; r < count; ++r) {
+            const int y = around.y + Rows[r][0];
+            const int z = around.z + Rows[r][1];
+            if (y < 0 || y >= size[1] || z < 0 || z >= size[2])
                 continue;
             const std::size_t row
                 = (static_cast<std::size_t>(z) * rows + static_cast<std::size_t>(y)) * width;
-            add(start[row + static_cast<std::size_t>(fromX)], start[row + static_cast<std::size_t>(toX) + 1]);
+            if (Within(p, start[row + around.fromX], start[row + around.toX + 1]))
+                return true;
         }
+        return false;
     }
 
-    bool Reaches(const AtomPosition& p, const Runs& runs) const
+    // Whether one of sorted[from .. to) is within the distance of p.
+    bool Within(const AtomPosition& p, std::size_t from, std::size_t to) const
     {
-        for (std::size_t r = 0; r < runs.count; ++r) {
-            for (std::size_t s = runs.from[r]; s < runs.to[r]; ++s) {
-                const double dx = sorted[s].x - p.x;
-                const double dy = sorted[s].y - p.y;
-                const double dz = sorted[s].z - p.z;
-                if (dx * dx + dy * dy + dz * dz <= squared)
-                    return true;
-            }
+        for (std::size_t s = from; s < to; ++s) {
+            const double dx = sorted[s].x - p.x;
+            const double dy = sorted[s].y - p.y;
+            const double dz = sorted[s].z - p.z;
+            if (dx * dx + dy * dy + dz * dz <= squared)
+                return true;
         }
         return false;
     }
@@ -784,6 +814,7 @@ private:
     AtomPosition reachLow; // the box widened by the distance
     AtomPosition reachHigh;
     int size[3] = { 1, 1, 1 };
+    int shift = 0; // of the blocks of cells
     std::vector<Index> start; // rows of size[0] cells, planes of size[1] rows
     std::vector<AtomPosition> sorted; // the sources in cell order
 };
