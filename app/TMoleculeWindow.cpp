@@ -96,6 +96,13 @@ void TMoleculeWindow::SetupWindow()
         DestroyWindow(HWindow);
         return;
     }
+    // True colour starts from the palette made above, which 256 colour needs when chosen later.
+    classicMode = mode;
+    if (viewOptions.trueColour && TrueColourAvailable())
+        scene.SetColourMode(ColourMode::TrueColour);
+    scene.SetStyle(viewOptions.style);
+    scene.SetColourScheme(UsableScheme());
+    ShowColourChecks();
 
     // Zero-filled, so that no place the reader leaves alone holds stale bytes.
     modelBlock.reset(GlobalAlloc(GHND, static_cast<DWORD>(ModelBlockSize)));
@@ -200,6 +207,17 @@ const TResponseTable& TMoleculeWindow::GetResponseTable() const
             OnCommand<&TMoleculeWindow::CMZoomNormal>(ZoomNormal),
             OnCommand<&TMoleculeWindow::CMDither>(Dither),
             OnCommand<&TMoleculeWindow::CM256Colour>(Colour256),
+            OnCommand<&TMoleculeWindow::CMTrueColour>(MenuCommand::TrueColour),
+            OnCommand<&TMoleculeWindow::CMStyle>(StyleSpacefill),
+            OnCommand<&TMoleculeWindow::CMStyle>(StyleBallStick),
+            OnCommand<&TMoleculeWindow::CMStyle>(StyleSticks),
+            OnCommand<&TMoleculeWindow::CMStyle>(StyleWireframe),
+            OnCommand<&TMoleculeWindow::CMColour>(ColourElement),
+            OnCommand<&TMoleculeWindow::CMColour>(ColourChain),
+            OnCommand<&TMoleculeWindow::CMColour>(ColourResidue),
+            OnCommand<&TMoleculeWindow::CMColour>(ColourBFactor),
+            OnCommand<&TMoleculeWindow::CMColour>(ColourRainbow),
+            OnCommand<&TMoleculeWindow::CMColour>(ColourModel),
             OnCommand<&TMoleculeWindow::CMStop>(Stop),
             OnCommand<&TMoleculeWindow::CMHelp>(Help),
             OnCommand<&TMoleculeWindow::CMFileFormat>(FileFormat),
@@ -267,6 +285,8 @@ void TMoleculeWindow::EnableModelCommands(HMENU menu, UINT flag)
         EnableMenuItem(menu, *id, flag);
     if (deviceColours < 255)
         EnableMenuItem(menu, MenuCommand::Colour256, MF_GRAYED);
+    if (menu == mainMenu)
+        ShowColourChecks();
 }
 
 // ---- WM_SIZE ----

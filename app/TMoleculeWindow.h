@@ -57,7 +57,11 @@ inline constexpr UINT MoreModelCommandIds[] = { MenuCommand::NextMolecule, MenuC
     MenuCommand::PlayFrames, MenuCommand::LabelsNone, MenuCommand::LabelsElement, MenuCommand::LabelsAtomName,
     MenuCommand::LabelsResidue, MenuCommand::LabelsSerial, MenuCommand::HideHydrogens,
     MenuCommand::HideWaters, MenuCommand::PickList, MenuCommand::Select, MenuCommand::HideSelected,
-    MenuCommand::ShowAll, MenuCommand::ClearMeasurements, MenuCommand::MeasureFrames, 0 };
+    MenuCommand::ShowAll, MenuCommand::ClearMeasurements, MenuCommand::MeasureFrames,
+    MenuCommand::StyleSpacefill, MenuCommand::StyleBallStick, MenuCommand::StyleSticks,
+    MenuCommand::StyleWireframe, MenuCommand::TrueColour, MenuCommand::ColourElement,
+    MenuCommand::ColourChain, MenuCommand::ColourResidue, MenuCommand::ColourBFactor,
+    MenuCommand::ColourRainbow, MenuCommand::ColourModel, 0 };
 
 inline constexpr UINT AnimationTimerId = 1;
 // Posted by set-up when the file the command line names takes long to read: the window shows
@@ -113,7 +117,9 @@ inline constexpr DWORD OpenFileBufferSize = 256;
 
 // Save Picture (beyond the classic menus).
 inline constexpr char SavePictureTitle[] = "Save Picture";
-inline constexpr char SavePictureFilter[] = "PNG image (*.png)\0*.png\0BMP image (*.bmp)\0*.bmp\0";
+inline constexpr char SavePictureFilter[] = "PNG image (*.png)\0*.png\0BMP image (*.bmp)\0*.bmp\0"
+                                            "PNG with transparent background (*.png)\0*.png\0";
+inline constexpr DWORD TransparentPngFilter = 3; // the filter above that writes alpha
 inline constexpr DWORD SavePictureFlags
     = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK;
 inline constexpr char SavePictureFailedFormat[] = "The picture could not be written to %s:\n%s.";
@@ -156,9 +162,11 @@ public:
     // What Open does with the name the dialog gave: read the file, refit, render, repaint.
     void OpenFile(const char* path);
     void CMExit(TMessage& message);
-    // Writes what the window shows to a PNG or BMP file, as orbitrax-render writes it.
+    // Writes what the window shows to a PNG or BMP file, as orbitrax-render writes it; the third
+    // file type writes a PNG whose background is transparent (--transparent).
     void CMSavePicture(TMessage& message);
-    // Writes the view (orientation, zoom, client size, lighting, colour mode, lines) to a view file.
+    // Writes the view (orientation, zoom, client size, lighting, colour mode, lines, style, colour
+    // scheme) to a view file.
     void CMSaveView(TMessage& message);
     // Reads a view file and shows the molecule in that view at the window's own size; a file with
     // a mistake says so (file, line, what) and changes nothing.
@@ -170,7 +178,9 @@ public:
     // Runs a script file against the window's document, from the view shown; a mistake says
     // where (file, line, column, what) and changes nothing. What print gives is not shown.
     void CMRunScript(TMessage& message);
-    void RunScriptFile(const char* path);
+    // takeSize: a size command of the script sizes the window's client area (Run Script, a
+    // dropped script); Apply View keeps the window's size.
+    void RunScriptFile(const char* path, bool takeSize = true);
     // A dropped file that is a script: a ".txt" name whose whole text reads as one.
     static bool IsScriptFile(const char* path);
     void CMAbout(TMessage& message);
@@ -190,6 +200,16 @@ public:
     void CMZoomNormal(TMessage& message);
     void CMDither(TMessage& message);
     void CM256Colour(TMessage& message);
+    // View|Style: how the atoms and bonds are drawn, one checked, kept in the settings.
+    void CMStyle(TMessage& message);
+    // View|True Colour: the third colour mode, a toggle back to the mode it was chosen from; kept
+    // in the settings. Grayed with 256 colour on a display of fewer colours.
+    void CMTrueColour(TMessage& message);
+    // View|Colour: the true-colour picture's scheme, one checked, kept in the settings. Chosen in
+    // another mode it switches to true colour, where alone it shows. A model file has no elements,
+    // chains, residues or B-factors: those four are grayed for it, and it shows its own colours
+    // while the choice is kept for the next structure file.
+    void CMColour(TMessage& message);
     void CMStop(TMessage& message);
     void CMHelp(TMessage& message);
     void CMFileFormat(TMessage& message);
@@ -304,6 +324,19 @@ private:
     // response, and the colour commands at the size the picture has.
     void ResizePicture(int clientWidth, int clientHeight);
     void SwitchColourMode();
+    // The colour mode chosen by a menu command: the three items' checks, the settings, then the
+    // picture rebuilt in it.
+    void ChooseColourMode(ColourMode mode);
+    // The checks of the three colour modes, the styles and the schemes as the scene shows them;
+    // the scheme items a file cannot use, and true colour on a display without it, grayed.
+    void ShowColourChecks();
+    // The settings' scheme as the document shown can use it (ViewOptions::colourScheme).
+    ColourScheme UsableScheme() const;
+    // The true colour items can be chosen: a display of 256 colours or more.
+    bool TrueColourAvailable() const { return deviceColours >= 256; }
+    // A script's size: the window's client area becomes the view's, and the picture follows
+    // what the window then has.
+    void FitClientTo(int width, int height);
     // Runs the open or the save dialog for the record, owned by this window and hooked for the
     // dialog look; true when a file was chosen. A failure of the dialog itself is reported in a
     // message box with its error code.
@@ -353,8 +386,11 @@ private:
     RecentFiles recentFiles;
     std::size_t recentShown = 0; // items of recentFiles in the File menu
     int wheelTurn = 0; // parts of a wheel notch not yet zoomed
-    // The filter of the format Save Picture wrote last (1 PNG, 2 BMP), shown next.
+    // The filter of the format Save Picture wrote last (1 PNG, 2 BMP, 3 PNG with a transparent
+    // background), shown next.
     DWORD savePictureFilter = 1;
+    // The mode True Colour goes back to when it is chosen again: the last of the other two.
+    ColourMode classicMode = ColourMode::Palette256;
     std::string modelFile; // the file the model was read from, empty for none
 
     Scene scene;

@@ -134,21 +134,9 @@ void TMoleculeWindow::CMDrawLines(TMessage&)
     InvalidateRect(HWindow, nullptr, TRUE);
 }
 
-void TMoleculeWindow::CMDither(TMessage&)
-{
-    CheckMenuItem(mainMenu, MenuCommand::Dither, MF_CHECKED);
-    CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_UNCHECKED);
-    scene.SetColourMode(ColourMode::Dither);
-    SwitchColourMode();
-}
+void TMoleculeWindow::CMDither(TMessage&) { ChooseColourMode(ColourMode::Dither); }
 
-void TMoleculeWindow::CM256Colour(TMessage&)
-{
-    CheckMenuItem(mainMenu, MenuCommand::Colour256, MF_CHECKED);
-    CheckMenuItem(mainMenu, MenuCommand::Dither, MF_UNCHECKED);
-    scene.SetColourMode(ColourMode::Palette256);
-    SwitchColourMode();
-}
+void TMoleculeWindow::CM256Colour(TMessage&) { ChooseColourMode(ColourMode::Palette256); }
 
 // The picture is rebuilt in the new mode at the client size it has, as the size response
 // rebuilds it.
@@ -163,7 +151,9 @@ void TMoleculeWindow::SwitchColourMode()
 // OK relights and renders once, also without a change.
 void TMoleculeWindow::CMSurface(TMessage&)
 {
-    const std::optional<Lighting> lighting = RunSurfaceCommand(*this, settings, scene.Mode(), settings.fyi);
+    // The preview has no true colour of its own: its 256 colours show the shades exactly too.
+    const ColourMode preview = scene.Mode() == ColourMode::TrueColour ? ColourMode::Palette256 : scene.Mode();
+    const std::optional<Lighting> lighting = RunSurfaceCommand(*this, settings, preview, settings.fyi);
     if (!lighting)
         return;
     static_cast<Lighting&>(settings) = *lighting;

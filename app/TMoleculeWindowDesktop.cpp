@@ -77,16 +77,18 @@ void TMoleculeWindow::CMSavePicture(TMessage&)
         : EndsWith(path, ".png")                      ? ImageFormat::Png
         : record.nFilterIndex == 2                    ? ImageFormat::Bmp
                                                       : ImageFormat::Png;
+    // A BMP has no alpha: only a PNG gets the transparent background its filter asks for.
+    const bool transparent = format == ImageFormat::Png && record.nFilterIndex == TransparentPngFilter;
     // The next dialog offers the format written now.
-    savePictureFilter = format == ImageFormat::Bmp ? 2 : 1;
+    savePictureFilter = format == ImageFormat::Bmp ? 2 : (transparent ? TransparentPngFilter : 1);
     RECT client {};
     GetClientRect(HWindow, &client);
     std::string reason;
     OutputFile output;
     bool written = output.Open(path, reason);
     if (written) {
-        const ImageWrite result
-            = WriteClientPicture(output.Stream(), scene, client.right, client.bottom, format, reason);
+        const ImageWrite result = WriteClientPicture(
+            output.Stream(), scene, client.right, client.bottom, format, reason, transparent);
         if (result == ImageWrite::NoMemory)
             reason = "not enough memory";
         written = result == ImageWrite::Done && output.Commit(reason);

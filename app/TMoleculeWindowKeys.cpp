@@ -96,6 +96,10 @@ void TMoleculeWindow::WMKeyDown(TMessage& message)
         KeyCommand(MenuCommand::Copy);
     else if (control && message.WParam == 'Q')
         KeyCommand(MenuCommand::Exit);
+    else if (control && message.WParam >= '1' && message.WParam <= '4')
+        KeyCommand(MenuCommand::StyleSpacefill + static_cast<UINT>(message.WParam - '1'));
+    else if (control && message.WParam == 'T')
+        KeyCommand(MenuCommand::TrueColour);
     else
         DefWndProc(message);
 }
@@ -179,6 +183,9 @@ void TMoleculeWindow::NoteModelFile(const char* path, std::int16_t status)
     if (status == 0) {
         StopPlaying();
         ApplyViewOptions();
+        // A structure file and a model file may use different schemes (UsableScheme).
+        scene.SetColourScheme(UsableScheme());
+        ShowColourChecks();
         modelFile = path;
         // The list names the file wherever the program is started next.
         std::error_code error;

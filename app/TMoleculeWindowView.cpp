@@ -41,11 +41,12 @@ void TMoleculeWindow::CMSaveView(TMessage&)
         view.width = client.right;
         view.height = client.bottom;
     }
-    // The frame shown, for a file that has several.
-    const std::string text = WriteViewText(view, document.FrameCount() > 1);
+    // The whole state as a script (the frame shown, for a file that has several).
+    std::string text;
     std::string reason;
     OutputFile output;
-    bool written = output.Open(path, reason);
+    bool written = WriteStateScript(view, document, document.FrameCount() > 1, text, reason)
+        && output.Open(path, reason);
     if (written) {
         written = std::fwrite(text.data(), 1, text.size(), output.Stream()) == text.size()
             && output.Commit(reason);
@@ -85,14 +86,22 @@ void TMoleculeWindow::CMApplyView(TMessage&)
         ApplyViewFile(fileName);
 }
 
-// The lighting the settings keep and the menu's checks, after a view or a script changed them.
+// After a view or a script: the settings keep its lighting, style, colour mode and scheme as
+// they keep a menu's choice, and the menu's checks follow the scene.
 void TMoleculeWindow::ShowViewChecks(const ViewState& view)
 {
     static_cast<Lighting&>(settings) = view.lighting;
-    const bool palette = view.colourMode == ColourMode::Palette256;
-    CheckMenuItem(mainMenu, MenuCommand::Colour256, palette ? MF_CHECKED : MF_UNCHECKED);
-    CheckMenuItem(mainMenu, MenuCommand::Dither, palette ? MF_UNCHECKED : MF_CHECKED);
     CheckMenuItem(mainMenu, MenuCommand::DrawLines, view.lines ? MF_CHECKED : MF_UNCHECKED);
+    if (view.colourMode != ColourMode::TrueColour)
+        classicMode = view.colourMode;
+    // A display without true colour shows Dither whatever the view says: the choice waits for one.
+    if (TrueColourAvailable())
+        viewOptions.trueColour = view.colourMode == ColourMode::TrueColour;
+    viewOptions.style = view.style;
+    // A view that leaves the scheme as it was keeps the choice the file could not use.
+    if (view.colourScheme != UsableScheme())
+        viewOptions.colourScheme = view.colourScheme;
+    ShowColourChecks();
 }
 
 void TMoleculeWindow::ApplyViewFile(const char* path)
@@ -101,13 +110,34 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
     ViewRead read;
     std::string error;
     if (!ReadViewFile(path, view, read, error)) {
+        // Save View writes the selection, labels and the like as a script: such a file is run,
+        // when it neither reads nor writes a file (that is Run Script's).
+        std::string text;
+        Script script;
+        std::string scriptError;
+        if (ReadViewFileText(path, text, scriptError) && ParseScript(text, path, script, scriptError)
+            && !script.Loads() && !script.Writes()) {
+            RunScriptFile(path, false);
+            // As with a view file, the window keeps its size.
+            RECT client {};
+            GetClientRect(HWindow, &client);
+            ViewState shown = scene.View();
+            if (client.right > 0 && client.bottom > 0
+                && (shown.width != client.right || shown.height != client.bottom)) {
+                shown.width = client.right;
+                shown.height = client.bottom;
+                if (scene.ApplyView(shown, settings.solid) == SizeOutcome::OutOfMemory)
+                    ReportNoPictureMemory();
+                InvalidateRect(HWindow, nullptr, TRUE);
+            }
+            return;
+        }
         MessageBox(HWindow, error.c_str(), ViewFileTitle, MB_ICONEXCLAMATION);
         return;
     }
     // A display without 256 colours keeps Dither; the window keeps its size (below).
     if (deviceColours < 256)
         view.colourMode = ColourMode::Dither;
-    ShowViewChecks(view);
     RECT client {};
     GetClientRect(HWindow, &client);
     view.width = client.right;
@@ -123,6 +153,7 @@ void TMoleculeWindow::ApplyViewFile(const char* path)
             MessageBox(HWindow, status.message.c_str(), FrameErrorTitle, MB_ICONEXCLAMATION);
     }
     const SizeOutcome outcome = scene.ApplyView(view, settings.solid);
+    ShowViewChecks(view);
     InvalidateRect(HWindow, nullptr, TRUE);
     if (outcome == SizeOutcome::OutOfMemory)
         ReportNoPictureMemory();
@@ -160,7 +191,7 @@ bool TMoleculeWindow::IsScriptFile(const char* path)
     return ReadScriptText(path, text) && ParseScript(text, path, script, error);
 }
 
-void TMoleculeWindow::RunScriptFile(const char* path)
+void TMoleculeWindow::RunScriptFile(const char* path, bool takeSize)
 {
     std::string text;
     if (!ReadScriptText(path, text)) {
@@ -178,9 +209,14 @@ void TMoleculeWindow::RunScriptFile(const char* path)
         return;
     }
     std::string loaded;
-    for (const ScriptCommand& command : script.commands)
+    bool sized = false; // the window takes the script's size
+    for (const ScriptCommand& command : script.commands) {
         if (command.op == ScriptOp::Load)
             loaded = command.text;
+        if (takeSize && command.op == ScriptOp::View && !command.words.empty()
+            && SameWord(command.words[0], "size"))
+            sized = true;
+    }
 
     StopPlaying();
     ViewState view = scene.View();
@@ -202,6 +238,8 @@ void TMoleculeWindow::RunScriptFile(const char* path)
     // The background index of the mode shown: later redraws clear to it.
     settings.solid = solid;
     ShowViewChecks(view);
+    if (sized)
+        FitClientTo(view.width, view.height);
     if (!loaded.empty() && document.Model() != nullptr && document.Model()->placeCount > 0)
         modelFile = loaded;
     InvalidateRect(HWindow, nullptr, TRUE);

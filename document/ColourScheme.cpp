@@ -112,7 +112,10 @@ std::uint32_t BlueWhiteRed(double t)
     return Rgb(255, fall, fall);
 }
 
-bool SchemeColours(const Document& document, ColourScheme scheme, GrowableArray<std::uint32_t>& colours)
+namespace {
+
+// The scheme's colour of every place, without the document's coloured parts.
+bool WholeSchemeColours(const Document& document, ColourScheme scheme, GrowableArray<std::uint32_t>& colours)
 {
     colours.Clear();
     const MoleculeModel* model = document.Model();
@@ -202,6 +205,38 @@ bool SchemeColours(const Document& document, ColourScheme scheme, GrowableArray<
             break;
         }
         colours[place] = rgb;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SchemeColours(const Document& document, ColourScheme scheme, GrowableArray<std::uint32_t>& colours)
+{
+    if (!WholeSchemeColours(document, scheme, colours))
+        return false;
+    const std::vector<ColourOverride>& parts = document.ColourOverrides();
+    if (parts.empty())
+        return true;
+    // Each scheme the parts use, worked out once.
+    GrowableArray<std::uint32_t> byScheme[std::size(SchemeNames)];
+    bool made[std::size(SchemeNames)] = {};
+    for (const ColourOverride& part : parts) {
+        const auto k = static_cast<std::size_t>(ResolvedScheme(part.scheme, document));
+        if (k >= std::size(SchemeNames))
+            continue;
+        if (!made[k]) {
+            if (!WholeSchemeColours(document, static_cast<ColourScheme>(k), byScheme[k])) {
+                colours.Clear();
+                return false;
+            }
+            made[k] = true;
+        }
+        const std::size_t count = std::min({ part.places.size(), colours.Size(), byScheme[k].Size() });
+        for (std::size_t place = 0; place < count; ++place) {
+            if (part.places[place] != 0)
+                colours[place] = byScheme[k][place];
+        }
     }
     return true;
 }

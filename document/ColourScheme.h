@@ -14,7 +14,8 @@
 //            green 2, blue 4, as the shade tables read them)
 //   Default  Element for a structure file, Model for our own model file (ResolvedScheme)
 //
-// The 256-colour and Dither pictures keep the model's eight colours whatever the scheme.
+// The 256-colour and Dither pictures keep the model's eight colours whatever the scheme, and
+// whatever parts of the structure were coloured otherwise.
 #pragma once
 
 #include "import/Structure.h"
@@ -54,8 +55,9 @@ std::uint32_t ResidueRgb(std::string_view name);
 // The B-factor scale: t in 0 .. 1 from blue through white to red.
 std::uint32_t BlueWhiteRed(double t);
 
-// One colour per model place (placeCount entries; 0 for an empty place). False when the memory
-// for them cannot be had (colours is then empty).
+// One colour per model place (placeCount entries; 0 for an empty place), the document's coloured
+// parts (Document::ColourPart) over the scheme in their order. False when the memory for them
+// cannot be had (colours is then empty).
 [[nodiscard]] bool SchemeColours(
     const Document& document, ColourScheme scheme, GrowableArray<std::uint32_t>& colours);
 

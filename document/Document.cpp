@@ -3,9 +3,11 @@
 #include "import/BallModel.h"
 #include "import/StructureFileReader.h"
 
+#include <algorithm>
 #include <cassert>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace {
@@ -20,9 +22,8 @@ bool HasFrames(const Structure& structure)
     case StructureFormat::Pdb:
     case StructureFormat::Pdbqt:
     case StructureFormat::Cml:
-        return true;
-    // mmCIF models are coordinate sets of the structure itself (Structure::laterFrames).
     case StructureFormat::Mmcif:
+        return true;
     case StructureFormat::OwnModel:
     case StructureFormat::Other:
         break;
@@ -36,31 +37,64 @@ std::string_view BaseName(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// A file at least this long whose first frame is where the file begins (XYZ, SD) is read frame 1
-// alone: the whole text would cost its size in memory and a read of all of it before the first
-// picture, for the frame 1 that the one-structure readers take from it anyway.
+// A long file of several frames is read frame 1 alone: the whole text would cost its size in
+// memory and a read of all of it before the first picture, for the frame 1 that the
+// one-structure readers take from it anyway. The text is the file's up to the end of frame 1, so
+// that the readers' line numbers stay the file's: the header records of a PDB file, the XML
+// declaration and root of a CML file come along.
 constexpr std::uint64_t LongFileBytes = std::uint64_t { 32 } << 20;
 
-// Frame 1's text of a long XYZ or SD file, as the frame index finds it; false for any other file
-// (or when the index cannot tell), which is then read whole.
+// The bytes of a PDB file's end looked at for CONECT records.
+constexpr std::size_t TailBytes = std::size_t { 1 } << 20;
+
+// A plain PDB file whose end, after its last ENDMDL, holds no CONECT record: frame 1's text then
+// says all the reader would take from the whole file (the bonds that CONECT records give follow
+// the last model). False when the end cannot tell.
+bool NoBondsAfterModels(const char* path, std::uint64_t size)
+{
+    FrameSource source;
+    ReadProblem problem;
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, TailBytes));
+    std::string tail(length, '\0');
+    std::size_t got = 0;
+    if (!source.Open(path, problem) || source.Compressed()
+        || !source.Read(size - length, tail.data(), length, got, problem) || got != length)
+        return false;
+    const std::size_t last = tail.rfind("\nENDMDL");
+    if (last == std::string::npos)
+        return false;
+    for (std::size_t at = tail.find('\n', last + 1); at != std::string::npos; at = tail.find('\n', at + 1)) {
+        if (tail.compare(at + 1, 6, "CONECT") == 0)
+            return false;
+    }
+    return true;
+}
+
+// Frame 1's text of a long XYZ, SD, CML or PDB file, as the frame index finds it; false for any
+// other file (or when the index cannot tell), which is then read whole.
 // The trajectory that found it goes on indexing, for the document to keep.
 bool ReadFirstFrameText(const char* path, GrowableArray<char>& text, std::unique_ptr<Trajectory>& opened)
 {
     std::error_code error;
-    if (path == nullptr || std::filesystem::file_size(path, error) < LongFileBytes || error)
+    const std::uint64_t size = path != nullptr ? std::filesystem::file_size(path, error) : 0;
+    if (path == nullptr || size < LongFileBytes || error)
         return false;
     opened.reset(new (std::nothrow) Trajectory());
     ReadProblem problem;
-    if (!opened || !opened->Open(path, problem)
-        || (opened->Format() != FrameFormat::Xyz && opened->Format() != FrameFormat::Sdf)
+    if (!opened || !opened->Open(path, problem) || opened->Format() == FrameFormat::Mmcif
         || !opened->Start()) {
         opened.reset();
         return false;
     }
     Trajectory& frames = *opened;
+    const FrameFormat format = frames.Format();
     FrameRecord record;
-    // Only a frame that begins the file keeps the readers' line numbers those of the file.
-    if (!frames.Index().WaitForFrame(0, record) || record.offset != 0 || record.end > MaxStructureFileBytes)
+    if (!frames.Index().WaitForFrame(0, record) || record.end > MaxStructureFileBytes)
+        return false;
+    // XYZ and SD: nothing before frame 1 belongs to it.
+    if ((format == FrameFormat::Xyz || format == FrameFormat::Sdf) && record.offset != 0)
+        return false;
+    if ((format == FrameFormat::Pdb || format == FrameFormat::Pdbqt) && !NoBondsAfterModels(path, size))
         return false;
     FrameSource source;
     std::size_t got = 0;
@@ -75,9 +109,13 @@ std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::
     assert(model != nullptr && "Document::Open: give the document its model first (SetModel)");
     GrowableArray<char> first;
     std::unique_ptr<Trajectory> frames;
+    StructureReadOptions options;
+    options.cancel = cancel;
+    options.progress = readProgress;
+    options.metalBonds = metalBonds;
     const std::int16_t status = ReadFirstFrameText(path, first, frames)
-        ? ReadStructureText({ first.Data(), first.Size() }, BaseName(path), *model, host, &structure)
-        : ReadStructureFile(path, *model, host, cancel, &structure);
+        ? ReadStructureText({ first.Data(), first.Size() }, BaseName(path), *model, host, options, &structure)
+        : ReadStructureFile(path, *model, host, options, &structure);
     if (status == 0) {
         OpenFrames(path, std::move(frames));
         ResetState();
@@ -88,7 +126,10 @@ std::int16_t Document::Open(const char* path, ModelReaderHost& host, const std::
 std::int16_t Document::OpenText(std::string_view bytes, std::string_view name, ModelReaderHost& host)
 {
     assert(model != nullptr && "Document::OpenText: give the document its model first (SetModel)");
-    const std::int16_t status = ReadStructureText(bytes, name, *model, host, &structure);
+    StructureReadOptions options;
+    options.progress = readProgress;
+    options.metalBonds = metalBonds;
+    const std::int16_t status = ReadStructureText(bytes, name, *model, host, options, &structure);
     if (status == 0) {
         OpenFrames(nullptr, nullptr); // frames are read from a file
         ResetState();
@@ -113,7 +154,11 @@ void Document::OpenFrames(const char* path, std::unique_ptr<Trajectory> opened)
     ReadProblem problem;
     // A file that cannot be opened as frames (gone meanwhile, out of memory) is shown as the one
     // structure read.
-    if (!opened || !opened->Open(path, problem))
+    // The reader has seen the whole file: an mmCIF file's atoms may begin past the lines that
+    // tell its format.
+    const StructureFormat known
+        = structure.format == StructureFormat::Mmcif ? StructureFormat::Mmcif : StructureFormat::Other;
+    if (!opened || !opened->Open(path, problem, known))
         return;
     if (!opened->Start())
         opened->Index().Run();

@@ -10,16 +10,21 @@
 // Opening a file goes through here, so that the three never disagree: a file that cannot be read
 // leaves all of them as they were.
 //
-// Frames: a structure file of a format that has frames (XYZ, PDB, PDBQT, SD, CML) is also opened
+// Frames: a structure file of a format that has frames (XYZ, PDB, PDBQT, SD, CML, mmCIF) is also opened
 // as a Trajectory, indexed on a thread of its own while the first frame is shown; a file of one
 // frame costs a scan of its text on that thread and nothing more. All frames share the fit and the
 // bonds of frame 1, so that a movie neither jitters nor rebonds: SetFrame moves the model's atoms
 // to another frame's coordinates through that fit (frame 0 gives frame 1's positions bit for bit).
 // A file whose records are different molecules (an SD file of a screening run) is browsed with
-// Molecule instead, which reads a record whole and fits it anew.
+// Molecule instead, which reads a record whole and fits it anew. A long file (32 MB or more) of
+// XYZ, SD, CML or PDB frames is read only up to the end of frame 1 when that says all a whole read
+// would (for PDB: no CONECT record after the models), so it shows before the rest is read, and a
+// file past the readers' 1 GiB opens when its frame 1 is within it.
 #pragma once
 
+#include "document/ColourScheme.h"
 #include "import/Structure.h"
+#include "import/StructureFileReader.h"
 #include "import/Trajectory.h"
 #include "model/ModelReaderHost.h"
 #include "model/MoleculeModel.h"
@@ -52,6 +57,12 @@ struct Measurement {
     }
 };
 
+// A part of the structure coloured by a scheme of its own in true colour, over the view's scheme.
+struct ColourOverride {
+    ColourScheme scheme = ColourScheme::Default;
+    std::vector<std::uint8_t> places; // one byte per place, 1 where the part holds it
+};
+
 // What a frame or molecule change did: ok, or the message ("name, line N: frame K: ...") with
 // the document as it was.
 struct FrameStatus {
@@ -68,6 +79,13 @@ public:
     // The model the document shows, kept by the caller and outliving the document; null for none.
     void SetModel(MoleculeModel* shown) { model = shown; }
     MoleculeModel* Model() const { return model; }
+
+    // How the next Open and OpenText read: mmCIF metal coordination (_struct_conn metalc) drawn
+    // as bonds or not (not by default), and where the read's progress goes (none by default; the
+    // progress outlives the reads).
+    void SetMetalBonds(bool on) { metalBonds = on; }
+    bool MetalBonds() const { return metalBonds; }
+    void SetReadProgress(ReadProgress* progress) { readProgress = progress; }
 
     // Reads a file of any format the viewer opens (import/StructureFileReader.h) into the model;
     // the reader's status (0 read, 1 not). Needs a model.
@@ -113,7 +131,12 @@ public:
 
     // ---- Selection and hiding, one byte per place (1 yes), sized to the model ----
     //
-    // They start empty after every successful Open; a failed one keeps them with the model.
+    // They start empty after every successful Open, as do the atoms' own labels and the
+    // coloured parts; a failed one keeps them with the model.
+
+    // Counts the files and molecules read (each empties the state above): a view's centre, a
+    // point of the file it was chosen in, is dropped when the count moves on.
+    std::uint64_t Generation() const { return generation; }
 
     bool IsSelected(std::int64_t place) const { return Flag(selected, place); }
     std::size_t SelectedCount() const { return selectedCount; }
@@ -144,12 +167,34 @@ public:
     bool HidesWaters() const { return hideWaters; }
 
     // ---- Labels ----
+    //
+    // The document's kind labels the selected atoms, or all of them when none is selected and
+    // there are at most `most` places (the overlay's limit). Atoms may also have labels of their
+    // own (LabelPart), shown whatever the selection and however many atoms there are.
     LabelKind Labels() const { return labels; }
-    void SetLabels(LabelKind kind) { labels = kind; }
+    // The document's kind; the atoms' own labels are dropped.
+    void SetLabels(LabelKind kind);
+    // The atoms of the expression get kind as their own label (None: no label at all for them).
+    [[nodiscard]] bool LabelPart(LabelKind kind, std::string_view expression, SelectionError& error);
+    // A place's own label into kind; false when the place follows the document's kind.
+    bool OwnLabel(std::int64_t place, LabelKind& kind) const;
+    std::size_t OwnLabelCount() const { return ownLabelCount; }
+    // The label drawn at a place (None for none) and whether any place may have one.
+    LabelKind ShownLabel(std::int64_t place, std::int64_t most) const;
+    bool AnyLabelShown(std::int64_t most) const;
     // A place's label of that kind; empty where the file has no such record. Residue: "ALA 12",
     // with the insertion code after the number; Serial: the file's serial number (the place
     // number in a model file).
     std::string LabelText(std::int64_t place, LabelKind kind) const;
+
+    // ---- Colours of parts, in true colour (256-colour pictures keep the model's colours) ----
+
+    // The atoms of the expression take the scheme's colours (SchemeColours) over the view's
+    // scheme and over the parts coloured before; an earlier part coloured over whole is dropped.
+    [[nodiscard]] bool ColourPart(ColourScheme scheme, std::string_view expression, SelectionError& error);
+    // In the order they were coloured.
+    const std::vector<ColourOverride>& ColourOverrides() const { return colourOverrides; }
+    void ClearColourOverrides() { colourOverrides.clear(); }
 
     // ---- Measurements ----
     const std::vector<Measurement>& Measurements() const { return measurements; }
@@ -233,6 +278,8 @@ private:
     }
 
     MoleculeModel* model = nullptr;
+    bool metalBonds = false;
+    ReadProgress* readProgress = nullptr;
     Structure structure;
     std::unique_ptr<Trajectory> trajectory; // null: no frames
     std::string frameName; // the file's name in frame messages
@@ -248,6 +295,10 @@ private:
     bool hideHydrogens = false;
     bool hideWaters = false;
     LabelKind labels = LabelKind::None;
+    std::vector<std::uint8_t> ownLabels; // per place: 0 follows labels, else the LabelKind + 1
+    std::size_t ownLabelCount = 0;
+    std::vector<ColourOverride> colourOverrides;
+    std::uint64_t generation = 0;
     std::vector<Measurement> measurements;
     std::int64_t pending = -1;
     std::int64_t building = -1; // the measurement that clicks extend, or -1

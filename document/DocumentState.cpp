@@ -73,6 +73,10 @@ void Document::ResetState()
     selected.assign(places, 0);
     hiddenByHand.assign(places, 0);
     measurements.clear();
+    ownLabels.clear();
+    ownLabelCount = 0;
+    colourOverrides.clear();
+    ++generation;
     pending = -1;
     building = -1;
     UpdateHidden();
@@ -277,6 +281,78 @@ void Document::UpdateHidden()
     for (std::size_t i = 0; i < hidden.size() && i < selected.size(); ++i)
         selected[i] &= static_cast<std::uint8_t>(hidden[i] ^ 1);
     CountSelected();
+}
+
+void Document::SetLabels(LabelKind kind)
+{
+    labels = kind;
+    ownLabels.clear();
+    ownLabelCount = 0;
+}
+
+bool Document::LabelPart(LabelKind kind, std::string_view expression, SelectionError& error)
+{
+    std::vector<std::uint8_t> named;
+    if (!Evaluate(expression, named, error))
+        return false;
+    ownLabels.resize(PlaceCount(), 0);
+    const auto value = static_cast<std::uint8_t>(static_cast<int>(kind) + 1);
+    for (std::size_t i = 0; i < named.size() && i < ownLabels.size(); ++i) {
+        if (named[i] != 0)
+            ownLabels[i] = value;
+    }
+    ownLabelCount = ownLabels.size()
+        - static_cast<std::size_t>(std::count(ownLabels.begin(), ownLabels.end(), std::uint8_t { 0 }));
+    return true;
+}
+
+bool Document::OwnLabel(std::int64_t place, LabelKind& kind) const
+{
+    if (!Flag(ownLabels, place))
+        return false;
+    kind = static_cast<LabelKind>(ownLabels[static_cast<std::size_t>(place)] - 1);
+    return true;
+}
+
+LabelKind Document::ShownLabel(std::int64_t place, std::int64_t most) const
+{
+    LabelKind own = LabelKind::None;
+    if (OwnLabel(place, own))
+        return own;
+    if (labels == LabelKind::None)
+        return LabelKind::None;
+    if (selectedCount != 0)
+        return IsSelected(place) ? labels : LabelKind::None;
+    return static_cast<std::int64_t>(PlaceCount()) <= most ? labels : LabelKind::None;
+}
+
+bool Document::AnyLabelShown(std::int64_t most) const
+{
+    return ownLabelCount != 0
+        || (labels != LabelKind::None
+            && (selectedCount != 0 || static_cast<std::int64_t>(PlaceCount()) <= most));
+}
+
+bool Document::ColourPart(ColourScheme scheme, std::string_view expression, SelectionError& error)
+{
+    ColourOverride part;
+    part.scheme = scheme;
+    if (!Evaluate(expression, part.places, error))
+        return false;
+    if (std::find(part.places.begin(), part.places.end(), std::uint8_t { 1 }) == part.places.end())
+        return true; // colours nothing
+    // What a later part colours, an earlier one no longer shows: one that keeps nothing goes.
+    std::erase_if(colourOverrides, [&](ColourOverride& before) {
+        bool kept = false;
+        for (std::size_t i = 0; i < before.places.size(); ++i) {
+            if (i < part.places.size() && part.places[i] != 0)
+                before.places[i] = 0;
+            kept = kept || before.places[i] != 0;
+        }
+        return !kept;
+    });
+    colourOverrides.push_back(std::move(part));
+    return true;
 }
 
 std::string Document::LabelText(std::int64_t place, LabelKind kind) const

@@ -113,6 +113,14 @@ std::string FloatText(float value)
     return status == std::errc() ? std::string(text, end) : std::string("0");
 }
 
+// The shortest digits that read back to the same double.
+std::string DoubleText(double value)
+{
+    char text[32];
+    const auto [end, status] = std::to_chars(text, text + sizeof text, value);
+    return status == std::errc() ? std::string(text, end) : std::string("0");
+}
+
 class LineReader {
 public:
     LineReader(ViewState& target, ViewRead& result)
@@ -151,6 +159,8 @@ public:
             return LightingCommand(words, operands);
         if (SameWord(command, "frame"))
             return Frame(words, operands);
+        if (SameWord(command, "centre"))
+            return Centre(words, operands);
         known = false;
         problem = "unknown command " + Shown(command);
         return false;
@@ -187,6 +197,29 @@ private:
             return Wrong("frame takes a frame number from 1 to 2147483647");
         view.frame = frame - 1;
         read.frameGiven = true;
+        return true;
+    }
+
+    bool Centre(std::span<const std::string_view> words, std::size_t operands)
+    {
+        if (operands == 0 || (operands == 1 && SameWord(words[1], "all"))) {
+            view.centred = false;
+            view.centre = {};
+            return true;
+        }
+        double xyz[3] = {};
+        if (operands != 3 || !ParseWordReal(words[1], LargestViewCentre, xyz[0])
+            || !ParseWordReal(words[2], LargestViewCentre, xyz[1])
+            || !ParseWordReal(words[3], LargestViewCentre, xyz[2]))
+            return WrongAt(
+                words,
+                [](std::size_t k, std::string_view w) {
+                    double v = 0;
+                    return k > 3 || ParseWordReal(w, LargestViewCentre, v);
+                },
+                "centre takes X Y Z in the file's coordinates, or all");
+        view.centred = true;
+        view.centre = { xyz[0], xyz[1], xyz[2] };
         return true;
     }
 
@@ -497,6 +530,10 @@ std::string WriteViewText(const ViewState& view, bool withFrame)
     // were schemes are what Save View still writes.
     if (view.colourScheme != ColourScheme::Default)
         written += std::string("colour ") + ColourSchemeName(view.colourScheme) + "\n";
+    // Only a centre other than the fitted one, with the shortest digits that read back the same.
+    if (view.centred)
+        written += "centre " + DoubleText(view.centre.x) + " " + DoubleText(view.centre.y) + " "
+            + DoubleText(view.centre.z) + "\n";
     return written;
 }
 

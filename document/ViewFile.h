@@ -20,11 +20,14 @@
 //                                 any of the five, in any order, each once: ambient, reflect
 //                                 and specular 0 to 255, highlight 0 to 16, light -32768 to 32767
 //   frame N                       the frame shown, 1 to 2147483647, of a file of several frames
+//   centre X Y Z                  the point the view turns about and looks at, in the file's
+//                                 coordinates (each at most 1e9 in size); centre all (or centre
+//                                 alone) gives back the fitted centre. The zoom step keeps its scale.
 //
 // WriteViewText writes every part of the view, the orientation with the shortest digits that read
 // back to the same floats, so that a saved view gives back the same picture byte for byte; the
-// frame only when asked (for a file of more than one frame) and the colour scheme only when it is
-// not the default, so that other views read as before.
+// frame only when asked (for a file of more than one frame), the colour scheme only when it is
+// not the default and the centre only when the view is centred, so that other views read as before.
 // A mistake gives "FILE:LINE: what is wrong" and the view is left exactly as it was.
 #pragma once
 
@@ -40,6 +43,7 @@ inline constexpr char ViewFileFirstLine[] = "orbitrax-view 1";
 inline constexpr std::size_t MaxViewFileBytes = 1 << 20;
 
 inline constexpr std::int64_t LargestViewFrame = 2147483647;
+inline constexpr double LargestViewCentre = 1e9; // in the file's units, as a selection's positions
 
 std::string WriteViewText(const ViewState& view, bool withFrame = false);
 

@@ -14,6 +14,7 @@
 #include "geometry/Matrix4.h"
 #include "imaging/ColourMode.h"
 #include "imaging/Lighting.h"
+#include "model/ModelFit.h"
 
 #include <cstdint>
 
@@ -40,4 +41,8 @@ struct ViewState {
     // document holds the frames: whoever applies a view moves the document to it.
     std::int64_t frame = 0;
     ColourScheme colourScheme = ColourScheme::Default; // the atoms' colours in true colour
+    // The point the view turns about and looks at, in the file's coordinates, while centred;
+    // otherwise the fitted centre (the model's origin). The zoom step keeps its scale either way.
+    bool centred = false;
+    FilePoint centre;
 };

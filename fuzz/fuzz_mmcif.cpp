@@ -1,5 +1,6 @@
 // Arbitrary bytes as the text of an mmCIF file, through its reader (with and without metal
-// bonds) and the ball-model rule; the label columns and the coordinate sets keep to the atoms.
+// bonds) and the ball-model rule; the label columns keep to the atoms. (Models as frames are the
+// frames target's: it reads mmCIF files by their content too.)
 #include "fuzz/FuzzStructure.h"
 #include "import/MmcifReader.h"
 
@@ -19,10 +20,6 @@ bool ReadAndCheck(std::string_view text, Structure& structure, ReadProblem& prob
     Expect(structure.labelResidueNumber.Size() == 0 || structure.labelResidueNumber.Size() == n);
     for (const std::uint32_t id : structure.labelChain)
         Expect(id < structure.names.Count());
-    Expect(structure.frameCount >= 1
-        && structure.laterFrames.Size() == static_cast<std::size_t>(structure.frameCount - 1) * n);
-    for (std::size_t i = 0; i < structure.laterFrames.Size(); ++i)
-        Expect(structure.laterFrames[i].element == structure.atoms[i % n].element);
     Expect(structure.namedByBondTable.Size() == 0 || structure.namedByBondTable.Size() == n);
     return true;
 }

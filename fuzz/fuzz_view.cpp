@@ -29,7 +29,8 @@ bool SameView(const ViewState& a, const ViewState& b)
         && a.width == b.width && a.height == b.height && l.ambient == m.ambient && l.reflect == m.reflect
         && l.specular == m.specular && l.highlight == m.highlight && l.lightX == m.lightX
         && l.lightY == m.lightY && l.lightZ == m.lightZ && l.background == m.background
-        && a.colourMode == b.colourMode && a.lines == b.lines;
+        && a.colourMode == b.colourMode && a.lines == b.lines && a.centred == b.centred
+        && std::memcmp(&a.centre, &b.centre, sizeof a.centre) == 0;
 }
 
 } // namespace

@@ -40,13 +40,31 @@ void Camera::FitView()
     viewScale = ZoomScaleFor(zoomLevel, viewSize);
     const float s = static_cast<float>(viewScale);
     zoomScale = Matrix4::Scaling(s, s, s);
-    viewMatrix = ScaledRotation(zoomScale, rotation);
+    BuildViewMatrix();
 }
 
 void Camera::SetRotation(const Matrix4& newRotation)
 {
     rotation = newRotation;
+    BuildViewMatrix();
+}
+
+void Camera::SetLookAt(Vector3 point)
+{
+    lookAt = point;
+    BuildViewMatrix();
+}
+
+void Camera::BuildViewMatrix()
+{
     viewMatrix = ScaledRotation(zoomScale, rotation);
+    // At the origin the translation stays exactly 0, so the fitted view's pixels are unchanged.
+    if (lookAt.x == 0.0f && lookAt.y == 0.0f && lookAt.z == 0.0f)
+        return;
+    const Vector3 moved = Transform(lookAt, viewMatrix);
+    viewMatrix(3, 0) = -moved.x;
+    viewMatrix(3, 1) = -moved.y;
+    viewMatrix(3, 2) = -moved.z;
 }
 
 void Camera::ViewFrom(ViewSide side)

@@ -55,6 +55,9 @@ struct Camera {
     std::int16_t centreY = 0; // H / 2
     std::int16_t viewSize = 0; // m = min(W, H)
     float radiansPerPixel = 0.0f; // k = 3.1415916 / m, used by the mouse rotation
+    // The model point on the view axis, about which the model turns: the origin (the fitted
+    // centre) unless the view was centred elsewhere. viewMatrix then moves it to the view origin.
+    Vector3 lookAt {};
 
     // For a new client size in pixels. Sizes are clamped to 0 .. 32766 so that W and H fit 16 bits
     // and m is at least 1. Then fits the zoom scale (FitView).
@@ -65,6 +68,9 @@ struct Camera {
 
     // Replaces rotation and rebuilds viewMatrix; used by the mouse rotation and the animation.
     void SetRotation(const Matrix4& newRotation);
+
+    // Replaces lookAt and rebuilds viewMatrix; zoom and rotation stay.
+    void SetLookAt(Vector3 point);
 
     // Replaces rotation with the fixed view from that side; zoomLevel is unchanged.
     void ViewFrom(ViewSide side);
@@ -84,4 +90,8 @@ struct Camera {
     // trunc(s * r * m / d) in pixels for a model radius r at view depth z, evaluated in double from
     // left to right; 0 when the point is at or behind the eye (d <= 0).
     std::int64_t ProjectedRadius(float radius, float z) const;
+
+private:
+    // viewMatrix from zoomScale, rotation and lookAt.
+    void BuildViewMatrix();
 };

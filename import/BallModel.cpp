@@ -180,10 +180,18 @@ ChunkOutcome JoinChunk(const Structure& structure, const std::uint8_t* named,
 // Below this many atoms the threads cost more than they save.
 constexpr std::size_t ThreadedAtoms = 50'000;
 
+bool Stopped(const std::atomic<bool>* cancel)
+{
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
 } // namespace
 
-bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProblem& problem, int threads)
+bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProblem& problem, int threads,
+    const std::atomic<bool>* cancel)
 {
+    if (Stopped(cancel))
+        return Fail(problem, 0, "cancelled");
     const std::size_t n = structure.atoms.Size();
     GrowableArray<CellAtom> sorted;
     GrowableArray<double> radius;
@@ -197,6 +205,8 @@ bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProbl
     std::sort(sorted.begin(), sorted.end(), [](const CellAtom& a, const CellAtom& b) {
         return a.cell != b.cell ? a.cell < b.cell : a.atom < b.atom;
     });
+    if (Stopped(cancel))
+        return Fail(problem, 0, "cancelled");
     CellTable table;
     if (!table.Build(sorted))
         return Fail(problem, 0, "not enough memory to join the atoms by distance");
@@ -217,6 +227,10 @@ bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProbl
             const std::size_t chunk = nextChunk.fetch_add(1);
             if (chunk >= chunkCount || failed.load(std::memory_order_relaxed))
                 return;
+            if (Stopped(cancel)) {
+                failed = true;
+                return;
+            }
             const std::size_t first = n * chunk / chunkCount;
             const std::size_t last = n * (chunk + 1) / chunkCount;
             outcomes[chunk] = JoinChunk(
@@ -232,6 +246,8 @@ bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProbl
         ThreadPool pool(threads - 1);
         pool.Run(pool.Size(), work);
     }
+    if (Stopped(cancel))
+        return Fail(problem, 0, "cancelled");
     // Whether the pile is too high depends only on the atoms: the count of tests is the same sum
     // whichever chunk crosses the limit.
     if (std::find(outcomes.begin(), outcomes.end(), ChunkOutcome::TooManyTests) != outcomes.end())
@@ -268,7 +284,8 @@ void SortBonds(Structure& structure)
     bonds.Truncate(kept);
 }
 
-bool BuildBallModel(Structure& structure, MoleculeModel& model, ReadProblem& problem)
+bool BuildBallModel(
+    Structure& structure, MoleculeModel& model, ReadProblem& problem, const std::atomic<bool>* cancel)
 {
     const std::size_t n = structure.atoms.Size();
     if (n == 0 && structure.leftOutAtoms > 0)
@@ -278,10 +295,13 @@ bool BuildBallModel(Structure& structure, MoleculeModel& model, ReadProblem& pro
         return Fail(problem, 0, "the file holds no atom");
     if (!structure.hasBondTable) {
         const bool named = structure.namedByBondTable.Size() == n;
-        if (!AddDistanceBonds(structure, named ? structure.namedByBondTable.Data() : nullptr, problem))
+        if (!AddDistanceBonds(
+                structure, named ? structure.namedByBondTable.Data() : nullptr, problem, 0, cancel))
             return false;
     }
     SortBonds(structure);
+    if (Stopped(cancel))
+        return Fail(problem, 0, "cancelled");
     const auto places = static_cast<std::int32_t>(n);
     const auto lines = static_cast<std::int32_t>(structure.bonds.Size());
     ModelStorage storage;
@@ -309,6 +329,8 @@ bool BuildBallModel(Structure& structure, MoleculeModel& model, ReadProblem& pro
     AtomLine* modelLines = storage.LineArray();
     for (std::size_t j = 0; j < structure.bonds.Size(); ++j)
         modelLines[j] = { structure.bonds[j].second, structure.bonds[j].first };
+    if (Stopped(cancel))
+        return Fail(problem, 0, "cancelled");
     model.Adopt(std::move(storage));
     // The mean was taken off above: the fit records it, so that model and file coordinates convert.
     NormaliseModel(model, { mean[0], mean[1], mean[2] });

@@ -19,14 +19,20 @@
 #include "import/Structure.h"
 #include "model/MoleculeModel.h"
 
+#include <atomic>
+
 // Joins atoms by distance with a cell grid (never testing all pairs). named, when not null, holds
 // one byte per atom: a pair of two atoms whose bytes are both 1 is not joined. Appends to
 // structure.bonds. threads 0: one for a small structure, every usable processor for a large one;
 // the bonds and their order are the same for any count.
-[[nodiscard]] bool AddDistanceBonds(
-    Structure& structure, const std::uint8_t* named, ReadProblem& problem, int threads = 0);
+// cancel, when not null, may be set from another thread: the joining then stops within a chunk
+// of atoms and fails with the problem "cancelled".
+[[nodiscard]] bool AddDistanceBonds(Structure& structure, const std::uint8_t* named, ReadProblem& problem,
+    int threads = 0, const std::atomic<bool>* cancel = nullptr);
 
 // Sorts the bonds by (first, second) and drops repeats.
 void SortBonds(Structure& structure);
 
-[[nodiscard]] bool BuildBallModel(Structure& structure, MoleculeModel& model, ReadProblem& problem);
+// A set cancel flag stops it, before the model is touched, with the problem "cancelled".
+[[nodiscard]] bool BuildBallModel(Structure& structure, MoleculeModel& model, ReadProblem& problem,
+    const std::atomic<bool>* cancel = nullptr);

@@ -1,4 +1,5 @@
 #include "import/FrameIndex.h"
+#include "import/CifWords.h"
 #include "import/TextLines.h"
 
 #include <cstring>
@@ -15,6 +16,36 @@ bool RecordIs(std::string_view line, const char (&name)[7])
         if (c != name[i])
             return false;
     }
+    return true;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
+bool StartsNoCase(std::string_view text, std::string_view lowerPrefix)
+{
+    return text.size() >= lowerPrefix.size() && EqualsNoCase(text.substr(0, lowerPrefix.size()), lowerPrefix);
+}
+
+// Appends bytes, growing by doubling so that a long line costs its length once.
+bool Append(GrowableArray<char>& into, const char* data, std::size_t size)
+{
+    const std::size_t before = into.Size();
+    if (before + size > into.Capacity() && !into.Reserve(std::max(before + size, 2 * into.Capacity())))
+        return false;
+    if (!into.Resize(before + size))
+        return false;
+    if (size > 0)
+        std::memcpy(into.Data() + before, data, size);
     return true;
 }
 
@@ -147,6 +178,8 @@ void FrameIndex::Feed(const char* data, std::size_t size)
     pieceStart_ = position_;
     if (format_ == FrameFormat::Cml)
         FeedCml(data, size);
+    else if (format_ == FrameFormat::Mmcif)
+        FeedMmcif(data, size);
     else
         FeedLines(data, size);
     position_ = pieceStart_ + size;
@@ -239,6 +272,7 @@ void FrameIndex::OnLine(std::string_view line, std::uint64_t start, std::uint64_
         }
         return;
     case FrameFormat::Cml:
+    case FrameFormat::Mmcif:
         return;
     }
 }
@@ -399,12 +433,146 @@ void FrameIndex::OnCmlTag(std::uint64_t end)
     }
 }
 
+// ---- mmCIF: the _atom_site rows ------------------------------------------------------------------
+
+void FrameIndex::FeedMmcif(const char* data, std::size_t size)
+{
+    std::size_t i = 0;
+    while (i < size && !stopped_) {
+        const void* found = std::memchr(data + i, '\n', size - i);
+        const std::size_t stop
+            = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1 : size;
+        if (found == nullptr || !mmcifCarry_.Empty()) {
+            // Inside a text field only a line's first byte matters, unless it ends the field.
+            const bool first = mmcifCarry_.Empty();
+            const bool whole = !mmcifTextField_ || (first ? data[i] == ';' : mmcifCarry_[0] == ';');
+            const std::size_t keep = whole ? stop - i : (first ? 1 : 0);
+            if (!Append(mmcifCarry_, data + i, keep)) {
+                Stop(lineNumber_, "not enough memory for a line of the file");
+                return;
+            }
+        }
+        if (found == nullptr)
+            break;
+        if (mmcifCarry_.Empty()) {
+            OnMmcifLine({ data + i, stop - i }, lineStart_);
+        } else {
+            OnMmcifLine({ mmcifCarry_.Data(), mmcifCarry_.Size() }, lineStart_);
+            mmcifCarry_.Clear();
+        }
+        i = stop;
+        lineStart_ = pieceStart_ + i;
+        ++lineNumber_;
+    }
+}
+
+void FrameIndex::OnMmcifLine(std::string_view line, std::uint64_t start)
+{
+    mmcifLine_ = lineNumber_;
+    (void)ForEachCifWord(line, mmcifTextField_, [&](std::string_view word, bool quoted, std::size_t at) {
+        OnMmcifToken(word, quoted, start + at);
+        return !stopped_;
+    });
+}
+
+void FrameIndex::OnMmcifToken(std::string_view token, bool quoted, std::uint64_t offset)
+{
+    const CifWordKind kind = ClassifyCifWord(token, quoted);
+    if (kind != CifWordKind::Value) {
+        if (mmcifState_ == MmcifState::AtomRows) {
+            EndMmcifAtomLoop(offset);
+            return;
+        }
+        if (kind == CifWordKind::Data && ++mmcifBlocks_ > 1) {
+            // Only the first data block is read.
+            stopped_ = true;
+            return;
+        }
+        if (kind == CifWordKind::Tag && mmcifState_ == MmcifState::LoopTags) {
+            if (mmcifColumns_ == 0)
+                mmcifAtomLoop_ = !mmcifAtomLoopSeen_ && StartsNoCase(token, "_atom_site.");
+            if (mmcifAtomLoop_) {
+                if (EqualsNoCase(token, "_atom_site.pdbx_pdb_model_num"))
+                    mmcifModelColumn_ = mmcifColumns_;
+                const bool appended = mmcifHeader_.Empty() ? Append(mmcifHeader_, "loop_", 5) : true;
+                if (!appended || !Append(mmcifHeader_, " ", 1)
+                    || !Append(mmcifHeader_, token.data(), token.size())) {
+                    Stop(mmcifLine_, "not enough memory for the _atom_site loop's tags");
+                    return;
+                }
+            }
+            ++mmcifColumns_;
+            return;
+        }
+        mmcifState_ = kind == CifWordKind::Loop ? MmcifState::LoopTags : MmcifState::Outside;
+        if (kind == CifWordKind::Loop) {
+            mmcifColumns_ = 0;
+            mmcifAtomLoop_ = false;
+        }
+        return;
+    }
+    // A value.
+    if (mmcifState_ == MmcifState::LoopTags) {
+        mmcifState_ = mmcifAtomLoop_ && mmcifColumns_ > 0 ? MmcifState::AtomRows : MmcifState::OtherRows;
+        if (mmcifState_ == MmcifState::AtomRows) {
+            mmcifAtomLoopSeen_ = true;
+            mmcifColumn_ = 0;
+            OpenFrame(offset, mmcifLine_);
+        }
+    }
+    if (mmcifState_ != MmcifState::AtomRows)
+        return;
+    if (mmcifColumn_ == 0) {
+        mmcifRowStart_ = offset;
+        mmcifRowLine_ = mmcifLine_;
+    }
+    if (mmcifColumn_ == mmcifModelColumn_) {
+        // As the reader takes it: a number, '.' or '?' for model 1; any other text changes
+        // nothing here and is the reader's to refuse.
+        std::int64_t model = 1;
+        const bool missing = !quoted && token.size() == 1 && (token.front() == '.' || token.front() == '?');
+        if (quoted && token.size() >= 2)
+            token = token.substr(1, token.size() - 2);
+        if (!missing && !ParseInteger(token, model))
+            model = mmcifModelSeen_ ? mmcifModel_ : 1;
+        if (!mmcifModelSeen_) {
+            mmcifModelSeen_ = true;
+            mmcifModel_ = model;
+        } else if (model != mmcifModel_) {
+            mmcifModel_ = model;
+            CloseFrame(mmcifRowStart_);
+            if (!stopped_)
+                OpenFrame(mmcifRowStart_, mmcifRowLine_);
+        }
+    }
+    if (++mmcifColumn_ == mmcifColumns_)
+        mmcifColumn_ = 0;
+}
+
+void FrameIndex::EndMmcifAtomLoop(std::uint64_t offset)
+{
+    mmcifState_ = MmcifState::Outside;
+    if (frameOpen_)
+        CloseFrame(offset);
+    // A second _atom_site loop is the reader's error; nothing after this one is a frame.
+    stopped_ = true;
+}
+
 // ---- frames -----------------------------------------------------------------------------------
 
 void FrameIndex::Finish()
 {
     // The scan's buffer is gone: a frame opened by the last line is checked when it is read.
     piece_ = nullptr;
+    if (format_ == FrameFormat::Mmcif) {
+        // A last line without its line end.
+        if (!mmcifCarry_.Empty() && !stopped_)
+            OnMmcifLine({ mmcifCarry_.Data(), mmcifCarry_.Size() }, lineStart_);
+        mmcifCarry_.Clear();
+        if (frameOpen_ && !stopped_)
+            CloseFrame(position_);
+        return;
+    }
     // A last line without its line end.
     if (format_ != FrameFormat::Cml && lineStart_ < position_ && !stopped_) {
         if (skipLines_ > 0) {
@@ -455,6 +623,9 @@ void FrameIndex::AppendFrameText(std::uint64_t upTo)
 void FrameIndex::CloseFrame(std::uint64_t end)
 {
     AppendFrameText(end);
+    // A frame that ends within a piece already appended (a line begun in the piece before) has
+    // more text than its own.
+    frameText_.Truncate(static_cast<std::size_t>(end - open_.offset));
     frameOpen_ = false;
     open_.end = end;
     std::size_t frame = 0;

@@ -11,6 +11,11 @@
 //   Sdf  one record: from the line after a "$$$$" line (the first line of the file for the first
 //        record) to the end of the next "$$$$" line or of the file.
 //   Cml  an outermost molecule element, from its '<' to the end of its closing tag.
+//   Mmcif the rows of the first data block's _atom_site loop that share a model number
+//        (pdbx_PDB_model_num), from the first value of a model's first row to the first value of
+//        the next model's (or the end of the loop); a loop without that item is one frame. The
+//        loop's tags are kept (MmcifLoopHeader), since a model's rows mean nothing without them.
+//        CIF's quoting, text fields and comments are followed, so a value never passes for a tag.
 // A last frame that the file cuts off still gets its record, up to the end of the file: reading
 // it then says what is missing.
 //
@@ -28,7 +33,7 @@
 #include <pthread.h>
 #include <string_view>
 
-enum class FrameFormat { Xyz, Pdb, Pdbqt, Sdf, Cml };
+enum class FrameFormat { Xyz, Pdb, Pdbqt, Sdf, Cml, Mmcif };
 
 struct FrameRecord {
     std::uint64_t offset = 0; // the frame's first byte
@@ -90,6 +95,10 @@ public:
     // Its XML declaration ("<?xml version=... encoding=...?>" on one line), empty when none.
     std::string_view CmlDeclaration() const { return { cmlDeclaration_, cmlDeclarationLength_ }; }
 
+    // mmCIF: "loop_" and the _atom_site loop's tags, blank-separated on one line, that make a
+    // model's rows readable alone; set before the first frame is found.
+    std::string_view MmcifLoopHeader() const { return { mmcifHeader_.Data(), mmcifHeader_.Size() }; }
+
     // The bytes the index holds (records and reserve).
     std::size_t IndexBytes() const;
 
@@ -99,6 +108,10 @@ private:
     void Feed(const char* data, std::size_t size);
     void FeedLines(const char* data, std::size_t size);
     void FeedCml(const char* data, std::size_t size);
+    void FeedMmcif(const char* data, std::size_t size);
+    void OnMmcifLine(std::string_view line, std::uint64_t start);
+    void OnMmcifToken(std::string_view token, bool quoted, std::uint64_t offset);
+    void EndMmcifAtomLoop(std::uint64_t offset);
     void OnLine(std::string_view prefix, std::uint64_t start, std::uint64_t next);
     void OnLinesSkipped(std::uint64_t next);
     void OnCmlTag(std::uint64_t end);
@@ -169,4 +182,21 @@ private:
     char cmlDeclaration_[256] = {};
     std::size_t cmlDeclarationLength_ = 0;
     std::size_t cmlRootNameLength_ = 0;
+    // mmCIF: where the scan is in the CIF syntax.
+    enum class MmcifState { Outside, LoopTags, AtomRows, OtherRows };
+    MmcifState mmcifState_ = MmcifState::Outside;
+    bool mmcifTextField_ = false; // inside a ';' text field
+    bool mmcifAtomLoop_ = false; // the loop whose tags are being read is _atom_site's
+    bool mmcifAtomLoopSeen_ = false;
+    int mmcifBlocks_ = 0;
+    std::size_t mmcifColumns_ = 0; // the atom loop's tags
+    std::size_t mmcifModelColumn_ = SIZE_MAX; // pdbx_PDB_model_num's place among them
+    std::size_t mmcifColumn_ = 0; // of the next value in its row
+    std::uint64_t mmcifRowStart_ = 0;
+    std::int64_t mmcifRowLine_ = 0;
+    std::int64_t mmcifModel_ = 0;
+    bool mmcifModelSeen_ = false;
+    std::int64_t mmcifLine_ = 0; // the line being tokenised
+    GrowableArray<char> mmcifCarry_; // a line begun in an earlier piece
+    GrowableArray<char> mmcifHeader_;
 };

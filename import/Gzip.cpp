@@ -5,13 +5,20 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+constexpr std::size_t InflateStep = std::size_t { 8 } << 20;
+
+} // namespace
+
 bool IsGzip(std::string_view data)
 {
     return data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1f
         && static_cast<unsigned char>(data[1]) == 0x8b;
 }
 
-bool Gunzip(std::string_view data, std::size_t limit, GrowableArray<char>& text, ReadProblem& problem)
+bool Gunzip(std::string_view data, std::size_t limit, GrowableArray<char>& text, ReadProblem& problem,
+    const std::atomic<bool>* cancel)
 {
     text.Clear();
     z_stream stream {};
@@ -26,9 +33,19 @@ bool Gunzip(std::string_view data, std::size_t limit, GrowableArray<char>& text,
             ok = Fail(problem, 0, "compressed data: it inflates to more than %zu bytes", limit);
             break;
         }
-        const std::size_t room = std::max<std::size_t>(text.Size(), 1 << 16);
-        const std::size_t grown = std::min(text.Size() + room, limit);
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            ok = Fail(problem, 0, "cancelled");
+            break;
+        }
         const std::size_t before = text.Size();
+        if (before == text.Capacity()
+            && !text.Reserve(std::min(before + std::max<std::size_t>(before, 1 << 16), limit))) {
+            ok = Fail(problem, 0, "compressed data: not enough memory");
+            break;
+        }
+        // The room grows by doubling; each call inflates at most InflateStep bytes of it, so that
+        // a cancel is seen within milliseconds.
+        const std::size_t grown = std::min({ text.Capacity(), limit, before + InflateStep });
         if (!text.Resize(grown)) {
             ok = Fail(problem, 0, "compressed data: not enough memory");
             break;

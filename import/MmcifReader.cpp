@@ -3,6 +3,7 @@
 // with exceptions, which the grammar uses for its errors; none leaves it.
 #include "import/MmcifReader.h"
 
+#include "import/CifWords.h"
 #include "import/Elements.h"
 #include "import/Readers.h"
 #include "import/TextLines.h"
@@ -28,6 +29,11 @@ namespace rules = gemmi::cif::rules;
 
 // A read that has failed: the problem is already filled in.
 struct ReadFailure { };
+// The first model's rows have ended (Reader::RowsEnd says where the later ones do).
+struct FirstModelOver { };
+
+// Values between two looks at the cancel flag: a few hundred microseconds of parsing.
+constexpr std::size_t PollValues = 4096;
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -191,8 +197,20 @@ public:
 
     void ItemTag(std::string_view tag) { itemTag_ = tag; }
 
+    // Stores the progress and stops a cancelled read.
+    void Poll(const char* at)
+    {
+        if (options_.progress != nullptr)
+            options_.progress->store(
+                static_cast<std::uint64_t>(at - text_.data()), std::memory_order_relaxed);
+        if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed))
+            Throw(0, "cancelled");
+    }
+
     void ItemValue(const char* begin, const char* end, std::int64_t line)
     {
+        if (++polled_ % PollValues == 0)
+            Poll(begin);
         if (blocks_ != 1 || !EqualsNoCase(itemTag_, "_struct.title"))
             return;
         const Value value = Decode(begin, end, line);
@@ -241,6 +259,8 @@ public:
 
     void LoopValue(const char* begin, const char* end, std::int64_t line)
     {
+        if (++polled_ % PollValues == 0)
+            Poll(begin);
         if (kind_ == LoopKind::Other)
             return;
         const int role = roles_[column_];
@@ -254,6 +274,12 @@ public:
         switch (kind_) {
         case LoopKind::AtomSite:
             AtomRow();
+            if (leftFirstModel_) {
+                afterRow_ = end;
+                afterRowLine_ = line;
+                row_.fill({});
+                throw FirstModelOver {};
+            }
             break;
         case LoopKind::StructConn:
             conns_.push_back({});
@@ -279,21 +305,61 @@ public:
             static_cast<long long>(loopLine_), column_, roleCount_);
     }
 
+    // Where the grammar goes on once the first model is over: at the first tag or keyword after
+    // the later models' rows (after a stop_ that ends them), which are only told from values
+    // here; their line and column there.
+    const char* RowsEnd(std::size_t& line, std::size_t& column)
+    {
+        const char* const end = text_.data() + text_.size();
+        const char* at = afterRow_;
+        std::int64_t lines = afterRowLine_;
+        bool textField = false;
+        std::size_t polled = 0;
+        while (at < end) {
+            const char* newline
+                = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            const char* stop = newline != nullptr ? newline + 1 : end;
+            // The first piece is the rest of the last row's line: no text field can open there.
+            const std::string_view piece(at, static_cast<std::size_t>(stop - at));
+            const char* found = nullptr;
+            bool ended = false;
+            (void)ForEachCifWord(
+                piece, textField, [&](std::string_view word, bool quoted, std::size_t offset) {
+                    const CifWordKind kind = ClassifyCifWord(word, quoted);
+                    if (kind == CifWordKind::Value)
+                        return true;
+                    found = at + offset + (kind == CifWordKind::Stop ? word.size() : 0);
+                    ended = true;
+                    return false;
+                });
+            if (ended) {
+                const char* lineStart = at;
+                while (lineStart > text_.data() && lineStart[-1] != '\n')
+                    --lineStart;
+                line = static_cast<std::size_t>(lines);
+                column = static_cast<std::size_t>(found - lineStart) + 1;
+                return found;
+            }
+            if (newline != nullptr)
+                ++lines;
+            at = stop;
+            if (++polled % (PollValues * 4) == 0)
+                Poll(at);
+        }
+        line = static_cast<std::size_t>(lines);
+        column = 1;
+        return end;
+    }
+
     // After the grammar has taken the whole text.
     void Finish()
     {
         if (!atomSiteSeen_)
             Throw(0, "no _atom_site loop in the first data block");
         CheckAtomItems();
-        EndModel();
-        if (framesBroken_) {
-            s_.frameCount = 1;
-            s_.laterFrames.Clear();
-        }
-        s_.laterFrames.ShrinkToFit();
         ShrinkColumns();
         s_.format = StructureFormat::Mmcif;
-        if (!conns_.empty() || !compBonds_.empty())
+        if ((!conns_.empty() || !compBonds_.empty()) && !options_.atomsOnly)
             AddTableBonds();
     }
 
@@ -452,6 +518,9 @@ private:
 
     void AtomRow()
     {
+        // Later models are the file's further frames (import/Trajectory.h), read when shown.
+        if (leftFirstModel_)
+            return;
         const std::int64_t line = rowLine_;
         if (!modelSeen_)
             CheckAtomItems();
@@ -461,16 +530,8 @@ private:
             currentModel_ = model;
         }
         if (model != currentModel_) {
-            EndModel();
-            // Rows after the first model are coordinate sets, whatever their number says.
             leftFirstModel_ = true;
-            currentModel_ = model;
-            frameAtoms_ = 0;
-            if (!framesBroken_) {
-                ++s_.frameCount;
-                if (!s_.laterFrames.Reserve(s_.laterFrames.Size() + s_.atoms.Size()))
-                    framesBroken_ = true;
-            }
+            return;
         }
         if (row_[CartnX].missing || row_[CartnY].missing || row_[CartnZ].missing)
             Throw(line, "the atom has no coordinates (_atom_site.Cartn_x, Cartn_y, Cartn_z)");
@@ -479,25 +540,14 @@ private:
         const char location = Code(LabelAltId);
         if (location != ' ' && !FirstLocation(location))
             return;
-        if (leftFirstModel_) {
-            if (element < 0 || framesBroken_)
-                return;
-            if (static_cast<std::size_t>(frameAtoms_) >= s_.atoms.Size()
-                || s_.atoms[static_cast<std::size_t>(frameAtoms_)].element != element) {
-                framesBroken_ = true;
-                return;
-            }
-            ++frameAtoms_;
-            if (!s_.laterFrames.Push({ x, y, z, element }))
-                framesBroken_ = true;
-            return;
-        }
         if (element < 0) {
             ++s_.leftOutAtoms;
             return;
         }
         if (!AddAtom(s_, x, y, z, element, line, problem_))
             Rethrow();
+        if (options_.atomsOnly)
+            return;
         bool pushed = true;
         if (has_[LabelAtomId] || has_[AuthAtomId])
             pushed = pushed && s_.atomName.Push(Name(AuthAtomId, LabelAtomId));
@@ -537,12 +587,6 @@ private:
         }
         if (!pushed)
             Throw(line, "not enough memory for the atoms' records");
-    }
-
-    void EndModel()
-    {
-        if (leftFirstModel_ && static_cast<std::size_t>(frameAtoms_) != s_.atoms.Size())
-            framesBroken_ = true;
     }
 
     void ShrinkColumns()
@@ -726,12 +770,19 @@ private:
     std::unordered_map<LocatedAtom, char, LocatedAtomHash> firstLocation_;
     bool modelSeen_ = false, leftFirstModel_ = false;
     std::int64_t currentModel_ = 0;
-    std::int32_t frameAtoms_ = 0;
-    bool framesBroken_ = false;
+    std::size_t polled_ = 0;
+    const char* afterRow_ = nullptr; // the end of the row that began the second model
+    std::int64_t afterRowLine_ = 0;
     std::vector<ConnRow> conns_;
     std::vector<CompBondRow> compBonds_;
     std::vector<AtomKey> labelKeys_;
 };
+
+// The rest of a file from a tag or keyword within a data block: more items, loops and save
+// frames of that block, then further blocks.
+struct RestOfFile : pegtl::seq<pegtl::opt<rules::whitespace>,
+                        pegtl::star<pegtl::sor<rules::dataitem, rules::loop, rules::frame>>,
+                        pegtl::sor<pegtl::eof, pegtl::must<rules::content, pegtl::eof>>> { };
 
 template <class Rule> struct CifAction : pegtl::nothing<Rule> {
 };
@@ -784,10 +835,27 @@ template <> struct CifAction<rules::loop_end> {
 bool ReadMmcif(std::string_view text, Structure& structure, ReadProblem& problem, const MmcifOptions& options)
 {
     Reader reader(text, structure, problem, options);
+    if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))
+        return Fail(problem, 0, "cancelled");
     try {
-        pegtl::memory_input<> in(text.data(), text.size(), "mmCIF");
-        pegtl::parse<rules::file, CifAction, gemmi::cif::Errors>(in, reader);
+        bool firstModelOver = false;
+        try {
+            pegtl::memory_input<> in(text.data(), text.size(), "mmCIF");
+            pegtl::parse<rules::file, CifAction, gemmi::cif::Errors>(in, reader);
+        } catch (const FirstModelOver&) {
+            firstModelOver = true;
+        }
+        if (firstModelOver) {
+            // Later models are only passed over, far faster than the grammar would go.
+            std::size_t line = 1, column = 1;
+            const char* rest = reader.RowsEnd(line, column);
+            pegtl::memory_input<> in(rest, text.data() + text.size(), "mmCIF",
+                static_cast<std::size_t>(rest - text.data()), line, column);
+            pegtl::parse<RestOfFile, CifAction, gemmi::cif::Errors>(in, reader);
+        }
         reader.Finish();
+        if (options.progress != nullptr)
+            options.progress->store(text.size(), std::memory_order_relaxed);
     } catch (const ReadFailure&) {
         return false;
     } catch (const pegtl::parse_error& error) {

@@ -8,9 +8,11 @@
 // else label_atom_id), the residue (auth_comp_id, else label_comp_id), the chain (auth_asym_id,
 // else label_asym_id) and beside it the label asym id, the residue number (auth_seq_id, else
 // label_seq_id) and beside it the label seq id, insertion code, the first alternate location met
-// of each atom, occupancy, B-factor, formal charge and the id as serial. The first model is the
-// structure; each later model with the same atoms in the same order is a further coordinate set
-// (Structure::laterFrames). Models that do not match leave the structure a single frame.
+// of each atom, occupancy, B-factor, formal charge and the id as serial. The first model (the
+// rows up to the first change of pdbx_PDB_model_num) is the structure.
+//
+// Every later model is a frame of the file (import/Trajectory.h reads them when shown); its rows
+// are passed over here.
 //
 // Bonds: _chem_comp_bond within each residue of that component, with its order; _struct_conn
 // rows of type covale* and disulf between atoms that are present (metalc only when asked for;
@@ -20,10 +22,20 @@
 
 #include "import/Structure.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string_view>
 
 struct MmcifOptions {
     bool metalBonds = false; // draw _struct_conn metalc rows as bonds
+    // Only the atoms' elements and positions (the rules for which atoms are kept unchanged), no
+    // other column and no bond: a frame's coordinates.
+    bool atomsOnly = false;
+    // May be set from another thread: the read then stops within a few thousand values (well
+    // under a millisecond) and fails with the problem "cancelled".
+    const std::atomic<bool>* cancel = nullptr;
+    // The bytes of the text parsed so far, stored as the read goes on (same polling points).
+    std::atomic<std::uint64_t>* progress = nullptr;
 };
 
 [[nodiscard]] bool ReadMmcif(

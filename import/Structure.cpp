@@ -155,6 +155,6 @@ std::size_t Structure::AtomBytes() const
     return HeldBytes(atoms) + HeldBytes(atomName) + HeldBytes(residueName) + HeldBytes(chain)
         + HeldBytes(label) + HeldBytes(alternateLocation) + HeldBytes(insertionCode)
         + HeldBytes(residueNumber) + HeldBytes(serial) + HeldBytes(chainNumber) + HeldBytes(occupancy)
-        + HeldBytes(bFactor) + HeldBytes(formalCharge) + HeldBytes(laterFrames) + HeldBytes(namedByBondTable)
-        + HeldBytes(labelChain) + HeldBytes(labelResidueNumber) + names.Bytes();
+        + HeldBytes(bFactor) + HeldBytes(formalCharge) + HeldBytes(namedByBondTable) + HeldBytes(labelChain)
+        + HeldBytes(labelResidueNumber) + names.Bytes();
 }

@@ -211,9 +211,6 @@ struct Structure {
     GrowableArray<char> title;
     StructureFormat format = StructureFormat::Other; // the reader it was read with
     bool convertedByOpenBabel = false;
-    // Coordinate sets: atoms holds the first; set f > 0 is laterFrames[(f - 1) * atoms.Size() + i].
-    std::int32_t frameCount = 1;
-    GrowableArray<StructureAtom> laterFrames;
 
     std::uint32_t Columns() const;
     StructureAtomRecord Record(std::size_t atom) const;

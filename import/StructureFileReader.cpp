@@ -41,7 +41,13 @@ std::int16_t ShowProblem(
     return 1;
 }
 
-bool ReadByFormat(StructureFormat format, std::string_view text, Structure& structure, ReadProblem& problem)
+bool Cancelled(const StructureReadOptions& options)
+{
+    return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed);
+}
+
+bool ReadByFormat(StructureFormat format, std::string_view text, Structure& structure, ReadProblem& problem,
+    const StructureReadOptions& options)
 {
     switch (format) {
     case StructureFormat::Xyz:
@@ -54,8 +60,13 @@ bool ReadByFormat(StructureFormat format, std::string_view text, Structure& stru
         return ReadPdbqt(text, structure, problem);
     case StructureFormat::Cml:
         return ReadCml(text, structure, problem);
-    case StructureFormat::Mmcif:
-        return ReadMmcif(text, structure, problem);
+    case StructureFormat::Mmcif: {
+        MmcifOptions mmcif;
+        mmcif.metalBonds = options.metalBonds;
+        mmcif.cancel = options.cancel;
+        mmcif.progress = options.progress != nullptr ? &options.progress->done : nullptr;
+        return ReadMmcif(text, structure, problem, mmcif);
+    }
     case StructureFormat::OwnModel:
     case StructureFormat::Other:
         break;
@@ -65,12 +76,23 @@ bool ReadByFormat(StructureFormat format, std::string_view text, Structure& stru
 
 // Reads a structure and, only when all of it is good, replaces the model.
 std::int16_t ImportStructure(StructureFormat format, std::string_view text, std::string_view name,
-    MoleculeModel& model, ModelReaderHost& host, bool converted, Structure* read)
+    MoleculeModel& model, ModelReaderHost& host, bool converted, Structure* read,
+    const StructureReadOptions& options)
 {
     Structure structure;
     ReadProblem problem;
-    if (!ReadByFormat(format, text, structure, problem) || !BuildBallModel(structure, model, problem))
-        return ShowProblem(host, name, problem, converted);
+    if (options.progress != nullptr) {
+        options.progress->done.store(0, std::memory_order_relaxed);
+        options.progress->total.store(text.size(), std::memory_order_relaxed);
+    }
+    const bool good = ReadByFormat(format, text, structure, problem, options);
+    // A cancelled read shows nothing and leaves the model as it was.
+    if (Cancelled(options))
+        return 1;
+    if (options.progress != nullptr)
+        options.progress->done.store(text.size(), std::memory_order_relaxed);
+    if (!good || !BuildBallModel(structure, model, problem, options.cancel))
+        return Cancelled(options) ? 1 : ShowProblem(host, name, problem, converted);
     structure.convertedByOpenBabel = converted;
     const std::int32_t leftOut = structure.leftOutAtoms;
     if (read != nullptr)
@@ -101,8 +123,9 @@ std::int16_t ReadOwnModel(std::string_view text, MoleculeModel& model, ModelRead
 }
 
 std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char* path, MoleculeModel& model,
-    ModelReaderHost& host, const std::atomic<bool>* cancel, Structure* read)
+    ModelReaderHost& host, const StructureReadOptions& options, Structure* read)
 {
+    const std::atomic<bool>* cancel = options.cancel;
     GrowableArray<char> inflated[2];
     std::string_view text = bytes;
     // A gzip file may hold another (a compressed file compressed again); a few layers are taken.
@@ -113,7 +136,10 @@ std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char
             return ShowProblem(host, name, problem, false);
         }
         GrowableArray<char>& into = inflated[layer % 2];
-        if (!Gunzip(text, MaxStructureFileBytes, into, problem))
+        const bool whole = Gunzip(text, MaxStructureFileBytes, into, problem, cancel);
+        if (Cancelled(options))
+            return 1;
+        if (!whole)
             return ShowProblem(host, name, problem, false);
         text = std::string_view(into.Data(), into.Size());
     }
@@ -137,7 +163,7 @@ std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char
     // The readers' columns and line numbers begin after a byte-order mark.
     const std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
     if (format != StructureFormat::Other)
-        return ImportStructure(format, body, name, model, host, false, read);
+        return ImportStructure(format, body, name, model, host, false, read, options);
     if (body.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) {
         ReadProblem problem;
         (void)Fail(problem, 0, "the file holds no atom");
@@ -166,7 +192,7 @@ std::int16_t ReadBytes(std::string_view bytes, std::string_view name, const char
         break;
     }
     return ImportStructure(StructureFormat::Mdl, std::string_view(converted.Data(), converted.Size()), name,
-        model, host, true, read);
+        model, host, true, read, options);
 }
 
 } // namespace
@@ -179,6 +205,14 @@ std::int16_t ReadStructureFile(
 
 std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host,
     const std::atomic<bool>* cancel, Structure* structure)
+{
+    StructureReadOptions options;
+    options.cancel = cancel;
+    return ReadStructureFile(path, model, host, options, structure);
+}
+
+std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host,
+    const StructureReadOptions& options, Structure* structure)
 {
     host.ResetRenderStatistics();
     const char* shownPath = path != nullptr ? path : "";
@@ -202,7 +236,17 @@ std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelRead
             (void)Fail(problem, 0, "not enough memory to read the file");
             return ShowProblem(host, shownPath, problem, false);
         }
-        const std::size_t got = std::fread(bytes.Data() + before, 1, chunk, file.get());
+        // Read in pieces a cancel is seen between: a few milliseconds each from the disk cache.
+        std::size_t got = 0;
+        while (got < chunk && !Cancelled(options)) {
+            const std::size_t piece = std::min<std::size_t>(chunk - got, std::size_t { 16 } << 20);
+            const std::size_t n = std::fread(bytes.Data() + before + got, 1, piece, file.get());
+            got += n;
+            if (n < piece)
+                break;
+        }
+        if (Cancelled(options))
+            return 1;
         bytes.Truncate(before + got);
         if (got < chunk)
             break;
@@ -212,7 +256,7 @@ std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelRead
         return 1;
     }
     return ReadBytes(
-        std::string_view(bytes.Data(), bytes.Size()), shownPath, shownPath, model, host, cancel, structure);
+        std::string_view(bytes.Data(), bytes.Size()), shownPath, shownPath, model, host, options, structure);
 }
 
 std::int16_t ReadStructureText(
@@ -224,6 +268,12 @@ std::int16_t ReadStructureText(
 std::int16_t ReadStructureText(std::string_view bytes, std::string_view name, MoleculeModel& model,
     ModelReaderHost& host, Structure* structure)
 {
+    return ReadStructureText(bytes, name, model, host, StructureReadOptions(), structure);
+}
+
+std::int16_t ReadStructureText(std::string_view bytes, std::string_view name, MoleculeModel& model,
+    ModelReaderHost& host, const StructureReadOptions& options, Structure* structure)
+{
     host.ResetRenderStatistics();
-    return ReadBytes(bytes, name, nullptr, model, host, nullptr, structure);
+    return ReadBytes(bytes, name, nullptr, model, host, options, structure);
 }

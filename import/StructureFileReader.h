@@ -26,8 +26,26 @@
 // The largest file read, 1 GiB: ten times a protein with its waters.
 constexpr std::size_t MaxStructureFileBytes = std::size_t { 1 } << 30;
 
-// cancel, when not null, may be set from another thread: a conversion by Open Babel then stops
-// within about 0.1 s and the read returns 1 without a message, the model unchanged.
+// How far a read has gone: done of total bytes of the file's text (inflated, for gzip). total is
+// 0 until the text is in memory; done then grows as the mmCIF reader goes through it, and jumps
+// to total when another reader has read it.
+struct ReadProgress {
+    std::atomic<std::uint64_t> done { 0 };
+    std::atomic<std::uint64_t> total { 0 };
+};
+
+struct StructureReadOptions {
+    // May be set from another thread: reading the file, inflating it, an mmCIF read, joining
+    // atoms by distance and a conversion by Open Babel then stop within about 0.1 s and the read
+    // returns 1 without a message, the model unchanged (the other readers finish their text
+    // first).
+    const std::atomic<bool>* cancel = nullptr;
+    ReadProgress* progress = nullptr;
+    // mmCIF: _struct_conn metal coordination (metalc) drawn as bonds.
+    bool metalBonds = false;
+};
+
+// cancel, when not null, is StructureReadOptions::cancel.
 std::int16_t ReadStructureFile(
     const char* path, MoleculeModel& model, ModelReaderHost& host, const std::atomic<bool>* cancel = nullptr);
 
@@ -38,6 +56,8 @@ std::int16_t ReadStructureFile(
 // a failed read *structure is left as it was.
 std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host,
     const std::atomic<bool>* cancel, Structure* structure);
+std::int16_t ReadStructureFile(const char* path, MoleculeModel& model, ModelReaderHost& host,
+    const StructureReadOptions& options, Structure* structure);
 
 // The same from the file's bytes in memory; name stands for the file in messages and breaks
 // ties between formats. Other formats need a file for Open Babel and are refused here.
@@ -45,3 +65,5 @@ std::int16_t ReadStructureText(
     std::string_view bytes, std::string_view name, MoleculeModel& model, ModelReaderHost& host);
 std::int16_t ReadStructureText(std::string_view bytes, std::string_view name, MoleculeModel& model,
     ModelReaderHost& host, Structure* structure);
+std::int16_t ReadStructureText(std::string_view bytes, std::string_view name, MoleculeModel& model,
+    ModelReaderHost& host, const StructureReadOptions& options, Structure* structure);

@@ -2,6 +2,7 @@
 
 #include "import/Elements.h"
 #include "import/FormatDetect.h"
+#include "import/MmcifReader.h"
 #include "import/Readers.h"
 #include "import/TextLines.h"
 
@@ -304,17 +305,17 @@ Trajectory::~Trajectory()
     delete[] cache_;
 }
 
-bool Trajectory::Open(const char* path, ReadProblem& problem)
+bool Trajectory::Open(const char* path, ReadProblem& problem, StructureFormat known)
 {
-    return source_.Open(path, problem) && Prepare(BaseName(path), problem);
+    return source_.Open(path, problem) && Prepare(BaseName(path), known, problem);
 }
 
 bool Trajectory::Adopt(int descriptor, std::string_view name, ReadProblem& problem)
 {
-    return source_.Adopt(descriptor, problem) && Prepare(name, problem);
+    return source_.Adopt(descriptor, problem) && Prepare(name, StructureFormat::Other, problem);
 }
 
-bool Trajectory::Prepare(std::string_view name, ReadProblem& problem)
+bool Trajectory::Prepare(std::string_view name, StructureFormat known, ReadProblem& problem)
 {
     if (index_ != nullptr)
         return Fail(problem, 0, "the trajectory is open already");
@@ -324,7 +325,7 @@ bool Trajectory::Prepare(std::string_view name, ReadProblem& problem)
     // A gzip stream cut off within its first bytes still shows what comes before the cut.
     if (!source_.Read(0, text_.Data(), DetectBytes, got, problem) && got == 0)
         return false;
-    switch (DetectFormat({ text_.Data(), got }, name)) {
+    switch (known != StructureFormat::Other ? known : DetectFormat({ text_.Data(), got }, name)) {
     case StructureFormat::Xyz:
         format_ = FrameFormat::Xyz;
         break;
@@ -342,17 +343,23 @@ bool Trajectory::Prepare(std::string_view name, ReadProblem& problem)
         // Once, before two threads parse: libxml2 sets up its globals on first use.
         xmlInitParser();
         break;
-    case StructureFormat::OwnModel:
     case StructureFormat::Mmcif:
+        format_ = FrameFormat::Mmcif;
+        break;
+    case StructureFormat::OwnModel:
     case StructureFormat::Other:
-        return Fail(problem, 0, "frames are read from XYZ, PDB, PDBQT, SD and CML files only");
+        return Fail(problem, 0, "frames are read from XYZ, PDB, PDBQT, SD, CML and mmCIF files only");
     }
     text_.Clear();
     cache_ = new (std::nothrow) CachedFrame[cacheCapacity_];
     index_ = new (std::nothrow) FrameIndex(source_, format_);
     if (cache_ == nullptr || index_ == nullptr)
         return Fail(problem, 0, "not enough memory");
-    index_->SetCheck(&Trajectory::CheckOnIndexThread, this);
+    // An mmCIF model is not checked as the index finds it: the check would parse every model
+    // with the whole grammar a second time, and only an SD file's records are told apart as
+    // molecules of their own (a model that differs is an error when it is read).
+    if (format_ != FrameFormat::Mmcif)
+        index_->SetCheck(&Trajectory::CheckOnIndexThread, this);
     return true;
 }
 
@@ -402,7 +409,7 @@ bool Trajectory::Decode(std::size_t k, const FrameRecord& record, std::string_vi
     if (format_ == FrameFormat::Xyz)
         return DecodeXyz(k, record, text, elements, xyz, problem);
     Structure structure;
-    if (!ReadRecord(k, record, text, structure, problem))
+    if (!ReadRecord(k, record, text, structure, problem, true))
         return false;
     const std::size_t n = structure.atoms.Size();
     if (!elements.Resize(n) || (xyz != nullptr && !xyz->Resize(3 * n)))
@@ -420,7 +427,7 @@ bool Trajectory::Decode(std::size_t k, const FrameRecord& record, std::string_vi
 }
 
 bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::string_view text,
-    Structure& structure, ReadProblem& problem) const
+    Structure& structure, ReadProblem& problem, bool decodeOnly) const
 {
     bool read = false;
     switch (format_) {
@@ -436,6 +443,29 @@ bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::strin
     case FrameFormat::Sdf:
         read = ReadMdl(text, structure, problem);
         break;
+    case FrameFormat::Mmcif: {
+        // A model's rows after a line of the loop's tags (under a data block's heading), so that
+        // the reader's line 2 is the record's first line.
+        const std::string_view parts[] = { "data_frame ", index_->MmcifLoopHeader(), "\n", text };
+        GrowableArray<char> wrapped;
+        std::size_t size = 0;
+        for (const std::string_view part : parts)
+            size += part.size();
+        if (!wrapped.Resize(size))
+            return Fail(problem, record.line, "frame %zu: not enough memory", k + 1);
+        std::size_t at = 0;
+        for (const std::string_view part : parts) {
+            if (!part.empty())
+                std::memcpy(wrapped.Data() + at, part.data(), part.size());
+            at += part.size();
+        }
+        MmcifOptions options;
+        options.atomsOnly = decodeOnly;
+        read = ReadMmcif({ wrapped.Data(), wrapped.Size() }, structure, problem, options);
+        if (!read && problem.line > 0)
+            --problem.line; // no line of the file's before the record's first
+        break;
+    }
     case FrameFormat::Cml: {
         // A molecule inside a root element is read inside a copy of the root's start tag, which
         // declares the namespaces its names use, after the document's XML declaration, which

@@ -1,7 +1,7 @@
 // The frames of a structure file, read when they are needed: every frame of a multi-frame XYZ
 // file, every MODEL of a PDB file, every record of an SD file, every outermost molecule of a CML
-// file, any of them gzip-compressed. The index is built on a thread of its own (FrameIndex.h)
-// while the first frames are already read.
+// file, every model of an mmCIF file, any of them gzip-compressed. The index is built on a thread of its own
+// (FrameIndex.h) while the first frames are already read.
 //
 // Frames of one structure have the same atoms in the same order as frame 1. A frame whose atom
 // count or elements differ is an error naming the frame (1-based in messages, 0-based in calls)
@@ -32,9 +32,12 @@ public:
     Trajectory(const Trajectory&) = delete;
     Trajectory& operator=(const Trajectory&) = delete;
 
-    // Opens the file and tells its format by its content (the name breaks ties, .gz aside).
-    // False, with the problem said, when it cannot be read or its format has no frames here.
-    [[nodiscard]] bool Open(const char* path, ReadProblem& problem);
+    // Opens the file and tells its format by its content (the name breaks ties, .gz aside), or
+    // takes the format given: a reader that has seen the whole file knows it better than the
+    // first lines do (an mmCIF file's _atom_site loop may come late). False, with the problem
+    // said, when it cannot be read or its format has no frames here.
+    [[nodiscard]] bool Open(
+        const char* path, ReadProblem& problem, StructureFormat known = StructureFormat::Other);
     // The same for a descriptor open for reading, which the trajectory then owns; name stands
     // for the file.
     [[nodiscard]] bool Adopt(int descriptor, std::string_view name, ReadProblem& problem);
@@ -60,7 +63,8 @@ public:
     [[nodiscard]] bool ReadRecord(std::size_t k, Structure& structure, ReadProblem& problem);
 
     // A trajectory until a frame is met whose atoms differ from frame 1's; final once the
-    // index is done (the index checks every frame of up to FrameIndex::CheckedFrameBytes).
+    // index is done (the index checks every frame of up to FrameIndex::CheckedFrameBytes; an mmCIF
+    // model only as it is read).
     FrameSetKind Kind() const;
     // The first frame met that differs and why; false while none has.
     bool FirstDifference(std::size_t& frame, ReadProblem& problem) const;
@@ -83,11 +87,12 @@ private:
     };
     static void CheckOnIndexThread(
         void* self, std::size_t frame, const FrameRecord& record, std::string_view text);
-    bool Prepare(std::string_view name, ReadProblem& problem);
+    bool Prepare(std::string_view name, StructureFormat known, ReadProblem& problem);
     bool Record(std::size_t k, FrameRecord& record, ReadProblem& problem);
     bool ReadText(std::size_t k, const FrameRecord& record, std::size_t limit, ReadProblem& problem);
+    // decodeOnly: only the elements and positions are wanted (Decode).
     bool ReadRecord(std::size_t k, const FrameRecord& record, std::string_view text, Structure& structure,
-        ReadProblem& problem) const;
+        ReadProblem& problem, bool decodeOnly = false) const;
     bool Decode(std::size_t k, const FrameRecord& record, std::string_view text,
         GrowableArray<std::int32_t>& elements, GrowableArray<double>* xyz, ReadProblem& problem) const;
     void NoteDifference(std::size_t frame, const ReadProblem& problem);

@@ -2,6 +2,7 @@
 
 #include "render/ScreenClip.h"
 
+#include "geometry/Numeric.h"
 #include "imaging/BufferLocks.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
@@ -135,6 +136,8 @@ ViewState Scene::View() const
     view.style = style;
     view.frame = document != nullptr ? static_cast<std::int64_t>(document->Shown()) : 0;
     view.colourScheme = colourScheme;
+    view.centred = centred;
+    view.centre = centre;
     return view;
 }
 
@@ -151,6 +154,10 @@ SizeOutcome Scene::ApplyView(const ViewState& view, std::int16_t& solid)
     lineOn = view.lines;
     style = view.style;
     colourScheme = view.colourScheme;
+    centred = view.centred;
+    centre = view.centre;
+    centreGeneration = document != nullptr ? document->Generation() : 0;
+    UpdateLookAt();
     camera.zoomLevel = std::clamp(view.zoomStep, Camera::MinZoomLevel, Camera::MaxZoomLevel);
     camera.SetRotation(view.orientation);
     // A picture started in Dither has no palette yet.
@@ -180,6 +187,21 @@ bool Scene::CreateScenePalette()
 }
 
 bool Scene::RenderScene() { return Render(nullptr); }
+
+void Scene::UpdateLookAt()
+{
+    if (centred && (document == nullptr || document->Generation() != centreGeneration)) {
+        centred = false;
+        centre = {};
+    }
+    Vector3 point;
+    if (centred && Model() != nullptr) {
+        const FilePoint at = document->Fit().FileToModel(centre);
+        point = { ToFiniteFloat(at.x), ToFiniteFloat(at.y), ToFiniteFloat(at.z) };
+    }
+    if (point.x != camera.lookAt.x || point.y != camera.lookAt.y || point.z != camera.lookAt.z)
+        camera.SetLookAt(point);
+}
 
 float Scene::BondRadius() const
 {
@@ -240,6 +262,7 @@ void Scene::AddBondCylinders(float bondRadius)
 
 bool Scene::Render(const std::int16_t* clearTo)
 {
+    UpdateLookAt();
     const WaitCursor wait(!animating);
     const CanvasBuffersUnlock unlockPicture(canvas);
     const DWORD start = GetTickCount();

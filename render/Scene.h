@@ -79,8 +79,8 @@ public:
 
     // ---- The view ----
 
-    // The view as a value: orientation, zoom step, client size, lighting, colour mode, lines, and
-    // the document's frame.
+    // The view as a value: orientation, zoom step, client size, lighting, colour mode, lines, the
+    // centre, and the document's frame.
     ViewState View() const;
 
     // Takes every part of view but the frame (the document's: Document::SetFrame) and rebuilds the picture at
@@ -229,7 +229,8 @@ public:
     static constexpr std::int32_t MostLabelledAtoms = 500;
     // What Paint draws over the picture (when shown): a ring around each selected atom outside
     // its sphere's pixels, the labels of the document's kind next to the selected atoms (all of
-    // them when none is and there are at most MostLabelledAtoms), and each measurement as a
+    // them when none is and there are at most MostLabelledAtoms) and the atoms' own labels
+    // (Document::ShownLabel), and each measurement as a
     // dashed line through its atoms with its value. Light and dark together, as the text's
     // outline, so that all of it reads on any background. Drawn onto the DC's 32-bit surface;
     // nothing on a DC without one.
@@ -260,6 +261,8 @@ public:
 private:
     // RenderScene, after clearing the picture to *clearTo unless it is null.
     bool Render(const std::int16_t* clearTo);
+    // The camera's look-at point for the view's centre through the document's fit.
+    void UpdateLookAt();
 
     void DrawPicturePart(HDC dc, const RECT& update);
     // The bonds' radius in model units: 0.15 angstrom through the fit, or for a model file as
@@ -293,6 +296,12 @@ private:
     bool animating = false; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;
     ColourScheme colourScheme = ColourScheme::Default;
+    // The view's centre in the file's coordinates (ViewState::centre), made a model point for
+    // the camera at each render, since opening a file or a molecule refits the model.
+    // A file or molecule read since the centre was given drops it (Document::Generation).
+    bool centred = false;
+    FilePoint centre;
+    std::uint64_t centreGeneration = 0;
     std::int16_t backgroundDepth = -32768; // the cleared depth of the last render
     UniquePalette palette; // the 256-entry palette of Palette256 mode, made by CreateScenePalette
     float spinX = 0.0f; // turn step in pixels of mouse movement, horizontal

@@ -112,7 +112,7 @@ bool Scene::HasOverlay() const
     if (model == nullptr || model->placeCount == 0)
         return false;
     return document->SelectedCount() != 0 || !document->Measurements().empty()
-        || (document->Labels() != LabelKind::None && model->placeCount <= MostLabelledAtoms);
+        || document->AnyLabelShown(MostLabelledAtoms);
 }
 
 void Scene::SetLabelFont(const std::string& path)
@@ -198,11 +198,11 @@ void Scene::DrawOverlay(HDC dc)
             DrawTextMask(*surface, x, y - mask->height / 2, *mask, ink);
     };
 
-    const LabelKind kind = document->Labels();
-    if (kind != LabelKind::None && (anySelected || model->placeCount <= MostLabelledAtoms)) {
+    if (document->AnyLabelShown(MostLabelledAtoms)) {
         for (std::size_t k = 0; k < spheres.size(); ++k) {
             const std::int32_t place = spherePlaces[k];
-            if (anySelected && !document->IsSelected(place))
+            const LabelKind kind = document->ShownLabel(place, MostLabelledAtoms);
+            if (kind == LabelKind::None)
                 continue;
             const SceneSphere& s = spheres[k];
             // To the upper right of the sphere, clear of its edge.

@@ -46,6 +46,18 @@ inline constexpr UINT HideHydrogens = 325;
 inline constexpr UINT HideWaters = 326;
 inline constexpr UINT PickList = 327;
 inline constexpr UINT MeasureFrames = 328;
+// How the atoms are drawn (View|Style, one checked) and the true-colour picture's colours
+// (View|Colour, one checked), each in the order of its kind's words.
+inline constexpr UINT StyleSpacefill = 340;
+inline constexpr UINT StyleBallStick = 341;
+inline constexpr UINT StyleSticks = 342;
+inline constexpr UINT StyleWireframe = 343;
+inline constexpr UINT ColourElement = 350;
+inline constexpr UINT ColourChain = 351;
+inline constexpr UINT ColourResidue = 352;
+inline constexpr UINT ColourBFactor = 353;
+inline constexpr UINT ColourRainbow = 354;
+inline constexpr UINT ColourModel = 355;
 inline constexpr UINT Select = 610;
 inline constexpr UINT HideSelected = 611;
 inline constexpr UINT ShowAll = 612;
@@ -65,6 +77,7 @@ inline constexpr UINT ZoomIn = 312;
 inline constexpr UINT ZoomNormal = 313;
 inline constexpr UINT Dither = 401;
 inline constexpr UINT Colour256 = 402;
+inline constexpr UINT TrueColour = 403; // View|True Colour: the third colour mode beside these two
 inline constexpr UINT Help = 501;
 inline constexpr UINT FileFormat = 502;
 inline constexpr UINT Background = 504;

@@ -11,6 +11,7 @@
 #include "selection/SelectionExpression.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace {
@@ -87,13 +88,17 @@ public:
             return OneOf(
                 command, ScriptOp::Print, PrintNames, "print takes picks, measurements or selection", false);
         if (SameWord(name, "centre"))
-            return Expression(command, ScriptOp::Centre, 1, true);
+            return Centre(command);
         if (SameWord(name, "select"))
             return Expression(command, ScriptOp::Select, 1, true);
         if (SameWord(name, "hide"))
             return Expression(command, ScriptOp::Hide, 1, true);
         if (SameWord(name, "show"))
             return Expression(command, ScriptOp::Show, 1, true);
+        if (SameWord(name, "measure") && words.size() == 2 && SameWord(words[1].text, "none")) {
+            command.op = ScriptOp::Measure; // no numbers: the measurements are cleared
+            return true;
+        }
         if (SameWord(name, "measure"))
             return Numbers(command, ScriptOp::Measure, 2, 4, 1, 0x7FFFFFFF,
                 "measure takes 2 to 4 atom numbers, each from 1");
@@ -236,6 +241,21 @@ private:
         }
     }
 
+    // centre alone or centre all: back to the fitted centre; centre X Y Z: the view file's point;
+    // anything else names the atoms whose centroid the view turns about.
+    bool Centre(ScriptCommand& command)
+    {
+        command.op = ScriptOp::Centre;
+        if (words.size() == 1 || (words.size() == 2 && SameWord(words[1].text, "all")))
+            return true;
+        double value = 0;
+        if (words.size() == 4 && std::all_of(words.begin() + 1, words.end(), [&](const CommandWord& word) {
+                return ParseWordReal(word.text, LargestViewCentre, value);
+            }))
+            return ViewCommandLine(command);
+        return Expression(command, ScriptOp::Centre, 1, true);
+    }
+
     bool OnOff(ScriptCommand& command)
     {
         command.op = ScriptOp::Transparent;
@@ -279,23 +299,6 @@ private:
     const std::vector<CommandWord>& words;
     std::size_t lineNumber;
 };
-
-// What this build lacks to carry the command out; null when it can.
-const char* Missing(const ScriptCommand& command)
-{
-    // FIXME: each of these waits for its feature: colours for a part of the structure,
-    // labels for a part of it (they go with the selection) and a camera centre.
-    switch (command.op) {
-    case ScriptOp::Colour:
-        return command.text.empty() ? nullptr : "colour for a selection";
-    case ScriptOp::Label:
-        return command.text.empty() ? nullptr : "label for a selection";
-    case ScriptOp::Centre:
-        return "centre";
-    default:
-        return nullptr;
-    }
-}
 
 bool EndsWithAnyCase(std::string_view text, std::string_view end)
 {
@@ -558,6 +561,40 @@ bool WriteScenePicture(ScriptRun& run, const std::string& path, WriteFormat form
 
 namespace {
 
+// The mean of the file positions of the atoms the expression names (finite and within the
+// view file's range); false with what went wrong.
+bool Centroid(
+    const Document& document, const std::string& expression, FilePoint& centroid, std::string& error)
+{
+    std::vector<std::uint8_t> named;
+    SelectionError mistake;
+    if (!document.Evaluate(expression, named, mistake)) {
+        error = mistake.Message();
+        return false;
+    }
+    double sum[3] = {};
+    std::size_t count = 0;
+    for (std::size_t place = 0; place < named.size(); ++place) {
+        if (named[place] == 0)
+            continue;
+        const FilePoint p = document.FilePosition(static_cast<std::int64_t>(place));
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)
+            || std::max({ std::fabs(p.x), std::fabs(p.y), std::fabs(p.z) }) > LargestViewCentre)
+            continue;
+        sum[0] += p.x;
+        sum[1] += p.y;
+        sum[2] += p.z;
+        ++count;
+    }
+    if (count == 0) {
+        error = "centre: the selection names no atom";
+        return false;
+    }
+    const auto n = static_cast<double>(count);
+    centroid = { sum[0] / n, sum[1] / n, sum[2] / n };
+    return true;
+}
+
 std::string LoadedName(const ScriptRun& run)
 {
     return run.loadedPath.empty() ? std::string() : FileStem(run.loadedPath);
@@ -585,6 +622,8 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
             return fail("load: " + command.text + " could not be read");
         run.loadedPath = command.text;
         run.view.frame = 0;
+        run.view.centred = false; // a point of the file before
+        run.view.centre = {};
         run.measurements.clear(); // they named the atoms of the file before
         run.sceneCurrent = false;
         return true;
@@ -637,7 +676,31 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
         ColourScheme scheme = ColourScheme::Default;
         if (!FindColourScheme(command.word, scheme))
             return fail("colour: " + command.word + " is not a scheme"); // checked when parsed
-        run.view.colourScheme = scheme;
+        if (command.text.empty()) {
+            // The whole structure: the parts coloured before go.
+            run.view.colourScheme = scheme;
+            run.document.ClearColourOverrides();
+        } else {
+            SelectionError mistake;
+            if (!run.document.ColourPart(scheme, command.text, mistake))
+                return fail(mistake.Message());
+        }
+        run.sceneCurrent = false;
+        return true;
+    }
+    case ScriptOp::Centre: {
+        if (command.text.empty()) {
+            run.view.centred = false;
+            run.view.centre = {};
+            run.sceneCurrent = false;
+            return true;
+        }
+        FilePoint centroid;
+        std::string why;
+        if (!Centroid(run.document, command.text, centroid, why))
+            return fail(why);
+        run.view.centred = true;
+        run.view.centre = centroid;
         run.sceneCurrent = false;
         return true;
     }
@@ -645,6 +708,11 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
         run.transparent = command.on;
         return true;
     case ScriptOp::Measure: {
+        if (command.count == 0) {
+            run.measurements.clear();
+            run.document.ClearMeasurements();
+            return true;
+        }
         ScriptMeasurement measurement;
         for (int k = 0; k < command.count; ++k) {
             const std::int64_t place = command.numbers[k] - 1;
@@ -694,7 +762,13 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
             if (command.word == row.name)
                 kind = row.value;
         }
-        run.document.SetLabels(kind);
+        if (command.text.empty()) {
+            run.document.SetLabels(kind);
+            return true;
+        }
+        SelectionError mistake;
+        if (!run.document.LabelPart(kind, command.text, mistake))
+            return fail(mistake.Message());
         return true;
     }
     case ScriptOp::Pick: {
@@ -769,22 +843,14 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
             return fail("could not write " + path + ": " + reason);
         return true;
     }
-    default:
-        return fail(std::string(Missing(command)) + " is not available in this build");
     }
+    return fail("unknown command"); // every command is one of the above
 }
 
 } // namespace
 
 bool RunScript(const Script& script, ScriptRun& run, std::string& error)
 {
-    for (const ScriptCommand& command : script.commands) {
-        if (const char* missing = Missing(command)) {
-            error = Message(script.name, command.line, command.column,
-                std::string(missing) + " is not available in this build");
-            return false;
-        }
-    }
     for (const ScriptCommand& command : script.commands) {
         if (!RunCommand(script, command, run, error))
             return false;

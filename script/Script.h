@@ -16,12 +16,22 @@
 //   turn DX DY                  turn as one mouse drag of DX, DY pixels does (-32768 to 32767)
 //   mode 256|dither|truecolour  the colour mode
 //   style spacefill|ballstick|sticks|wireframe
-//   colour SCHEME [EXPR]        default, element, chain, residue, bfactor, rainbow or model (the
-//                               true-colour scheme), for the atoms of EXPR (a selection) or all
-//   centre EXPR                 the view centred on the atoms of EXPR
+//   colour SCHEME [EXPR]        default, element, chain, residue, bfactor, rainbow or model: the
+//                               true-colour scheme of the whole structure (the parts coloured
+//                               before go), or, with EXPR (a selection), of those atoms alone, over
+//                               the rest in the order given. 256-colour and Dither pictures keep
+//                               the model's eight colours whatever is coloured.
+//   centre EXPR                 the view turns about and looks at the centroid of the atoms of EXPR
+//                               (their file coordinates in the frame shown), the zoom kept;
+//                               centre X Y Z a point as a view file gives it; centre or centre all
+//                               the fitted centre again
 //   select EXPR, hide EXPR, show EXPR
-//   label none|element|name|residue|serial [EXPR]
-//   measure I J [K [L]]         atom numbers (1-based): a distance, an angle or a torsion
+//   label none|element|name|residue|serial [EXPR]   the kind of the labels of the selected atoms
+//                               (all atoms when none is and there are at most 500), their own
+//                               labels dropped; with EXPR those atoms' own labels, drawn whatever
+//                               is selected (none: those atoms go unlabelled)
+//   measure I J [K [L]]         atom numbers (1-based): a distance, an angle or a torsion;
+//                               measure none clears the measurements
 //   pick X Y                    the atom at that pixel of the picture (x from the left, y from the top)
 //   transparent on|off          PNG pictures whose background is transparent
 //   write FILE                  the picture so far, as PNG, BMP or GIF by the name's end
@@ -34,19 +44,14 @@
 // atoms' numbers, {"selection":[1,5,7]}; "print picks" a line for each pick so far. A GIF holds
 // neither true colour, the wireframe's lines nor what is drawn over the picture.
 //
-// Not every command can run in every build: "colour SCHEME EXPR", "label WHAT EXPR" and centre
-// are read and checked whole but refused with "... is not available in this build" until
-// their features are there.
-//
 // In a name given to write (and orbitrax-render's --output), "%s" stands for the file loaded
 // last, without its folder and last extension, and "%%" for "%"; no other '%' may stand there.
 // Names are used as written: relative to the working folder or absolute. Nothing but load reads
 // a file and nothing but write writes one; no command runs another program.
 //
 // ParseScript checks the whole text before anything runs: a mistake gives "FILE:LINE:COLUMN:
-// what was expected". RunScript first refuses, as a mistake of its line, any command this build
-// cannot carry out, so that nothing is written; then runs the commands, and stops at the first
-// that fails (a file that cannot be read or written), writing nothing after it.
+// what was expected". RunScript runs the commands, and stops at the first that fails (a file that cannot be
+// read or written), writing nothing after it.
 #pragma once
 
 #include "document/Document.h"
@@ -178,3 +183,13 @@ struct ScriptRun {
 // standard output. False with the reason.
 [[nodiscard]] bool WriteScenePicture(
     ScriptRun& run, const std::string& path, WriteFormat format, std::string& reason);
+
+// The whole state of the figure as a script that File|Save View writes: the view (WriteViewText,
+// the frame when withFrame), then the document's hidden atoms, selection, labels, coloured parts
+// and measurements, atoms named by "index" ranges, each part reset first. Run on the same file
+// (File|Run Script, File|Apply View, orbitrax-render --script) it gives the same document state
+// and the same picture. Atoms hidden by the window's switches are written as hidden atoms. A
+// document with none of these gives the view file alone, as before. False with the reason when
+// the text would be larger than a script may be.
+[[nodiscard]] bool WriteStateScript(
+    const ViewState& view, const Document& document, bool withFrame, std::string& text, std::string& reason);

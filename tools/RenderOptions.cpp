@@ -179,7 +179,8 @@ enum LongOnly : int {
     OptTransparent,
     OptColour,
     OptVersion,
-    OptStyle
+    OptStyle,
+    OptMetalBonds
 };
 
 constexpr option LongOptions[] = {
@@ -209,6 +210,7 @@ constexpr option LongOptions[] = {
     { "spin", required_argument, nullptr, OptSpin },
     { "delay", required_argument, nullptr, OptDelay },
     { "transparent", no_argument, nullptr, OptTransparent },
+    { "metal-bonds", no_argument, nullptr, OptMetalBonds },
     { "colour", required_argument, nullptr, OptColour },
     { "help", no_argument, nullptr, 'h' },
     { "version", no_argument, nullptr, OptVersion },
@@ -259,6 +261,9 @@ bool TakeOption(
         return false;
     case OptTransparent:
         options.transparent = true;
+        return true;
+    case OptMetalBonds:
+        options.metalBonds = true;
         return true;
     case OptColour:
         if (value == "default" || !FindColourScheme(value, options.colourScheme)) {

@@ -82,6 +82,7 @@ struct RenderOptions {
     DrawStyle style = DrawStyle::Spacefill;
     bool styleGiven = false;
     bool transparent = false; // a PNG whose background is transparent
+    bool metalBonds = false; // mmCIF metal coordination drawn as bonds
     std::string saveViewPath; // empty: no view is written
     std::vector<RenderAction> actions;
     // --script: the script ("-" standard input), the files it is applied to (none: the script
@@ -121,6 +122,7 @@ inline constexpr char RenderUsage[]
       "                       [--settings FILE] [--lines]\n"
       "                       [--style spacefill|ballstick|sticks|wireframe]\n"
       "                       [--format png|bmp|gif] [--transparent] [--save-view FILE]\n"
+      "                       [--metal-bonds]\n"
       "                       [--view SIDE | --zoom STEP | --turn DX,DY | --rotate X,Y,Z |\n"
       "                        --view-file FILE]...\n"
       "                       [--frame N | --frames A:B[:STEP]] [--count N] [--spin X,Y,Z]\n"
@@ -145,6 +147,7 @@ inline constexpr char RenderHelp[]
       "                      sticks), sticks, or wireframe (the bonds as lines)\n"
       "  --format png|bmp|gif the image format (default: from OUTPUT's extension)\n"
       "  --transparent       a PNG with alpha: 0 where the picture shows the background, 255 elsewhere\n"
+      "  --metal-bonds       draw an mmCIF file's metal coordination (_struct_conn metalc) as bonds\n"
       "  --view SIDE         look from right, left, top, bottom, front or back, as View|From does\n"
       "  --zoom STEP         zoom in, out or back to normal, as View|Zoom does\n"
       "  --turn DX,DY        turn as one mouse drag of DX, DY pixels does\n"

@@ -423,6 +423,7 @@ int Render(RenderOptions& options)
     MoleculeModel model(modelBlock);
     Document document;
     document.SetModel(&model);
+    document.SetMetalBonds(options.metalBonds);
     ReaderHost host(*scene);
     if (OpenStartModel(*scene, document, options.modelPath.c_str(), host) != 0)
         return 1;
@@ -568,6 +569,7 @@ void RunJob(const Script& script, const RenderOptions& options, const ViewerSett
     MoleculeModel model(block.get());
     Document document;
     document.SetModel(&model);
+    document.SetMetalBonds(options.metalBonds);
     CollectingHost host(*scene, report.messages);
     if (OpenStartModel(*scene, document, input != nullptr ? input->c_str() : nullptr, host) != 0) {
         report.failure = "could not be read";

@@ -94,6 +94,44 @@ TEST(ColourScheme, EachSchemeColoursEachAtom)
     }
 }
 
+// Parts coloured by schemes of their own lie over the view's scheme in the order given; a part
+// coloured over whole is dropped; reading a file drops them all.
+TEST(ColourScheme, PartsAreColouredOverTheSchemeInOrder)
+{
+    Opened opened(FourPdb, "four.pdb");
+    ASSERT_EQ(opened.status, 0);
+    Document& document = opened.document;
+    const std::uint32_t n = ElementRgb(7);
+    const std::uint32_t fe = ElementRgb(26);
+    const std::uint32_t c = ElementRgb(6);
+    struct Step {
+        ColourScheme scheme;
+        const char* expression;
+        std::vector<std::uint32_t> colours; // over the chain scheme
+        std::size_t parts;
+    };
+    const Step steps[] = {
+        { ColourScheme::Element, "index 1-2", { n, fe, ChainColours[1], ChainColours[2] }, 1 },
+        { ColourScheme::Rainbow, "index 2-3", { n, 0x00FFAA, 0xAAFF00, ChainColours[2] }, 2 },
+        { ColourScheme::Residue, "none", { n, 0x00FFAA, 0xAAFF00, ChainColours[2] }, 2 },
+        // The first part is coloured over whole: it goes; the rainbow keeps atom 3.
+        { ColourScheme::Default, "index 1-2 or name CA", { n, fe, 0xAAFF00, c }, 2 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.expression);
+        SelectionError error;
+        ASSERT_TRUE(document.ColourPart(step.scheme, step.expression, error)) << error.Message();
+        EXPECT_EQ(Colours(document, ColourScheme::Chain), step.colours);
+        EXPECT_EQ(document.ColourOverrides().size(), step.parts);
+    }
+    EXPECT_EQ(document.ColourOverrides()[0].places, (std::vector<std::uint8_t> { 0, 0, 1, 0 }));
+    SelectionError error;
+    EXPECT_FALSE(document.ColourPart(ColourScheme::Chain, "chain", error));
+    EXPECT_EQ(document.ColourOverrides().size(), 2u) << "a mistake colours nothing";
+    ASSERT_EQ(document.OpenText(FourPdb, "four.pdb", opened.host), 0);
+    EXPECT_TRUE(document.ColourOverrides().empty());
+}
+
 TEST(ColourScheme, EdgesOfTheScales)
 {
     // One B-factor for every atom: the middle of the scale, white; a single place is blue.

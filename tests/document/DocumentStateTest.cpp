@@ -129,6 +129,47 @@ TEST_F(DocumentStateTest, LabelsSayWhatTheFileHas)
         EXPECT_EQ(document.LabelText(c.place, c.kind), c.text) << c.place;
 }
 
+// The document's kind labels the selected atoms, or all of them up to a count; atoms' own labels
+// show whatever is selected, None among them keeps an atom unlabelled; SetLabels drops them.
+TEST_F(DocumentStateTest, OwnLabelsStandBesideTheSelectionRule)
+{
+    const auto shown = [&](std::int64_t most) {
+        std::vector<LabelKind> kinds;
+        for (std::int64_t p = 0; p < model.placeCount; ++p)
+            kinds.push_back(document.ShownLabel(p, most));
+        return kinds;
+    };
+    using L = LabelKind;
+    const L e = L::Element;
+    const L n = L::None;
+    SelectionError error;
+    EXPECT_FALSE(document.AnyLabelShown(500));
+    document.SetLabels(e);
+    EXPECT_EQ(shown(6), (std::vector<L> { e, e, e, e, e, e }));
+    EXPECT_EQ(shown(5), (std::vector<L> { n, n, n, n, n, n })) << "more atoms than the overlay labels";
+    EXPECT_FALSE(document.AnyLabelShown(5));
+    ASSERT_TRUE(document.Select("index 1", error));
+    EXPECT_EQ(shown(5), (std::vector<L> { e, n, n, n, n, n }));
+    ASSERT_TRUE(document.LabelPart(L::AtomName, "water", error));
+    ASSERT_TRUE(document.LabelPart(L::None, "index 1", error));
+    EXPECT_EQ(document.OwnLabelCount(), 3u);
+    EXPECT_EQ(shown(5), (std::vector<L> { n, n, n, n, L::AtomName, L::AtomName }));
+    EXPECT_TRUE(document.AnyLabelShown(0));
+    ASSERT_TRUE(document.LabelPart(L::Serial, "index 5", error));
+    LabelKind own = n;
+    ASSERT_TRUE(document.OwnLabel(4, own));
+    EXPECT_EQ(own, L::Serial) << "the later label wins";
+    EXPECT_FALSE(document.OwnLabel(1, own));
+    EXPECT_FALSE(document.LabelPart(L::Serial, "index", error));
+    EXPECT_EQ(document.OwnLabelCount(), 3u) << "a mistake labels nothing";
+    document.SetLabels(L::Residue);
+    EXPECT_EQ(document.OwnLabelCount(), 0u);
+    ASSERT_TRUE(document.LabelPart(L::AtomName, "all", error));
+    ASSERT_EQ(document.OpenText(Piece, "piece.pdb", host), 0);
+    EXPECT_EQ(document.OwnLabelCount(), 0u) << "a file read drops the atoms' own labels";
+    EXPECT_EQ(document.Labels(), L::Residue) << "and keeps the kind";
+}
+
 TEST_F(DocumentStateTest, ClicksBuildMeasurementsOfTwoToFourAtoms)
 {
     document.ExtendMeasurement(0);

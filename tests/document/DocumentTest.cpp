@@ -332,6 +332,84 @@ TEST(Document, ALongFileIsReadFrameOneAlone)
     EXPECT_LT(Distance(opened.document.FilePosition(0), InFrame(1, 0)), 1e-9);
 }
 
+std::string CmlFrames(const std::string& afterFirst)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<cml xmlns=\"http://www.xml-cml.org/schema\">\n";
+    for (std::size_t f = 0; f < 3; ++f) {
+        text += "<molecule title=\"water " + std::to_string(f + 1) + "\"><atomArray>\n";
+        const char* elements[] = { "O", "H", "H" };
+        for (std::size_t i = 0; i < 3; ++i) {
+            const FilePoint p = InFrame(f, i);
+            char line[128];
+            std::snprintf(line, sizeof line,
+                "<atom id=\"a%zu\" elementType=\"%s\" x3=\"%.4f\" y3=\"%.4f\" z3=\"%.4f\"/>\n", i + 1,
+                elements[i], p.x, p.y, p.z);
+            text += line;
+        }
+        text += "</atomArray></molecule>\n";
+        if (f == 0)
+            text += afterFirst;
+    }
+    return text + "</cml>\n";
+}
+
+// Long PDB and CML files are read frame 1 alone (the header records or the XML root before it
+// included), to the same model as the whole text; a PDB file with CONECT records after its models
+// is read whole, for their bonds. The progress's total tells the text read.
+TEST(Document, LongPdbAndCmlFilesAreReadFrameOneAlone)
+{
+    std::string remarks;
+    while (remarks.size() < (std::size_t { 33 } << 20))
+        remarks += "REMARK 999 A LONG FILE OF MODELS, PADDED BETWEEN THE FIRST AND THE SECOND          \n";
+    const std::string pdb = PdbFrames();
+    const std::size_t afterFirst = pdb.find("ENDMDL\n") + 7;
+    const std::string longPdb = pdb.substr(0, afterFirst) + remarks + pdb.substr(afterFirst);
+    const std::string withConect = longPdb.substr(0, longPdb.size() - 4) + "CONECT    1    2    3\nEND\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool frameOneOnly;
+    } rows[] = {
+        { "long.pdb", longPdb, true },
+        { "conect.pdb", withConect, false },
+        { "long.cml",
+            CmlFrames("<!-- " + std::string(std::size_t { 33 } << 20, '-').replace(0, 1, " ") + " -->\n"),
+            true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDirectory folder { "orbitrax-document-long" };
+        const std::string path = (folder.path() / row.name).string();
+        std::ofstream(path, std::ios::binary) << row.text;
+        alignas(float) static unsigned char block[ModelBlockSize];
+        MoleculeModel model(block);
+        Document document;
+        QuietHost host;
+        ReadProgress progress;
+        document.SetModel(&model);
+        document.SetReadProgress(&progress);
+        ASSERT_EQ(document.Open(path.c_str(), host), 0) << host.message;
+        document.WaitForFrames();
+        if (row.frameOneOnly)
+            EXPECT_LT(progress.total.load(), std::uint64_t { 1 } << 20);
+        else
+            EXPECT_EQ(progress.total.load(), row.text.size());
+        Opened whole(row.text, row.name);
+        ASSERT_EQ(whole.status, 0);
+        EXPECT_TRUE(SameBits(std::vector<Vector3>(model.positions, model.positions + model.placeCount),
+            std::vector<Vector3>(whole.model.positions, whole.model.positions + whole.model.placeCount)));
+        EXPECT_EQ(model.lineCount, whole.model.lineCount);
+        EXPECT_EQ(document.FileStructure().Title(), whole.document.FileStructure().Title());
+        std::size_t named = 0;
+        for (const std::uint8_t mark : document.FileStructure().namedByBondTable)
+            named += mark;
+        EXPECT_EQ(named, row.frameOneOnly ? 0u : 3u) << "atoms a CONECT record names";
+        EXPECT_EQ(document.FrameCount(), 3u);
+        ASSERT_TRUE(document.SetFrame(1).ok);
+        EXPECT_LT(Distance(document.FilePosition(0), InFrame(1, 0)), 1e-9);
+    }
+}
+
 // An SD file of different molecules is a set of molecules: each record is read whole with a fit
 // and bonds of its own, and back at the first the model is the one first read.
 TEST(Document, RecordsOfDifferentMoleculesAreBrowsed)

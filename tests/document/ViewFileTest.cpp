@@ -21,7 +21,8 @@ bool SameView(const ViewState& a, const ViewState& b)
         && l.specular == m.specular && l.highlight == m.highlight && l.lightX == m.lightX
         && l.lightY == m.lightY && l.lightZ == m.lightZ && l.background == m.background
         && a.colourMode == b.colourMode && a.lines == b.lines && a.frame == b.frame
-        && a.colourScheme == b.colourScheme && a.style == b.style;
+        && a.colourScheme == b.colourScheme && a.style == b.style && a.centred == b.centred
+        && std::memcmp(&a.centre, &b.centre, sizeof a.centre) == 0;
 }
 
 // Random views, their orientations products of many small turns as a long drag leaves them.
@@ -52,8 +53,14 @@ TEST(ViewFile, WrittenViewsReadBackExactly)
         view.lines = next(0, 1) == 1;
         view.colourScheme = static_cast<ColourScheme>(next(0, 6));
         view.style = static_cast<DrawStyle>(next(0, 3));
+        view.centred = next(0, 1) == 1;
+        if (view.centred) // any double of the range, its digits read back to the same bits
+            view.centre = { std::uniform_real_distribution<double>(-1e9, 1e9)(random),
+                std::uniform_real_distribution<double>(-1e-3, 1e-3)(random), double(next(-50, 50)) / 7 };
 
         const std::string text = WriteViewText(view);
+        // Nor a centre that is the fitted one.
+        EXPECT_EQ(text.find("\ncentre ") != std::string::npos, view.centred);
         // The default scheme is not written: views saved before schemes existed stay as they were.
         EXPECT_EQ(text.find("\ncolour ") != std::string::npos, view.colourScheme != ColourScheme::Default);
         // Nor the ball model: older views and their pictures stay the same.
@@ -104,6 +111,18 @@ TEST(ViewFile, HandWrittenCommands)
     EXPECT_EQ(view.style, DrawStyle::BallStick);
     EXPECT_EQ(view.width, 640) << "no size: kept";
     EXPECT_FALSE(read.sizeGiven);
+    EXPECT_FALSE(view.centred);
+    for (const char* centre : { "centre", "CENTRE All" }) {
+        ASSERT_TRUE(ReadViewText("orbitrax-view 1\ncentre -1.5 2e2 0.25\n", "c.txt", view, read, error))
+            << error;
+        EXPECT_TRUE(view.centred);
+        EXPECT_EQ(view.centre.x, -1.5);
+        EXPECT_EQ(view.centre.y, 200.0);
+        EXPECT_EQ(view.centre.z, 0.25);
+        ASSERT_TRUE(ReadViewText(std::string("orbitrax-view 1\n") + centre, "c.txt", view, read, error))
+            << error;
+        EXPECT_FALSE(view.centred) << centre << ": the fitted centre again";
+    }
     // A positive turn about y brings the left side (-x) to the front (+z).
     EXPECT_GT(Transform({ -1, 0, 0 }, Matrix4::RotationY(1.5707964f)).z, 0.99f);
 }
@@ -183,6 +202,12 @@ TEST(ViewFile, MistakesNameTheFileTheLineAndWhat)
             "bad.txt:2: frame takes a frame number from 1 to 2147483647" },
         { "orbitrax-view 1\nframe last\n", "bad.txt:2: frame takes a frame number from 1 to 2147483647" },
         { "orbitrax-view 1\nframe 1 2\n", "bad.txt:2: frame takes a frame number from 1 to 2147483647" },
+        { "orbitrax-view 1\ncentre 1 2\n",
+            "bad.txt:2: centre takes X Y Z in the file's coordinates, or all" },
+        { "orbitrax-view 1\ncentre 1 2 1e10\n",
+            "bad.txt:2: centre takes X Y Z in the file's coordinates, or all" },
+        { "orbitrax-view 1\ncentre chain A\n",
+            "bad.txt:2: centre takes X Y Z in the file's coordinates, or all" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -153,6 +153,49 @@ std::string CmlMolecules(std::size_t molecules)
     return text + "</cml:cml>\n";
 }
 
+// Models of three atoms in an _atom_site loop, with what CIF allows around them: a text field
+// whose lines look like a loop, the model number not the last item, quoted names (one with a
+// blank, one with a quote), a comment among the rows, a row over four lines with a text field in
+// it, a loop after it and a second data block. Rows begin on line 17, each model takes eight
+// lines. The last model may have fewer atoms, or a coordinate that is no number in its second row.
+std::string MmcifModels(std::size_t models, std::size_t lastAtoms = 3, bool brokenLast = false)
+{
+    std::string text = "data_test\n#\n_struct.title\n;A text field with a line that looks like a loop\n"
+                       "loop_\n_atom_site.id\n;\nloop_\n";
+    for (const char* item : { "group_PDB", "id", "type_symbol", "label_atom_id", "pdbx_PDB_model_num",
+             "Cartn_x", "Cartn_y", "Cartn_z" })
+        text += std::string("_atom_site.") + item + "\n";
+    char line[160];
+    for (std::size_t k = 0; k < models; ++k) {
+        const bool last = k + 1 == models;
+        auto at = [&](std::size_t i, int axis) {
+            return last && brokenLast && i == 1 && axis == 0 ? std::string("x")
+                                                             : std::to_string(Coordinate(k, i, axis));
+        };
+        std::snprintf(line, sizeof line, "ATOM 1 N 'N A' %zu %s %s %s\n", k + 1, at(0, 0).c_str(),
+            at(0, 1).c_str(), at(0, 2).c_str());
+        text += line;
+        std::snprintf(line, sizeof line, "ATOM 2 C \"C5'\" %zu %s %s %s\n# a comment among the rows\n", k + 1,
+            at(1, 0).c_str(), at(1, 1).c_str(), at(1, 2).c_str());
+        text += line;
+        std::snprintf(line, sizeof line, "ATOM 3\n;C\n;\nC3 %zu\n  %s %s %s\n", k + 1, at(2, 0).c_str(),
+            at(2, 1).c_str(), at(2, 2).c_str());
+        if (!last || lastAtoms == 3)
+            text += line;
+        else
+            text += "# one atom short\n\n";
+    }
+    return text + "#\nloop_\n_atom_site_anisotrop.id\n1\n2\ndata_second\nloop_\n_atom_site.id\n1\n";
+}
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? "\r\n" : std::string(1, c);
+    return out;
+}
+
 // Frame 1 of one text and frame 2 of another with blank lines around them.
 std::string BlankLinesBetween(const std::string& one, const std::string& two)
 {
@@ -223,6 +266,10 @@ TEST(Frames, EveryFormatGivesEachFrame)
         { "members.xyz.gz", Gzip({ xyz.substr(0, 20), xyz.substr(20) }), FrameFormat::Xyz, 3, 4, 13 },
         { "models.pdb.gz", Gzip({ PdbModels(2) }), FrameFormat::Pdb, 2, 3, 7 },
         { "poses.pdbqt", PdbqtPoses(3), FrameFormat::Pdbqt, 3, 2, 9 },
+        { "models.cif", MmcifModels(2), FrameFormat::Mmcif, 2, 3, 25 },
+        { "dos.cif", Crlf(MmcifModels(2)), FrameFormat::Mmcif, 2, 3, 25 },
+        // Lines cut between the pieces the scan is handed.
+        { "models.cif.gz", Gzip({ MmcifModels(900) }), FrameFormat::Mmcif, 900, 3, 17 + 8 * 899 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -264,7 +311,8 @@ TEST(Frames, AFrameThatDiffersOrIsCutIsAnErrorOfItsOwn)
         std::size_t bad; // 0-based
         std::int64_t line;
         const char* text;
-        FrameSetKind kind;
+        FrameSetKind kind; // once the frame has been read
+        bool checkedByIndex = true; // the kind is known from the index already
     } rows[] = {
         { "element.xyz", good + "3\n\nC 0 0 0\nO 0 0 0\nH 0 0 0\n" + good, 5, 2, 14,
             "frame 3: atom 2 is O where frame 1 has H", FrameSetKind::Molecules },
@@ -281,6 +329,10 @@ TEST(Frames, AFrameThatDiffersOrIsCutIsAnErrorOfItsOwn)
             3, 2, 17, "frame 3: atom 1 is N where frame 1 has C", FrameSetKind::Molecules },
         { "model.pdb", PdbModels(2).substr(0, PdbModels(2).size() - 11) + "MODEL        3\nENDMDL\n", 3, 2,
             11, "frame 3: no atoms", FrameSetKind::Trajectory },
+        { "count.cif", MmcifModels(3, 2), 3, 2, 33, "frame 3 has 2 atoms where frame 1 has 3",
+            FrameSetKind::Molecules, false },
+        { "coordinate.cif", MmcifModels(3, 3, true), 3, 2, 34,
+            "frame 3: _atom_site.Cartn_x \"x\" is not a coordinate", FrameSetKind::Trajectory },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -288,7 +340,7 @@ TEST(Frames, AFrameThatDiffersOrIsCutIsAnErrorOfItsOwn)
         ReadProblem problem;
         ASSERT_TRUE(OpenIndexed(trajectory, dir.Write(row.name, row.bytes), problem)) << problem.text;
         EXPECT_EQ(trajectory.Index().FramesFound(), row.frames);
-        EXPECT_EQ(trajectory.Kind(), row.kind);
+        EXPECT_EQ(trajectory.Kind(), row.checkedByIndex ? row.kind : FrameSetKind::Trajectory);
         std::vector<double> frame(3 * 3);
         for (std::size_t k = 0; k < row.bad; ++k)
             EXPECT_TRUE(trajectory.ReadFrame(k, frame.data(), problem)) << k << ": " << problem.text;
@@ -448,7 +500,7 @@ TEST(Frames, FilesWithoutFramesAreRefused)
         const char* text;
     } rows[] = {
         { "model.mol", "ATOM 1 0 0 0 1.0 RED\n",
-            "frames are read from XYZ, PDB, PDBQT, SD and CML files only" },
+            "frames are read from XYZ, PDB, PDBQT, SD, CML and mmCIF files only" },
         { "broken.xyz.gz", Gzip({ XyzFrames(400, 3) }).substr(0, 2000), nullptr },
     };
     for (const Row& row : rows) {

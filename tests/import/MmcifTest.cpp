@@ -1,18 +1,24 @@
 // The mmCIF reader: the same structure written as PDB and as mmCIF (converted by an independent
 // program) gives the same records and the same model; label and author ids, models, alternate
-// locations, the bond tables, CIF quoting, and broken files with the line or item named.
+// locations, the bond tables, CIF quoting, broken files with the line or item named, models as
+// frames, metal bonds on request and a cancelled read.
 #include "ImportTestSupport.h"
+#include "document/Document.h"
 #include "import/BallModel.h"
 #include "import/MmcifReader.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -149,6 +155,107 @@ TEST(Mmcif, TheSameFileAsPdbAndAsMmcifGivesTheSameRecordsAndModel)
     }
 }
 
+// Ethanol in three models, each turned and moved from the last, its oxygen in two locations.
+std::string EthanolModelsPdb()
+{
+    std::string text = "TITLE     ETHANOL MODELS\n";
+    for (int k = 0; k < 3; ++k) {
+        char line[32];
+        std::snprintf(line, sizeof line, "MODEL     %4d\n", k + 1);
+        text += line;
+        const double turn = 0.4 * k;
+        int serial = 1;
+        for (std::size_t i = 0; i < std::size(Ethanol); ++i) {
+            const SampleAtom& a = Ethanol[i];
+            const double x = a.x * std::cos(turn) - a.y * std::sin(turn) + 0.25 * k;
+            const double y = a.x * std::sin(turn) + a.y * std::cos(turn);
+            const std::string name = std::string(" ") + a.symbol + std::to_string(i + 1);
+            const char alt = i == 2 ? 'A' : ' ';
+            text += PdbAtom("HETATM", serial++, name.c_str(), alt, "EOH", 'A', 1, ' ', x, y, a.z + 0.1 * k,
+                i == 2 ? 0.6 : 1.0, 5.0, a.symbol);
+            if (i == 2)
+                text += PdbAtom("HETATM", serial++, name.c_str(), 'B', "EOH", 'A', 1, ' ', x + 0.3, y, a.z,
+                    0.4, 5.0, a.symbol);
+        }
+        text += "ENDMDL\n";
+    }
+    return text + "END\n";
+}
+
+std::string ReadFileText(const std::filesystem::path& path) { return ReadAll(path.string()); }
+
+// The tool's exit status, with its errors.
+int RunRenderTool(const std::string& arguments, const std::filesystem::path& log)
+{
+    const std::string command
+        = std::string("'") + ORBITRAX_RENDER_TOOL + "' " + arguments + " 2>'" + log.string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same models as PDB MODELs, as mmCIF models and as gzip-compressed mmCIF: the same frames,
+// coordinate for coordinate, the same model in each, and the same picture of each.
+TEST(Mmcif, ModelsAreFramesAsPdbModelsAre)
+{
+    const std::string pdb = EthanolModelsPdb();
+    const std::string cif = ConvertWithGemmi(pdb);
+    if (cif.empty())
+        GTEST_SKIP() << "gemmi is needed to convert the fixtures (scripts/deps.sh installs it)";
+    TempDirectory temp { "orbitrax-mmcif-frames" };
+    const std::filesystem::path dir = temp.path();
+    const std::string paths[]
+        = { (dir / "models.pdb").string(), (dir / "models.cif").string(), (dir / "models.cif.gz").string() };
+    std::ofstream(paths[0], std::ios::binary) << pdb;
+    std::ofstream(paths[1], std::ios::binary) << cif;
+    std::ofstream(paths[2], std::ios::binary) << Gzip(cif);
+    ImportedModel models[3];
+    Document documents[3];
+    for (int f = 0; f < 3; ++f) {
+        documents[f].SetModel(&models[f].model);
+        ASSERT_EQ(documents[f].Open(paths[f].c_str(), models[f].host), 0)
+            << paths[f] << ": " << models[f].host.message;
+        documents[f].WaitForFrames();
+        ASSERT_EQ(documents[f].FrameCount(), 3u) << paths[f];
+    }
+    const std::size_t atoms = std::size(Ethanol);
+    ASSERT_EQ(documents[1].FileStructure().atoms.Size(), atoms);
+    for (const std::size_t k : { 2u, 0u, 1u, 2u }) {
+        for (int f = 0; f < 3; ++f) {
+            const FrameStatus status = documents[f].GoTo(k);
+            ASSERT_TRUE(status.ok) << paths[f] << ": " << status.message;
+        }
+        for (std::size_t i = 0; i < atoms; ++i) {
+            const FilePoint a = documents[0].FilePosition(static_cast<std::int64_t>(i));
+            for (int f = 1; f < 3; ++f) {
+                const FilePoint b = documents[f].FilePosition(static_cast<std::int64_t>(i));
+                EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z)
+                    << paths[f] << ", frame " << k + 1 << ", atom " << i + 1;
+            }
+        }
+        // The first location's oxygen, not the second's, in every frame.
+        const FilePoint oxygen = documents[1].FilePosition(2);
+        EXPECT_NEAR(oxygen.z, Ethanol[2].z + 0.1 * static_cast<double>(k), 1e-9);
+        ExpectSameModel(models[0].model, models[1].model, "frame " + std::to_string(k + 1));
+        ExpectSameModel(models[0].model, models[2].model, "gzip, frame " + std::to_string(k + 1));
+    }
+    EXPECT_FALSE(documents[1].GoTo(3).ok);
+
+    const std::filesystem::path log = dir / "stderr.txt";
+    const char* names[] = { "pdb", "cif", "gz" };
+    for (int f = 0; f < 3; ++f) {
+        const std::string out = (dir / (std::string(names[f]) + "-%d.png")).string();
+        ASSERT_EQ(RunRenderTool("'" + paths[f] + "' '" + out + "' --frames 1:last --size 160x120", log), 0)
+            << ReadFileText(log);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const std::string want = ReadFileText(dir / ("pdb-" + std::to_string(k) + ".png"));
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(ReadFileText(dir / ("cif-" + std::to_string(k) + ".png")), want) << "frame " << k;
+        EXPECT_EQ(ReadFileText(dir / ("gz-" + std::to_string(k) + ".png")), want) << "gzip, frame " << k;
+    }
+    EXPECT_NE(ReadFileText(dir / "cif-1.png"), ReadFileText(dir / "cif-2.png"));
+}
+
 std::string AtomSite(const std::string& rows, const std::string& extra = "")
 {
     return "data_test\n" + extra
@@ -190,17 +297,17 @@ TEST(Mmcif, LabelAndAuthorIdsModelsAndLocations)
     EXPECT_EQ(fe.labelResidueNumber, 0);
     EXPECT_EQ(fe.serial, 4);
     EXPECT_TRUE(s.Columns() & LabelChainColumn);
-    ASSERT_EQ(s.frameCount, 2);
-    ASSERT_EQ(s.laterFrames.Size(), 3u);
-    EXPECT_EQ(s.laterFrames[2].y, 10.0);
+    // The second model (a frame, read by the trajectory) adds nothing: its iron is not the
+    // first model's.
+    EXPECT_EQ(s.atoms[2].y, 9.0);
 
-    // A later model of other atoms is no coordinate set of this structure.
-    Structure uneven;
+    // A later model is passed over whatever it holds: broken rows too.
+    Structure first;
     ASSERT_TRUE(ReadMmcif(AtomSite("ATOM 1 N N . ALA B 5 ? 0 0 0 1 2 ? 105 X N 1\n"
-                                   "ATOM 2 C C . ALA B 5 ? 0 0 0 1 2 ? 105 X C 2\n"),
-        uneven, problem));
-    EXPECT_EQ(uneven.frameCount, 1);
-    EXPECT_TRUE(uneven.laterFrames.Empty());
+                                   "ATOM 2 C C . ALA B 5 ? 0 x 0 1 2 ? 105 X C 2\n"),
+        first, problem))
+        << problem.text;
+    EXPECT_EQ(first.atoms.Size(), 1u);
 }
 
 bool HasBond(const Structure& s, int a, int b, int order)
@@ -313,6 +420,19 @@ TEST(Mmcif, BrokenFilesNameTheLineOrTheItem)
         { "an unterminated text field", head + "C 1 2\n;3\n", 9, "unterminated text field" },
         { "a second atom_site loop", head + "C 1 2 3\nloop_\n_atom_site.id\n1\n", 9,
             "a second _atom_site loop" },
+        // After the first model the rows are only passed over, to the next tag, whatever they
+        // hold (here a text field with a line that looks like a tag); what follows is read.
+        { "a second atom_site loop after later models",
+            head
+                + "_atom_site.pdbx_PDB_model_num\nC 1 2 3 1\nC 1 2 3 2\n'x _y' 1 2 3 "
+                  "2\nloop_\n_atom_site.id\n1\n",
+            12, "a second _atom_site loop" },
+        { "a loop cut short after later models",
+            head
+                + "_atom_site.pdbx_PDB_model_num\nC 1 2 3 1\nC 1 2 3 2\n;a text field\n_with a tag "
+                  "line\n;\n1 2 3 "
+                  "2\nloop_\n_struct_conn.id\n_struct_conn.conn_type_id\nc1\n",
+            18, "ends within a row: 1 of its 2" },
         { "a charge out of range",
             "data_x\nloop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_"
             "z\n"
@@ -327,6 +447,24 @@ TEST(Mmcif, BrokenFilesNameTheLineOrTheItem)
         EXPECT_NE(std::string(problem.text).find(row.message), std::string::npos)
             << row.name << ": " << problem.text;
     }
+
+    // What follows the later models is read as ever: a title, and a link of the first model's.
+    Structure linked;
+    ReadProblem problem;
+    ASSERT_TRUE(ReadMmcif(head
+            + "_atom_site.label_atom_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+              "_atom_site.pdbx_PDB_model_num\nS 0 0 0 SA A 1 1\nS 2 0 0 SB A 1 1\nS 0 1 0 SA A 1 2\n"
+              "S 2 1 0 SB A 1 2 stop_\n_struct.title 'after the models'\nloop_\n_struct_conn.conn_type_id\n"
+              "_struct_conn.ptnr1_label_asym_id\n_struct_conn.ptnr1_label_seq_id\n_struct_conn.ptnr1_label_"
+              "atom_id\n"
+              "_struct_conn.ptnr2_label_asym_id\n_struct_conn.ptnr2_label_seq_id\n_struct_conn.ptnr2_label_"
+              "atom_id\n"
+              "disulf A 1 SA A 1 SB\n",
+        linked, problem))
+        << problem.line << ": " << problem.text;
+    EXPECT_EQ(linked.atoms.Size(), 2u);
+    EXPECT_EQ(linked.Title(), "after the models");
+    EXPECT_EQ(linked.bonds.Size(), 1u);
 
     // Through the file reader: the message names the file and the line.
     ImportedModel m;
@@ -344,6 +482,139 @@ TEST(Mmcif, GzipIsReadToo)
     ASSERT_EQ(packed.Read(Gzip(text), "x.cif.gz"), 0) << packed.host.message;
     ExpectSameModel(plain.model, packed.model, "gzip");
     EXPECT_EQ(plain.model.lineCount, 1);
+}
+
+// A water box of the given number of waters, in rows as the archive writes them.
+std::string WaterBox(int waters)
+{
+    std::string text = "data_box\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+                       "_atom_site.label_atom_id\n_atom_site.label_comp_id\n_atom_site.Cartn_x\n"
+                       "_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n";
+    char line[512];
+    for (int w = 0; w < waters; ++w) {
+        const double x = 3.1 * (w % 100), y = 3.1 * (w / 100 % 100), z = 3.1 * (w / 10000);
+        std::snprintf(line, sizeof line,
+            "HETATM %d O O HOH %.3f %.3f %.3f 1\nHETATM %d H H1 HOH %.3f %.3f %.3f 1\n"
+            "HETATM %d H H2 HOH %.3f %.3f %.3f 1\n",
+            3 * w + 1, x, y, z, 3 * w + 2, x + 0.957, y, z, 3 * w + 3, x - 0.24, y + 0.927, z);
+        text += line;
+    }
+    return text;
+}
+
+// A cancel flag set before the read or while it runs: the reader stops with "cancelled" short of
+// the end of the text, and a document keeps the file it showed, with no message.
+TEST(Mmcif, ACancelledReadStopsAndChangesNothing)
+{
+    const std::string box = WaterBox(100000);
+    std::atomic<bool> cancel { true };
+    std::atomic<std::uint64_t> parsed { 0 };
+    MmcifOptions options;
+    options.cancel = &cancel;
+    options.progress = &parsed;
+    Structure s;
+    ReadProblem problem;
+    EXPECT_FALSE(ReadMmcif(box, s, problem, options));
+    EXPECT_STREQ(problem.text, "cancelled");
+    EXPECT_EQ(parsed.load(), 0u);
+
+    // Set from another thread once the read has begun.
+    cancel = false;
+    std::thread canceller([&] {
+        while (parsed.load() == 0)
+            std::this_thread::yield();
+        cancel = true;
+    });
+    Structure partial;
+    const bool read = ReadMmcif(box, partial, problem, options);
+    canceller.join();
+    EXPECT_FALSE(read);
+    EXPECT_STREQ(problem.text, "cancelled");
+    EXPECT_LT(parsed.load(), box.size());
+
+    // Without a cancel, progress reaches the end.
+    cancel = false;
+    Structure whole;
+    ASSERT_TRUE(ReadMmcif(WaterBox(10), whole, problem, options)) << problem.text;
+    EXPECT_EQ(parsed.load(), WaterBox(10).size());
+    // The ball model after the read stops too, the model untouched.
+    cancel = true;
+    ImportedModel unbuilt;
+    EXPECT_FALSE(BuildBallModel(whole, unbuilt.model, problem, &cancel));
+    EXPECT_STREQ(problem.text, "cancelled");
+    EXPECT_EQ(unbuilt.model.placeCount, 0);
+    EXPECT_TRUE(whole.bonds.Empty());
+
+    TempDirectory temp { "orbitrax-mmcif-cancel" };
+    const std::string small = (temp.path() / "small.cif").string(),
+                      large = (temp.path() / "large.cif").string();
+    std::ofstream(small, std::ios::binary) << WaterBox(2);
+    std::ofstream(large, std::ios::binary) << box;
+    for (const bool before : { true, false }) {
+        SCOPED_TRACE(before ? "set before" : "set while reading");
+        ImportedModel m;
+        Document document;
+        document.SetModel(&m.model);
+        ASSERT_EQ(document.Open(small.c_str(), m.host), 0) << m.host.message;
+        m.host.message.clear();
+        ReadProgress progress;
+        document.SetReadProgress(&progress);
+        std::atomic<bool> stop { before };
+        std::thread stopper([&] {
+            while (!before && progress.done.load() == 0)
+                std::this_thread::yield();
+            stop = true;
+        });
+        const std::int16_t status = document.Open(large.c_str(), m.host, &stop);
+        stopper.join();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(m.host.message, "");
+        EXPECT_EQ(document.FileStructure().atoms.Size(), 6u);
+        EXPECT_EQ(m.model.placeCount, 6);
+        EXPECT_LT(progress.done.load(), progress.total.load() > 0 ? progress.total.load() : 1);
+    }
+}
+
+// A zinc held by two cysteine sulfurs through metalc rows: a bond of the structure, and a line of
+// the picture, only with the option, in the document and in orbitrax-render.
+TEST(Mmcif, MetalCoordinationIsABondOnlyOnRequest)
+{
+    const std::string conn
+        = "loop_\n_struct_conn.id\n_struct_conn.conn_type_id\n_struct_conn.ptnr1_label_asym_id\n"
+          "_struct_conn.ptnr1_label_seq_id\n_struct_conn.ptnr1_label_atom_id\n"
+          "_struct_conn.ptnr2_label_asym_id\n_struct_conn.ptnr2_label_seq_id\n"
+          "_struct_conn.ptnr2_label_atom_id\n"
+          "metalc1 metalc A 1 SG C . ZN\nmetalc2 metalc A 2 SG C . ZN\n";
+    const std::string rows = "ATOM 1 S SG . CYS A 1 ? -2.3 0 0 1 0 ? 1 A SG 1\n"
+                             "ATOM 2 S SG . CYS A 2 ? 2.3 0 0 1 0 ? 2 A SG 1\n"
+                             "HETATM 3 ZN ZN . ZN C . ? 0 0 0 1 0 ? 9 C ZN 1\n";
+    TempDirectory temp { "orbitrax-mmcif-metal" };
+    const std::string path = (temp.path() / "zinc.cif").string();
+    std::ofstream(path, std::ios::binary) << AtomSite(rows, conn);
+    const std::filesystem::path log = temp.path() / "stderr.txt";
+    std::string pictures[2];
+    for (const bool metal : { false, true }) {
+        SCOPED_TRACE(metal ? "with metal bonds" : "without");
+        ImportedModel m;
+        Document document;
+        document.SetModel(&m.model);
+        document.SetMetalBonds(metal);
+        ASSERT_EQ(document.Open(path.c_str(), m.host), 0) << m.host.message;
+        const Structure& s = document.FileStructure();
+        EXPECT_EQ(s.bonds.Size(), metal ? 2u : 0u);
+        EXPECT_EQ(HasBond(s, 0, 2, 0), metal);
+        EXPECT_EQ(HasBond(s, 1, 2, 0), metal);
+        EXPECT_EQ(m.model.lineCount, metal ? 2 : 0);
+        const std::string out = (temp.path() / (metal ? "metal.bmp" : "plain.bmp")).string();
+        ASSERT_EQ(
+            RunRenderTool(
+                "'" + path + "' '" + out + "' --lines --size 120x90" + (metal ? " --metal-bonds" : ""), log),
+            0)
+            << ReadFileText(log);
+        pictures[metal ? 1 : 0] = ReadFileText(out);
+        ASSERT_FALSE(pictures[metal ? 1 : 0].empty());
+    }
+    EXPECT_NE(pictures[0], pictures[1]) << "the metal's lines are drawn";
 }
 
 } // namespace

@@ -193,7 +193,6 @@ TEST(StructureRecords, TitlesBondOrdersAndTheModelsOwnPlaces)
         Structure structure;
         ASSERT_EQ(ReadStructureText(row.text, row.name, m.model, m.host, &structure), 0) << row.name;
         EXPECT_EQ(structure.Title(), row.title) << row.name;
-        EXPECT_EQ(structure.frameCount, 1);
         EXPECT_FALSE(structure.convertedByOpenBabel);
         ASSERT_EQ(structure.bonds.Size(), row.orders.size()) << row.name;
         for (std::size_t j = 0; j < row.orders.size(); ++j)

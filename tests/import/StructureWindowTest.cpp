@@ -1,6 +1,7 @@
 // Structure files in the viewer's window: from the command line and File|Open, a broken one
-// keeping the molecule shown, and a 100000-atom structure through the drag preview with its
-// lines, Draw Lines, the views, the zoom and an animation tick.
+// keeping the molecule shown, the models of an mmCIF file stepped as frames, and a 100000-atom
+// structure through the drag preview with its lines, Draw Lines, the views, the zoom and an
+// animation tick.
 #include "tests/app/window/ViewerTestSupport.h"
 
 #include "resources/ResourceIds.h"
@@ -58,6 +59,38 @@ TEST_F(StructureWindowTest, ABrokenFileKeepsTheMoleculeShown)
         EXPECT_TRUE(PictureBlock(window) == picture) << "the same molecule, drawn again";
     });
     EXPECT_TRUE(Shown(BoxTexts(), "broken.xyz, line 4:\nan atom needs a label and three coordinates."));
+}
+
+// Opened with File|Open (read off the window's thread), its models are the frames Page Down
+// steps through, as a multi-model PDB file's are.
+TEST_F(StructureWindowTest, MmcifModelsAreSteppedAsFrames)
+{
+    std::string cif
+        = "data_models\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+          "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n";
+    for (int model = 1; model <= 3; ++model) {
+        const std::string m = std::to_string(model);
+        cif += "ATOM 1 O 0 0 0 " + m + "\nATOM 2 H 0." + m + " 0.9 0 " + m + "\nATOM 3 H 0.9 -0." + m + " 0 "
+            + m + "\n";
+    }
+    host->ChooseFile(WriteFile("models.cif", cif));
+    RunViewer(Example("caffeine.pdb"), [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::Open);
+        Document& document = const_cast<Document&>(window.GetDocument());
+        document.WaitForFrames();
+        ASSERT_EQ(window.Model()->placeCount, 3);
+        ASSERT_EQ(document.FrameCount(), 3u);
+        const std::vector<BYTE> first = PictureBlock(window);
+        SendMessage(window.HWindow, WM_KEYDOWN, VK_NEXT, 0);
+        EXPECT_EQ(document.Shown(), 1u);
+        EXPECT_EQ(GetWindowTextString(window.HWindow),
+            "OrbiTrax \xE2\x80\x93 models.cif \xE2\x80\x93 frame 2 of 3");
+        EXPECT_NE(PictureBlock(window), first);
+        SendMessage(window.HWindow, WM_KEYDOWN, VK_HOME, 0);
+        EXPECT_EQ(document.Shown(), 0u);
+        EXPECT_EQ(PictureBlock(window), first);
+    });
 }
 
 TEST_F(StructureWindowTest, A100000AtomStructureDragsWithItsLines)

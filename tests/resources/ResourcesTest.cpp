@@ -87,6 +87,20 @@ TEST_F(Resources, MainMenuHoldsEveryCommandInOrder)
         "&View>&Animate=307",
         "&View>&Draw Lines=309",
         "&View>-",
+        "&View>&Style>",
+        "&View>&Style>&Spacefill\tCtrl+1=340",
+        "&View>&Style>&Ball and Stick\tCtrl+2=341",
+        "&View>&Style>S&ticks\tCtrl+3=342",
+        "&View>&Style>&Wireframe\tCtrl+4=343",
+        "&View>Tr&ue Colour\tCtrl+T=403",
+        "&View>&Colour>",
+        "&View>&Colour>&Element=350",
+        "&View>&Colour>&Chain=351",
+        "&View>&Colour>&Residue=352",
+        "&View>&Colour>&B-factor=353",
+        "&View>&Colour>R&ainbow=354",
+        "&View>&Colour>&Model=355",
+        "&View>-",
         "&View>&Play Frames=330",
         "&View>-",
         "&View>La&bels>",
@@ -113,7 +127,7 @@ TEST_F(Resources, MainMenuHoldsEveryCommandInOrder)
             << GetMenuItemText(menu, i);
     // The program sets check marks and gray states; the resource starts with none.
     for (int id : { 102, 105, 107, 601, 205, 401, 402, 504, 301, 302, 303, 304, 305, 306, 311, 312, 313, 307,
-             309, 501, 502 })
+             309, 501, 502, 340, 341, 342, 343, 403, 350, 351, 352, 353, 354, 355 })
         EXPECT_EQ(
             GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & (MF_CHECKED | MF_GRAYED | MF_DISABLED),
             0)

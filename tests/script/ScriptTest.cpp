@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -26,11 +29,11 @@ public:
 
 // A scene showing ethanol, as orbitrax-render starts one.
 struct Stage {
-    Stage()
+    explicit Stage(const char* path = ORBITRAX_EXAMPLES_DIR "/ethanol.MOL")
     {
         EXPECT_TRUE(StartPicture(scene, ColourMode::Palette256, Lighting()));
         document.SetModel(&model);
-        EXPECT_EQ(OpenStartModel(scene, document, ORBITRAX_EXAMPLES_DIR "/ethanol.MOL", host), 0);
+        EXPECT_EQ(OpenStartModel(scene, document, path, host), 0);
     }
     alignas(float) unsigned char block[ModelBlockSize] = {};
     MoleculeModel model { block };
@@ -152,7 +155,12 @@ TEST(Script, EveryCommandIsRead)
         { "show all", ScriptOp::Show, "all" },
         { "label residue name CA", ScriptOp::Label, "name CA" },
         { "label none", ScriptOp::Label, "none" },
+        { "centre", ScriptOp::Centre, "" },
+        { "centre ALL", ScriptOp::Centre, "" },
+        { "centre 1 -2.5 3e2", ScriptOp::View, "centre" },
+        { "centre all and not water", ScriptOp::Centre, "all and not water" },
         { "measure 1 2 3 4", ScriptOp::Measure, "1" },
+        { "measure none", ScriptOp::Measure, "" },
         { "pick 10 20", ScriptOp::Pick, "10" },
         { "transparent on", ScriptOp::Transparent, "" },
         { "print measurements", ScriptOp::Print, "measurements" },
@@ -214,7 +222,8 @@ TEST(Script, EveryMistakeNamesItsLineColumnAndWhatWasExpected)
             "any" },
         { "colour chain chain",
             "s.txt:1:19: expected a chain after 'chain', found the end of the expression" },
-        { "centre", "s.txt:1:7: centre takes a selection" },
+        { "centre 1 2", "s.txt:1:8: expected a selection such as 'all', 'name CA' or '(', found '1'" },
+        { "centre chain A)", "s.txt:1:15: expected 'and', 'or' or the end of the expression, found ')'" },
         { "select", "s.txt:1:7: select takes a selection" },
         { "hide", "s.txt:1:5: hide takes a selection" },
         { "show", "s.txt:1:5: show takes a selection" },
@@ -227,6 +236,7 @@ TEST(Script, EveryMistakeNamesItsLineColumnAndWhatWasExpected)
         { "measure 1", "s.txt:1:10: measure takes 2 to 4 atom numbers, each from 1" },
         { "measure 1 0", "s.txt:1:11: measure takes 2 to 4 atom numbers, each from 1" },
         { "measure 1 2 3 4 5", "s.txt:1:17: measure takes 2 to 4 atom numbers, each from 1" },
+        { "measure none 2", "s.txt:1:9: measure takes 2 to 4 atom numbers, each from 1" },
         { "pick 1 -1", "s.txt:1:8: pick takes X Y, each 0 to 32767" },
         { "transparent yes", "s.txt:1:13: transparent takes on or off" },
         { "print all", "s.txt:1:7: print takes picks, measurements or selection" },
@@ -248,34 +258,197 @@ TEST(Script, EveryMistakeNamesItsLineColumnAndWhatWasExpected)
     EXPECT_EQ(error, "big.txt: too large for a script (at most 1 MiB)");
 }
 
-// A command this build cannot carry out is refused before anything runs: the write before it
-// writes nothing.
-TEST(Script, CommandsThisBuildLacksStopTheScriptBeforeItRuns)
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// The PNG a script's commands give, written after them, from the stage as it is.
+std::string PictureOf(Stage& stage, const std::string& commands, const std::filesystem::path& folder)
+{
+    const std::string picture = (folder / "p.png").string();
+    std::filesystem::remove(picture);
+    Script script;
+    std::string error;
+    EXPECT_TRUE(ParseScript(commands + "\nwrite " + picture + "\n", "s.txt", script, error)) << error;
+    ScriptRun run(stage.document, stage.scene, stage.host);
+    run.view = stage.scene.View();
+    EXPECT_TRUE(RunScript(script, run, error)) << commands << ": " << error;
+    return FileBytes(picture);
+}
+
+// A mistake found while running: its line and column, and nothing written from there on.
+TEST(Script, MistakesOfARunStopItThere)
 {
     const TempDirectory temp("orbitrax-script");
-    const std::string picture = (temp.path() / "before.png").string();
-    struct Lacking {
-        const char* line;
-        const char* what;
+    const std::string picture = (temp.path() / "after.png").string();
+    const ErrorCase cases[] = {
+        { "centre none", "s.txt:2:3: centre: the selection names no atom" },
+        { "centre index 40-50", "s.txt:2:3: centre: the selection names no atom" },
+        { "measure 1 99", "s.txt:2:3: measure: there is no atom 99" },
     };
-    const Lacking cases[] = {
-        { "colour chain chain A", "colour for a selection" },
-        { "label name hydrogen", "label for a selection" },
-        { "centre all", "centre" },
-    };
-    for (const Lacking& lacking : cases) {
-        const char* line = lacking.line;
+    for (const ErrorCase& c : cases) {
         Stage stage;
         Script script;
         std::string error;
-        ASSERT_TRUE(ParseScript("write " + picture + "\n  " + line + "\n", "s.txt", script, error)) << error;
+        ASSERT_TRUE(ParseScript(
+            std::string("size 40 30\n  ") + c.text + "\nwrite " + picture + "\n", "s.txt", script, error))
+            << error;
         ScriptRun run(stage.document, stage.scene, stage.host);
         run.view = stage.scene.View();
-        EXPECT_FALSE(RunScript(script, run, error)) << line;
-        EXPECT_EQ(error, "s.txt:2:3: " + std::string(lacking.what) + " is not available in this build")
-            << line;
-        EXPECT_FALSE(std::filesystem::exists(picture)) << line;
+        EXPECT_FALSE(RunScript(script, run, error)) << c.text;
+        EXPECT_EQ(error, c.message);
+        EXPECT_FALSE(std::filesystem::exists(picture)) << c.text;
     }
+}
+
+// colour SCHEME EXPR: only the true-colour picture shows it; the 256-colour picture keeps the
+// model's colours byte for byte. colour SCHEME alone colours everything again.
+TEST(Script, ColourForAPartShowsInTrueColourAlone)
+{
+    const TempDirectory temp("orbitrax-script");
+    const std::string base = "size 90 70\nzoom 2\n";
+    for (const char* mode : { "mode 256\n", "mode dither\n", "mode truecolour\n" }) {
+        SCOPED_TRACE(mode);
+        const bool trueColour = std::string(mode) == "mode truecolour\n";
+        Stage plain;
+        const std::string before = PictureOf(plain, base + mode, temp.path());
+        ASSERT_FALSE(before.empty());
+        Stage coloured;
+        const std::string part = PictureOf(coloured, base + mode + "colour element index 1-3", temp.path());
+        EXPECT_EQ(part == before, !trueColour);
+        EXPECT_EQ(coloured.document.ColourOverrides().size(), 1u);
+        Stage again;
+        EXPECT_EQ(
+            PictureOf(again, base + mode + "colour rainbow index 1-3\ncolour default", temp.path()), before);
+        EXPECT_TRUE(again.document.ColourOverrides().empty()) << "colour SCHEME alone drops the parts";
+    }
+}
+
+// label WHAT EXPR labels those atoms whatever is selected; label WHAT alone drops those labels.
+TEST(Script, LabelForAPartIsDrawnOverThePicture)
+{
+    const TempDirectory temp("orbitrax-script");
+    Stage plain;
+    const std::string before = PictureOf(plain, "size 90 70", temp.path());
+    Stage labelled;
+    const std::string part
+        = PictureOf(labelled, "size 90 70\nlabel serial index 2\nselect index 1", temp.path());
+    EXPECT_NE(part, before);
+    LabelKind own = LabelKind::None;
+    ASSERT_TRUE(labelled.document.OwnLabel(1, own));
+    EXPECT_EQ(own, LabelKind::Serial);
+    EXPECT_EQ(labelled.document.ShownLabel(0, Scene::MostLabelledAtoms), LabelKind::None);
+    Stage dropped;
+    EXPECT_EQ(PictureOf(dropped, "size 90 70\nlabel serial index 2\nlabel none", temp.path()), before);
+}
+
+// centre EXPR: the view turns about the centroid of those atoms, the zoom step kept; centre all
+// gives back the fitted view, the same picture byte for byte.
+TEST(Script, CentreMovesTheAtomsCentroidToThePicturesMiddle)
+{
+    const TempDirectory temp("orbitrax-script");
+    const char* const path = ORBITRAX_EXAMPLES_DIR "/caffeine.pdb";
+    Stage plain(path);
+    const std::string fitted = PictureOf(plain, "size 81 61\nzoom 3", temp.path());
+    Stage centred(path);
+    // The atom farthest from the fitted centre, alone, so that nothing in front of it hides it.
+    std::int64_t place = 0;
+    double farthest = 0;
+    const FilePoint fit = centred.document.Fit().centre;
+    for (std::int64_t p = 0; p < centred.model.placeCount; ++p) {
+        const FilePoint q = centred.document.FilePosition(p);
+        const double d = std::hypot(q.x - fit.x, q.y - fit.y, q.z - fit.z);
+        if (d > farthest)
+            place = p, farthest = d;
+    }
+    const std::string number = std::to_string(place + 1);
+    Script script;
+    std::string error;
+    ScriptRun run(centred.document, centred.scene, centred.host);
+    run.view = centred.scene.View();
+    ASSERT_TRUE(ParseScript("size 81 61\nzoom 3\nhide not index " + number + "\n", "s.txt", script, error));
+    ASSERT_TRUE(RunScript(script, run, error)) << error;
+    ASSERT_EQ(centred.scene.AtomAt(40, 30), -1) << "off the middle before";
+    ASSERT_TRUE(ParseScript("centre index " + number + "\nrotate y 70\n", "s.txt", script, error)) << error;
+    ASSERT_TRUE(RunScript(script, run, error)) << error;
+    EXPECT_TRUE(run.view.centred);
+    const FilePoint at = centred.document.FilePosition(place);
+    EXPECT_EQ(run.view.centre.x, at.x);
+    EXPECT_EQ(run.view.centre.y, at.y);
+    EXPECT_EQ(run.view.centre.z, at.z);
+    EXPECT_EQ(run.view.zoomStep, 3);
+    EXPECT_TRUE(centred.scene.View().centred) << "the scene shows the centre";
+    EXPECT_EQ(centred.scene.AtomAt(40, 30), place) << "turned about the atom, it stays in the middle";
+    // The centroid of several atoms, and back to the fitted centre.
+    ASSERT_TRUE(ParseScript("show all\ncentre index 1-2\n", "s.txt", script, error)) << error;
+    ASSERT_TRUE(RunScript(script, run, error)) << error;
+    const FilePoint a = centred.document.FilePosition(0);
+    const FilePoint b = centred.document.FilePosition(1);
+    EXPECT_DOUBLE_EQ(run.view.centre.x, (a.x + b.x) / 2);
+    EXPECT_DOUBLE_EQ(run.view.centre.z, (a.z + b.z) / 2);
+    // A file read since then: the point was the other file's, the fitted centre is taken again.
+    ASSERT_TRUE(SyncScene(run, error)) << error;
+    ASSERT_TRUE(centred.scene.View().centred);
+    ASSERT_EQ(centred.document.Open(path, centred.host), 0);
+    ASSERT_TRUE(centred.scene.Redraw(0));
+    EXPECT_FALSE(centred.scene.View().centred);
+    Stage back(path);
+    EXPECT_EQ(PictureOf(back, "size 81 61\nzoom 3\ncentre index 2\ncentre all", temp.path()), fitted);
+    EXPECT_FALSE(back.scene.View().centred);
+}
+
+// Save View's script: run on a fresh document of the same file it gives the same state and the
+// same picture; run again on the document it came from it changes nothing; without such state
+// it is the view file alone.
+TEST(Script, SavedStateRunsBackToTheSameStateAndPicture)
+{
+    const TempDirectory temp("orbitrax-script");
+    const char* const path = ORBITRAX_EXAMPLES_DIR "/caffeine.pdb";
+    const std::string made = "size 120 90\nzoom 1\nrotate x 30\nmode truecolour\ncolour chain\n"
+                             "hide index 20-22\nselect element N and not index 1\nlabel name\n"
+                             "label serial index 2-4,24\nlabel none index 3\ncolour rainbow index 5-9\n"
+                             "colour residue name C1\ncentre index 1-6\nmeasure 1 2\nmeasure 3 4 5 6\n";
+    Stage first(path);
+    const std::string picture = PictureOf(first, made, temp.path());
+    std::string text;
+    std::string reason;
+    ASSERT_TRUE(WriteStateScript(first.scene.View(), first.document, false, text, reason)) << reason;
+    EXPECT_EQ(text.rfind("orbitrax-script 1\n", 0), 0u) << text;
+
+    const auto sameState = [](const Document& a, const Document& b) {
+        const std::int64_t places = a.Model()->placeCount;
+        ASSERT_EQ(places, b.Model()->placeCount);
+        for (std::int64_t p = 0; p < places; ++p) {
+            LabelKind ownA = LabelKind::None;
+            LabelKind ownB = LabelKind::None;
+            EXPECT_EQ(a.IsSelected(p), b.IsSelected(p)) << p;
+            EXPECT_EQ(a.IsHidden(p), b.IsHidden(p)) << p;
+            EXPECT_EQ(a.OwnLabel(p, ownA), b.OwnLabel(p, ownB)) << p;
+            EXPECT_EQ(ownA, ownB) << p;
+        }
+        EXPECT_EQ(a.Labels(), b.Labels());
+        ASSERT_EQ(a.ColourOverrides().size(), b.ColourOverrides().size());
+        for (std::size_t k = 0; k < a.ColourOverrides().size(); ++k) {
+            EXPECT_EQ(a.ColourOverrides()[k].scheme, b.ColourOverrides()[k].scheme);
+            EXPECT_EQ(a.ColourOverrides()[k].places, b.ColourOverrides()[k].places);
+        }
+        ASSERT_EQ(a.Measurements().size(), b.Measurements().size());
+        for (std::size_t k = 0; k < a.Measurements().size(); ++k)
+            EXPECT_EQ(a.Measurements()[k].places, b.Measurements()[k].places);
+    };
+    Stage fresh(path);
+    EXPECT_EQ(PictureOf(fresh, text, temp.path()), picture) << text;
+    sameState(first.document, fresh.document);
+    // Again over the state it holds: each part is reset, nothing doubles.
+    EXPECT_EQ(PictureOf(fresh, text, temp.path()), picture);
+    sameState(first.document, fresh.document);
+
+    Stage bare(path);
+    const ViewState view = bare.scene.View();
+    ASSERT_TRUE(WriteStateScript(view, bare.document, false, text, reason));
+    EXPECT_EQ(text, WriteViewText(view));
 }
 
 struct PrintCase {

@@ -21,9 +21,9 @@ ScriptedHost::~ScriptedHost()
 
 void ScriptedHost::AnswerMessageBox(int answer) { messageBoxAnswers.push_back(answer); }
 
-void ScriptedHost::ChooseFile(const std::string& path)
+void ScriptedHost::ChooseFile(const std::string& path, int filterIndex)
 {
-    fileAnswers.push_back(FileDialogAnswer { FileDialogAnswer::Outcome::Chosen, path });
+    fileAnswers.push_back(FileDialogAnswer { FileDialogAnswer::Outcome::Chosen, path, filterIndex });
 }
 
 void ScriptedHost::CancelFileDialog() { fileAnswers.push_back(FileDialogAnswer {}); }

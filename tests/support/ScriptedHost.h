@@ -23,7 +23,8 @@ public:
 
     // ---- Script ----
     void AnswerMessageBox(int answer);
-    void ChooseFile(const std::string& path);
+    // filterIndex: the 0-based filter the person chose, -1 to leave it unsaid.
+    void ChooseFile(const std::string& path, int filterIndex = -1);
     void CancelFileDialog();
     void ChooseColour(COLORREF colour);
     void CancelColourChooser();

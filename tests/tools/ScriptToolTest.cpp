@@ -316,13 +316,16 @@ TEST_F(ScriptTool, UsageErrorsRunNothing)
     const Outcome picked = Tool("--script pick.txt ethanol.MOL");
     EXPECT_EQ(picked.status, 0) << picked.err;
     EXPECT_EQ(picked.out, "{\"x\":0,\"y\":0,\"atom\":null}\n{\"selection\":[]}\n");
-    // A command this build lacks fails the input, before the script writes anything.
-    WriteFile(At("later.txt"), "write x.png\ncentre all\n");
-    const Outcome lacking = Tool("--script later.txt ethanol.MOL");
-    EXPECT_EQ(lacking.status, 1);
+    // A mistake found while running fails the input there: what was written before stays, nothing
+    // after it is written.
+    WriteFile(At("later.txt"), "write x.png\ncentre none\nwrite y.png\n");
+    const Outcome stopped = Tool("--script later.txt ethanol.MOL");
+    EXPECT_EQ(stopped.status, 1);
     EXPECT_EQ(
-        lacking.err, "orbitrax-render: ethanol.MOL: later.txt:2:1: centre is not available in this build\n");
-    EXPECT_FALSE(fs::exists(At("x.png")));
+        stopped.err, "orbitrax-render: ethanol.MOL: later.txt:2:1: centre: the selection names no atom\n");
+    EXPECT_TRUE(fs::exists(At("x.png")));
+    EXPECT_FALSE(fs::exists(At("y.png")));
+    fs::remove(At("x.png"));
 }
 
 } // namespace

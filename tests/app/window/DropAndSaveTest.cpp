@@ -288,7 +288,7 @@ TEST_F(DropAndSaveTest, SavePictureWritesWhatOrbitraxRenderWrites)
     ASSERT_EQ(host->FileDialogs().size(), 2u);
     EXPECT_TRUE(host->FileDialogs()[0].save);
     EXPECT_EQ(host->FileDialogs()[0].title, "Save Picture");
-    ASSERT_EQ(host->FileDialogs()[0].filters.size(), 2u);
+    ASSERT_EQ(host->FileDialogs()[0].filters.size(), 3u);
     EXPECT_EQ(host->FileDialogs()[1].filterIndex, 0);
     // The model's name is offered, with the extension of the format chosen last.
     EXPECT_EQ(host->FileDialogs()[0].initialName, "caffeine.png");

@@ -1,41 +1,14 @@
 // Save View and Apply View in the main window: a view saved after a person's actions, applied in
 // another window, shows the same picture byte for byte, as orbitrax-render draws it from the same
 // file; a view file with a mistake says where and changes nothing.
+#include "RenderToolRun.h"
 #include "ViewerTestSupport.h"
 
 #include "resources/ResourceIds.h"
 
 #include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#ifndef ORBITRAX_RENDER_TOOL
-#    error "the tests need ORBITRAX_RENDER_TOOL"
-#endif
-
-extern char** environ;
 
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-int RenderTool(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), ORBITRAX_RENDER_TOOL);
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    int status = -1;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
-        waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class ViewFileWindowTest : public ViewerTest {
 protected:
@@ -129,6 +102,57 @@ TEST_F(ViewFileWindowTest, BrokenViewFileSaysWhereAndChangesNothing)
         EXPECT_EQ(window.GetScene().RenderCount(), renders);
         EXPECT_EQ(PictureBlock(window), picture);
     });
+}
+
+// Save View after a selection, hidden atoms, labels and a measurement writes them too, as a script;
+// Apply View in another window of the same file runs it: the same state and picture, which the
+// tool draws from the file as well.
+TEST_F(ViewFileWindowTest, SavedStateAppliedElsewhereShowsTheSamePicture)
+{
+    const std::string model = Example("caffeine.MOL");
+    const std::string state = WriteModel(
+        "state.txt", "select index 4-6\nhide index 20-22\nlabel serial index 1-3\nmeasure 1 2\n");
+    const std::string view = (directory / "saved.txt").string();
+    const std::string first = (directory / "first.png").string();
+    const std::string second = (directory / "second.png").string();
+    host->ChooseFile(state);
+    host->ChooseFile(view);
+    host->ChooseFile(first);
+    RunViewer(model, [&](TMoleculeWindow& window) {
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::RunScript);
+        Settle();
+        Command(window, MenuCommand::SaveView);
+        Command(window, MenuCommand::SavePicture);
+    });
+    const std::string text = ReadWhole(view);
+    EXPECT_EQ(text.rfind("orbitrax-script 1\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nselect index 4-6\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlabel serial index 1-3\n"), std::string::npos) << text;
+
+    ResetUser();
+    host->ChooseFile(view);
+    host->ChooseFile(second);
+    bool acted = false;
+    RunViewer(model, [&](TMoleculeWindow& window) {
+        acted = true;
+        Resize(window, 300, 200);
+        Command(window, MenuCommand::ViewLeft);
+        Command(window, MenuCommand::ApplyView);
+        Settle();
+        EXPECT_EQ(window.GetDocument().SelectedCount(), 3u);
+        EXPECT_EQ(window.GetDocument().HiddenCount(), 3u);
+        EXPECT_EQ(window.GetDocument().Measurements().size(), 1u);
+        Command(window, MenuCommand::SavePicture);
+    });
+    ASSERT_TRUE(acted);
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+    ASSERT_FALSE(ReadWhole(first).empty());
+    EXPECT_EQ(ReadWhole(second), ReadWhole(first));
+
+    const std::string tool = (directory / "tool.png").string();
+    ASSERT_EQ(RenderTool({ model, "--script", view, "--output", tool }), 0);
+    EXPECT_EQ(ReadWhole(tool), ReadWhole(first)) << "orbitrax-render draws the same from the file";
 }
 
 // File|Run Script runs against the window's own molecule: the picture is the one orbitrax-render

@@ -52,13 +52,13 @@ at_least "$(share opened 'rgb(255,0,0)')" 0.002 || fail "no molecule after File|
 
 click 97 8
 click 122 29
-click 330 73  # Top: right of the View popup, which the new items widen
+click 390 73  # Top: right of the View popup, which the new items widen
 shot top
 at_least "$(differ opened top)" 1000 || fail "View|From|Top did not turn the molecule"
 
 click 97 8
 click 122 51
-click 330 73
+click 390 73
 shot zoomed
 # The zoom shows as less black.
 grew "$(share zoomed 'rgb(0,0,0)')" "$(share top 'rgb(0,0,0)')" 0.1 || fail "View|Zoom|In did not enlarge the molecule"
