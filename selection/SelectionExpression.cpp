@@ -584,6 +584,7 @@ public:
                 sorted[next[staged[j].cell]++] = positions[staged[j].index];
             }
         }
+        MarkCellsNearSources();
     }
 
     // Marks every usable atom that is a source or lies within the distance of one. The atoms
@@ -612,6 +613,8 @@ public:
                 || p.z < reachLow.z || p.z > reachHigh.z)
                 continue;
             const std::size_t c = CellIndex(p);
+            if (!nearSources.empty() && !nearSources[c])
+                continue;
             // Only inside the sources' box is an atom really in the cell it is counted in.
             if (sameCellReaches && start[c] != start[c + 1] && Inside(p)) {
                 selected[i] = 1;
@@ -646,6 +649,7 @@ public:
         std::vector<Candidate> order(largest); // one block's
         std::vector<Index> first((std::size_t { 1 } << shift) + 1);
         std::vector<Index> next(first.size());
+        Runs runs;
         for (std::size_t b = 0; b < blocks; ++b) {
             const std::span<const Staged> block(&staged[blockStart[b]], blockStart[b + 1] - blockStart[b]);
             if (block.empty())
@@ -668,8 +672,16 @@ public:
                 if (first[c] == first[c + 1])
                     continue;
                 const Around around = AroundCell((b << shift) + c);
+                if (first[c + 1] - first[c] <= 2) {
+                    for (std::size_t k = first[c]; k < first[c + 1]; ++k) {
+                        if (Reaches({ order[k].x, order[k].y, order[k].z }, around))
+                            selected[order[k].index] = 1;
+                    }
+                    continue;
+                }
+                Gather(around, runs);
                 for (std::size_t k = first[c]; k < first[c + 1]; ++k) {
-                    if (Reaches({ order[k].x, order[k].y, order[k].z }, around))
+                    if (Reaches({ order[k].x, order[k].y, order[k].z }, runs))
                         selected[order[k].index] = 1;
                 }
             }
@@ -690,6 +702,48 @@ private:
         double x, y, z;
         Index index;
     };
+
+    // nearSources[c] for every cell with a source within reach cells each way, the cells with
+    // sources grown by reach along each axis in turn; an atom of any other cell needs no search.
+    // Worth it only where the sources leave most cells empty (clusters in a large box), so
+    // otherwise left empty, every cell counting as near.
+    void MarkCellsNearSources()
+    {
+        const std::size_t cells = start.size() - 1;
+        std::size_t occupied = 0;
+        for (std::size_t c = 0; c < cells; ++c)
+            occupied += static_cast<std::size_t>(start[c] != start[c + 1]);
+        if (occupied * 4 >= cells)
+            return;
+        nearSources.resize(cells);
+        for (std::size_t c = 0; c < cells; ++c)
+            nearSources[c] = start[c] != start[c + 1] ? 1 : 0;
+        std::vector<std::uint8_t> grown(cells);
+        const std::size_t n[3] = { static_cast<std::size_t>(size[0]), static_cast<std::size_t>(size[1]),
+            static_cast<std::size_t>(size[2]) };
+        const auto r = static_cast<std::size_t>(reach);
+        std::size_t stride = 1;
+        for (int axis = 0; axis < 3; ++axis) {
+            // Lines along the axis: outer cells below it (stride of them in a row), inner above.
+            const std::size_t length = n[axis];
+            const std::size_t outer = cells / (stride * length);
+            for (std::size_t o = 0; o < outer; ++o) {
+                for (std::size_t i = 0; i < stride; ++i) {
+                    const std::size_t base = o * stride * length + i;
+                    for (std::size_t k = 0; k < length; ++k) {
+                        const std::size_t from = k - std::min(k, r);
+                        const std::size_t to = k + std::min(length - 1 - k, r);
+                        std::uint8_t any = 0;
+                        for (std::size_t d = from; d <= to; ++d)
+                            any |= nearSources[base + d * stride];
+                        grown[base + k * stride] = any;
+                    }
+                }
+            }
+            nearSources.swap(grown);
+            stride *= length;
+        }
+    }
 
     // The blocks are runs of 2^shift consecutive cells, at most MaxBlocks of them.
     static int BlockShift(std::size_t cells)
@@ -742,33 +796,83 @@ private:
         return around;
     }
 
-    // Whether a source of the cells around p's (reach cells each way) is within the distance.
-    // The sources are taken the nearest cells first, so that the search that stops at the first
-    // source reached stops early: the cell itself, the rest of its row, then the rows by their
-    // distance from it, each row found only when the nearer ones had none.
+    // The sources around a cell are taken the nearest cells first, so that a search that stops at
+    // the first source reached stops early: the cell itself, the rest of its row, then the rows
+    // by their distance from it (NearestRows).
+    static constexpr std::array<std::array<int, 2>, 25> NearestRows
+        = { { { 0, 0 }, { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 }, { -1, -1 }, { 1, -1 }, { -1, 1 }, { 1, 1 },
+            { -2, 0 }, { 2, 0 }, { 0, -2 }, { 0, 2 }, { -2, -1 }, { 2, -1 }, { -2, 1 }, { 2, 1 }, { -1, -2 },
+            { 1, -2 }, { -1, 2 }, { 1, 2 }, { -2, -2 }, { 2, -2 }, { -2, 2 }, { 2, 2 } } };
+
+    // The rows within reach: the first nine of NearestRows for reach 1, all for reach 2.
+    std::size_t RowCount() const { return reach == 1 ? 9 : NearestRows.size(); }
+
+    // Where row r of NearestRows starts in start (at the cell of fromX), or false when it lies
+    // outside the grid.
+    bool RowAround(const Around& around, std::size_t r, std::size_t& row) const
+    {
+        const int y = around.y + NearestRows[r][0];
+        const int z = around.z + NearestRows[r][1];
+        if (y < 0 || y >= size[1] || z < 0 || z >= size[2])
+            return false;
+        row = (static_cast<std::size_t>(z) * static_cast<std::size_t>(size[1]) + static_cast<std::size_t>(y))
+                * static_cast<std::size_t>(size[0])
+            + around.fromX;
+        return true;
+    }
+
+    // Whether a source of the cells around p's (reach cells each way) is within the distance,
+    // each row found only when the nearer ones had none: the way for a cell of one or two atoms.
     bool Reaches(const AtomPosition& p, const Around& around) const
     {
-        // Row offsets (y, z) in [-2, 2] by their squared length; reach 1 takes the first nine.
-        static constexpr std::array<std::array<int, 2>, 25> Rows = { { { 0, 0 }, { -1, 0 }, { 1, 0 },
-            { 0, -1 }, { 0, 1 }, { -1, -1 }, { 1, -1 }, { -1, 1 }, { 1, 1 }, { -2, 0 }, { 2, 0 }, { 0, -2 },
-            { 0, 2 }, { -2, -1 }, { 2, -1 }, { -2, 1 }, { 2, 1 }, { -1, -2 }, { 1, -2 }, { -1, 2 }, { 1, 2 },
-            { -2, -2 }, { 2, -2 }, { -2, 2 }, { 2, 2 } } };
         const std::size_t c = around.cell;
         const std::size_t x = static_cast<std::size_t>(around.x);
         if (Within(p, start[c], start[c + 1]) || Within(p, start[c - (x - around.fromX)], start[c])
             || Within(p, start[c + 1], start[c + 1 + (around.toX - x)]))
             return true;
-        const std::size_t width = static_cast<std::size_t>(size[0]);
-        const std::size_t rows = static_cast<std::size_t>(size[1]);
-        const std::size_t count = reach == 1 ? 9 : Rows.size();
-        for (std::size_t r = 1; r < count; ++r) {
-            const int y = around.y + Rows[r][0];
-            const int z = around.z + Rows[r][1];
-            if (y < 0 || y >= size[1] || z < 0 || z >= size[2])
-                continue;
-            const std::size_t row
-                = (static_cast<std::size_t>(z) * rows + static_cast<std::size_t>(y)) * width;
-            if (Within(p, start[row + around.fromX], start[row + around.toX + 1]))
+        const std::size_t width = around.toX - around.fromX + 1;
+        std::size_t row = 0;
+        for (std::size_t r = 1; r < RowCount(); ++r) {
+            if (RowAround(around, r, row) && Within(p, start[row], start[row + width]))
+                return true;
+        }
+        return false;
+    }
+
+    // The runs of sorted around a cell in the same order, found once for the many atoms of a cell.
+    struct Runs {
+        std::size_t count = 0;
+        std::array<Index, 27> from {};
+        std::array<Index, 27> to {};
+    };
+
+    void Gather(const Around& around, Runs& runs) const
+    {
+        runs.count = 0;
+        const auto add = [&](Index begin, Index end) {
+            if (begin == end)
+                return;
+            runs.from[runs.count] = begin;
+            runs.to[runs.count] = end;
+            ++runs.count;
+        };
+        const std::size_t c = around.cell;
+        const std::size_t x = static_cast<std::size_t>(around.x);
+        add(start[c], start[c + 1]);
+        add(start[c - (x - around.fromX)], start[c]);
+        add(start[c + 1], start[c + 1 + (around.toX - x)]);
+        const std::size_t width = around.toX - around.fromX + 1;
+        std::size_t row = 0;
+        for (std::size_t r = 1; r < RowCount(); ++r) {
+            if (RowAround(around, r, row))
+                add(start[row], start[row + width]);
+        }
+    }
+
+    bool Reaches(const AtomPosition& p, const Runs& runs) const
+    {
+        for (std::size_t r = 0; r < runs.count; ++r) {
+            if (Within(p, runs.from[r], runs.to[r]))
                 return true;
         }
         return false;
@@ -817,6 +921,7 @@ private:
     int shift = 0; // of the blocks of cells
     std::vector<Index> start; // rows of size[0] cells, planes of size[1] rows
     std::vector<AtomPosition> sorted; // the sources in cell order
+    std::vector<std::uint8_t> nearSources; // by cell; empty when every cell counts as near
 };
 
 template <typename Index>

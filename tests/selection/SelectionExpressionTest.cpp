@@ -291,7 +291,7 @@ TEST(SelectionExpression, WithinEqualsTheSearchOverAllPairs)
 // The same over a box of waters on a lattice (an oxygen and two hydrogens 0.96 angstrom from it),
 // large enough for grids of thousands of cells, with distances at the lattice's own spacings, a
 // few waters scattered through the box in file order, and sources that are the oxygens, one
-// layer of the box, or every tenth atom.
+// layer of the box, two clusters of waters, or every tenth atom.
 TEST(SelectionExpression, WithinOverALatticeEqualsTheSearchOverAllPairs)
 {
     constexpr int Side = 12;
@@ -313,15 +313,19 @@ TEST(SelectionExpression, WithinOverALatticeEqualsTheSearchOverAllPairs)
         residues.insert(residues.end(), 3, layer);
     }
     std::vector<std::int64_t> serials(positions.size());
-    for (std::size_t i = 0; i < serials.size(); ++i)
-        serials[i] = static_cast<std::int64_t>(i % 10 == 0 ? 1 : 2);
+    // Serial 1: two clusters of waters, leaving most of the box far from any source; serial 3:
+    // every tenth atom.
+    for (std::size_t i = 0; i < serials.size(); ++i) {
+        const std::size_t w = i / 3;
+        serials[i] = w < 24 || (w >= 1000 && w < 1024) ? 1 : i % 10 == 0 ? 3 : 2;
+    }
     AtomTable table;
     table.atomCount = positions.size();
     table.atomName = names;
     table.residueNumber = residues;
     table.serial = serials;
     table.position = positions;
-    for (const char* sources : { "name O", "resid 5", "serial 1" }) {
+    for (const char* sources : { "name O", "resid 5", "serial 1", "serial 3" }) {
         std::vector<std::uint8_t> source;
         SelectionExpression parsed;
         SelectionError error;
