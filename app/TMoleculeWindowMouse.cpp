@@ -7,6 +7,8 @@
 // applies, limited to the ellipse with half-axes W / 20 and H / 20.
 #include "app/TMoleculeWindow.h"
 
+#include "app/PreviewLines.h"
+
 #include "imaging/BufferLocks.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/UserMenu.h"
@@ -20,13 +22,6 @@ namespace {
 // Client coordinates travel as signed 16-bit values.
 std::int16_t MouseX(const TMessage& message) { return static_cast<std::int16_t>(message.Lo()); }
 std::int16_t MouseY(const TMessage& message) { return static_cast<std::int16_t>(message.Hi()); }
-
-// The most lines a drag previews, and the step through the lines that keeps within it.
-constexpr std::int32_t PreviewLineLimit = 50'000;
-std::int32_t PreviewStride(std::int32_t lineCount)
-{
-    return lineCount <= PreviewLineLimit ? 1 : (lineCount + PreviewLineLimit - 1) / PreviewLineLimit;
-}
 
 } // namespace
 
@@ -71,13 +66,14 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
     SetROP2(dc, R2_NOT);
     const AtomLine* lines = model->lines;
     Vector3* preview = model->previewPositions;
-    // A huge model previews a fixed sample of its lines, every stride-th, so that a move keeps up
-    // with the mouse; the same lines are drawn and undrawn, and only their ends are transformed.
-    const std::int32_t stride = PreviewStride(model->lineCount);
+    // A huge model previews a fixed sample of its lines, so that a move keeps up with the mouse;
+    // the same lines are drawn and undrawn, and only their ends are transformed.
+    const std::int32_t lineCount = model->lineCount;
     const bool allPlaces = model->placeCount <= PreviewLineLimit;
+    const auto drawLine
+        = [&](std::int32_t j) { scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]); };
     if (dragState == 2) {
-        for (std::int32_t j = 0; j < model->lineCount; j += stride)
-            scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
+        ForEachPreviewLine(lineCount, drawLine);
     } else {
         dragState = 2;
         // The marks, labels and measurements stay off until the spheres are drawn again, as the
@@ -91,13 +87,12 @@ void TMoleculeWindow::WMMouseMove(TMessage& message)
         for (std::int32_t i = 0; i < model->placeCount; ++i)
             preview[i] = Transform(model->positions[i], view);
     } else {
-        for (std::int32_t j = 0; j < model->lineCount; j += stride) {
+        ForEachPreviewLine(lineCount, [&](std::int32_t j) {
             preview[lines[j].first] = Transform(model->positions[lines[j].first], view);
             preview[lines[j].second] = Transform(model->positions[lines[j].second], view);
-        }
+        });
     }
-    for (std::int32_t j = 0; j < model->lineCount; j += stride)
-        scene.DrawAtomLine(dc, preview[lines[j].first], preview[lines[j].second]);
+    ForEachPreviewLine(lineCount, drawLine);
 }
 
 void TMoleculeWindow::WMLButtonUp(TMessage& message)

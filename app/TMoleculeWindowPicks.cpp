@@ -3,8 +3,9 @@
 // TMoleculeWindow.h.
 //
 // Picking is the scene's (Scene::AtomAt: the sphere the pixel shows, by the rasteriser's own depth
-// rule); what is selected, hidden, labelled and measured is the document's; the marks, labels and
-// measurements are drawn over the picture when it is painted, so a click only repaints.
+// rule; the tooltip takes Scene::PrimitiveAt, which names a bond's cylinder too); what is selected, hidden,
+// labelled and measured is the document's; the marks, labels and measurements are drawn over the picture when
+// it is painted, so a click only repaints.
 #include "app/TMoleculeWindow.h"
 
 #include "app/TTextDialog.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,31 @@ constexpr struct {
     { MenuCommand::LabelsResidue, LabelKind::Residue },
     { MenuCommand::LabelsSerial, LabelKind::Serial },
 };
+
+// "bond C1 (C) - O2 (O)" and its length, from what the file says of the two atoms.
+std::string BondDescription(const Document& document, std::int64_t line)
+{
+    const MoleculeModel* shown = document.Model();
+    if (shown == nullptr || line < 0 || line >= shown->lineCount)
+        return {};
+    const AtomLine bond = shown->lines[line];
+    const auto name = [&](std::int64_t place) {
+        const PickRecord record = document.Describe(place);
+        std::string text = record.name ? *record.name : std::string();
+        if (record.element)
+            text += text.empty() ? *record.element : " (" + *record.element + ")";
+        return text.empty() ? "atom " + std::to_string(document.NumberOfPlace(place)) : text;
+    };
+    std::string text = "bond " + name(bond.first) + " \xE2\x80\x93 " + name(bond.second);
+    if (const std::optional<double> length
+        = Distance(document.FileCoordinates(bond.first), document.FileCoordinates(bond.second))) {
+        char value[64];
+        std::snprintf(value, sizeof value, document.FromStructureFile() ? "%.3f \xC3\x85" : "%.3f", *length);
+        text += '\n';
+        text += value;
+    }
+    return text;
+}
 
 } // namespace
 
@@ -110,8 +137,10 @@ void TMoleculeWindow::ShowHoverTip()
     hoverTimer.reset();
     if (dragState != 0 || scene.NoPicture() || !model)
         return;
-    const std::int64_t place = scene.AtomAt(hoverX, hoverY);
-    const std::string text = place >= 0 ? AtomDescription(place) : std::string();
+    const PickedPrimitive picked = scene.PrimitiveAt(hoverX, hoverY);
+    const std::string text = picked.kind == PickedPrimitive::Kind::Atom ? AtomDescription(picked.index)
+        : picked.kind == PickedPrimitive::Kind::Bond ? BondDescription(document, picked.index)
+                                                     : std::string();
     if (text.empty())
         return;
     toolTip = text;

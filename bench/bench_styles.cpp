@@ -2,7 +2,7 @@
 // - Cluster256/<style>/1: bench/data/cluster256.MOL (256 atoms, 256 distance bonds) on one thread,
 //   Spacefill against Ball and Stick and Sticks;
 // - Atoms100k/<style>/0: a 100,000-atom structure (an XYZ grid of 1.5 angstrom, bonded by
-//   distance when it is read) on every core the renderer uses.
+//   distance when it is read) on every core the renderer uses; Atoms100k/<style>/1 on one thread.
 // Figures from a Release build: <build>/bench/bench_styles.
 #include "document/Document.h"
 #include "render/Scene.h"
@@ -94,5 +94,7 @@ BENCHMARK(Cluster256)->Args({ 0, 1 })->Args({ 1, 1 })->Args({ 2, 1 })->Unit(benc
 
 void Atoms100k(benchmark::State& state) { Frame(state, large.Path()); }
 BENCHMARK(Atoms100k)->Args({ 0, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same frames on one thread: the work itself, which a loaded machine does not hide.
+BENCHMARK(Atoms100k)->Args({ 0, 1 })->Args({ 1, 1 })->Unit(benchmark::kMillisecond);
 
 } // namespace

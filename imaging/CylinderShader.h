@@ -17,11 +17,20 @@
 // Depth rule with the spheres: a pixel is stored only where it is nearer than what the canvas
 // holds, so equal depths keep the sphere drawn before and, among cylinders drawn in list order,
 // the earlier one: nearest depth, then atoms before bonds, then the lower bond.
+//
+// CylinderRasteriser gives the same picture at the cost of what is visible: the cylinders are
+// binned once by band of rows, each band drawn on one of the frame's threads front to back by the
+// nearest depth a cylinder reaches, with a rank per pixel so that equal depths still go to the
+// cylinder earlier in the list; a pixel is shaded only once its depth has passed, and a cylinder
+// behind the least depth held in every tile of the band it reaches is not looked at further.
 #pragma once
 
+#include "imaging/Lighting.h"
 #include "imaging/SphereCanvas.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct SceneCylinder {
@@ -43,3 +52,55 @@ bool StoresDirectly(SphereCanvas& canvas);
 // together give DrawCylinders' picture.
 void DrawCylinderBand(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders, int firstRow,
     int endRow, const SphereCanvas::DrawnRows& record);
+
+// The depth the cylinder's side shows at pixel (x, y) (rows counting up), as the drawers compute
+// it; false where the cylinder draws nothing.
+bool CylinderDepthAt(const SceneCylinder& cylinder, int x, int y, int& depth);
+
+class CylinderRasteriser {
+public:
+    // job(chunk) for every chunk 0 .. chunks - 1 of a frame of items cylinders, on whatever
+    // threads the caller shares (SceneRasteriser::RunChunks); returns when all are done.
+    using ChunkRunner = std::function<void(
+        std::size_t items, std::size_t chunks, const std::function<void(std::size_t)>& job)>;
+    static constexpr int Bands = 64;
+
+    // DrawCylinders' picture; for a canvas that does not StoresDirectly, DrawCylinders itself.
+    void Draw(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders, const ChunkRunner& run);
+    // The same rule into a 24-bit picture with its depths (the spheres drawn there before): each
+    // half in its own colour (colours: two 0xRRGGBB per cylinder, first end first), each channel
+    // ShadeValue of its intensity at the pixel's level under the lighting's surface. False, nothing
+    // drawn, for another canvas.
+    [[nodiscard]] bool DrawTrueColour(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders,
+        const std::vector<std::uint32_t>& colours, const Lighting& lighting, const ChunkRunner& run);
+
+private:
+    static constexpr std::size_t BinChunk = 16384;
+    static constexpr int TileColumns = 16;
+    void Bin(int height, const std::vector<SceneCylinder>& cylinders, const ChunkRunner& run);
+    template <class StoreFor>
+    void DrawBands(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders, const ChunkRunner& run,
+        const SphereCanvas::DrawnRows* record, const StoreFor& storeFor);
+    void BuildLevels(const Lighting& lighting);
+
+    // The band of each row; per band b its cylinders' keys (nearest depth, then list position)
+    // in keys[bandStarts[b] .. bandStarts[b + 1]); per chunk of the list and band, a count.
+    std::vector<int> rowBand;
+    std::vector<std::int64_t> bandStarts;
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint64_t> sortSpace;
+    std::vector<std::int32_t> chunkCounts;
+    // Per band and tile of TileColumns columns: the least depth held, and whether a cylinder has
+    // drawn there since.
+    std::vector<std::int16_t> tileDepths;
+    std::vector<std::uint8_t> tileStale;
+    // Per pixel the list position of the cylinder that holds it, valid in the rows whose stamp is
+    // the frame's.
+    std::vector<std::int32_t> ranks;
+    std::vector<std::uint32_t> stamps;
+    std::uint32_t stamp = 0;
+    // ShadeValue of every intensity at every level, by intensity: 256 rows of 128.
+    std::vector<BYTE> levels;
+    Lighting levelsLighting;
+    bool levelsValid = false;
+};

@@ -49,6 +49,9 @@ struct SceneRasteriser::Frame {
     int bandTileRows = 0;
     int bands = 0;
     SphereCanvas::DrawnRows drawn;
+    // True colour: outside the columns drawn (drawn) every pixel already holds the background and
+    // every depth -32768, so a row is cleared where it was drawn only.
+    bool clearDrawnOnly = false;
 };
 
 struct SceneRasteriser::Worker {
@@ -59,6 +62,9 @@ struct SceneRasteriser::Worker {
     std::vector<Writer> writers;
     std::vector<std::int32_t> touched;
     std::vector<int> live; // tile columns of the tile row being drawn
+    // A list in drawing order, and the counts by depth that sorted it.
+    std::vector<Placed> sorted;
+    std::vector<std::uint32_t> depthCounts;
     // The sphere being drawn, for shading in lanes: its radius and its reciprocal, the light's |z|
     // and whether z is negative.
     struct Terms {
@@ -67,6 +73,14 @@ struct SceneRasteriser::Worker {
         float light = 0;
         bool negative = false;
     } terms;
+    // True colour: each sphere's pixel (blue, green, red, and a byte to spare) by level, made when
+    // a sphere of its colour is first drawn in a band; a few colours kept, by a hash of the colour.
+    static constexpr int ColourSlots = 32;
+    // Per slot: the pixels by level, then the same levels' channels as the wider lanes look them up.
+    static constexpr int SlotWords = SphereShader::Levels + 96;
+    std::vector<std::uint32_t> colourPixels;
+    std::uint32_t colourKeys[ColourSlots] = {};
+    const std::uint32_t* pixelByLevel = nullptr; // the sphere being drawn
 };
 
 namespace {
@@ -74,11 +88,6 @@ namespace {
 // What a band needs, gathered so that the band can be compiled once for each instruction set.
 struct BandJob {
     const SceneRasteriser::Frame* frame;
-    const SceneRasteriser::Placed* placed;
-    int count;
-    // Per band, the positions of its spheres in placed (BinByBand); null: every band walks all.
-    const std::int32_t* bandStarts;
-    const std::int32_t* bandSpheres;
     std::int16_t* tileDepth;
     std::int32_t* tileRank;
     std::int32_t* tileWriters;
@@ -86,6 +95,15 @@ struct BandJob {
     const BYTE* ditherByLevel;
     const BYTE* ditherByPhase;
     SphereCanvas* clearing; // the canvas whose planned clear each band does first, or null
+    // True colour: the colours, and the background row each band's rows are cleared to.
+    const SceneRasteriser::TrueColours* colours = nullptr;
+    const BYTE* backgroundRow = nullptr;
+};
+
+// The spheres a band walks, in drawing order.
+struct BandList {
+    const SceneRasteriser::Placed* spheres;
+    int count;
 };
 
 // Sixteen pixels to shade, from a column that is a multiple of 16: their heights z, their column
@@ -130,6 +148,29 @@ struct ScalarLanes {
                 BYTE& pair = row[at >> 1];
                 pair = static_cast<BYTE>(
                     (at & 1) ? (pair & 0xF0) | (values[lane] & 0x0F) : (pair & 0x0F) | (values[lane] << 4));
+            }
+        }
+    }
+    // True colour: the pixels from column x (a multiple of 16) of the lanes set in taken (bit i:
+    // lane i), each pixelByLevel[its level] (blue, green, red, a spare byte) in three bytes. A lane
+    // whose next one is stored too stores four bytes at once, the fourth put right by the next.
+    static void StorePixels(BYTE* row, int x, const ShadeRun& run, const SceneRasteriser::Worker::Terms&,
+        const std::uint32_t* pixelByLevel, std::uint32_t taken)
+    {
+        BYTE* at = row + static_cast<std::ptrdiff_t>(3 * x);
+        const std::uint32_t wide = taken & (taken >> 1);
+        for (std::uint32_t t = taken; t != 0; t &= t - 1) {
+            const int lane = __builtin_ctz(t);
+            const int level = std::clamp(
+                run.columns[lane] + run.rowQuotient + run.heightQuotient[run.z[lane]], 0, Levels - 1);
+            const std::uint32_t value = pixelByLevel[level];
+            BYTE* pixel = at + static_cast<std::ptrdiff_t>(3 * lane);
+            if ((wide >> lane) & 1u) {
+                std::memcpy(pixel, &value, 4);
+            } else {
+                pixel[0] = static_cast<BYTE>(value);
+                pixel[1] = static_cast<BYTE>(value >> 8);
+                pixel[2] = static_cast<BYTE>(value >> 16);
             }
         }
     }
@@ -402,6 +443,84 @@ struct Avx2Lanes : Sse2Lanes {
         return _mm_packus_epi16(level[0], level[1]);
     }
 
+    // True colour, as ScalarLanes::StorePixels: the levels found in lanes, the channels looked up
+    // by shuffles in the colour's levels by sixteen (after its pixels by level: blue in the low and
+    // green in the high half of levels 16k .. 16k + 15, k = 0 .. 7, then red of levels 0 .. 127),
+    // each sixteen's values blended over the lanes at or above them. All eight every time: the
+    // benchmark finds that faster than picking the two a run's levels mostly lie in.
+    __attribute__((target("avx2"))) static void StorePixels(BYTE* row, int x, const ShadeRun& run,
+        const SceneRasteriser::Worker::Terms& terms, const std::uint32_t* pixelByLevel, std::uint32_t taken)
+    {
+        const __m128i level = LanesLevels(run, terms);
+        const __m256i levels = _mm256_broadcastsi128_si256(level);
+        const auto* blueGreenAt = reinterpret_cast<const __m256i*>(pixelByLevel + Levels);
+        const auto* redAt = reinterpret_cast<const __m128i*>(pixelByLevel + Levels + 64);
+        __m256i blueGreen = _mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt), levels);
+        __m128i red = _mm_shuffle_epi8(_mm_loadu_si128(redAt), level);
+        for (std::ptrdiff_t chunk = 1; chunk < 8; ++chunk) {
+            const __m256i upper
+                = _mm256_cmpgt_epi8(levels, _mm256_set1_epi8(static_cast<char>(16 * chunk - 1)));
+            blueGreen = _mm256_blendv_epi8(
+                blueGreen, _mm256_shuffle_epi8(_mm256_loadu_si256(blueGreenAt + chunk), levels), upper);
+            red = _mm_blendv_epi8(
+                red, _mm_shuffle_epi8(_mm_loadu_si128(redAt + chunk), level), _mm256_castsi256_si128(upper));
+        }
+        const __m128i blue = _mm256_castsi256_si128(blueGreen);
+        const __m128i green = _mm256_extracti128_si256(blueGreen, 1);
+        // The 48 bytes blue, green, red of lane 0, then of lane 1, ...: the lanes each byte takes
+        // from blue, green and red (-1: none).
+        const __m128i out[3] = {
+            _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(blue,
+                                 _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5)),
+                    _mm_shuffle_epi8(
+                        green, _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1))),
+                _mm_shuffle_epi8(
+                    red, _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1))),
+            _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(blue,
+                                 _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1)),
+                    _mm_shuffle_epi8(
+                        green, _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10))),
+                _mm_shuffle_epi8(
+                    red, _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1))),
+            _mm_or_si128(
+                _mm_or_si128(
+                    _mm_shuffle_epi8(
+                        blue, _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1)),
+                    _mm_shuffle_epi8(green,
+                        _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1))),
+                _mm_shuffle_epi8(
+                    red, _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15))),
+        };
+        StoreTaken(reinterpret_cast<__m128i*>(row + static_cast<std::ptrdiff_t>(3 * x)), out, taken);
+    }
+
+    // The 48 bytes of sixteen pixels, those of the lanes set in taken (bit i: lane i).
+    __attribute__((target("avx2"))) static void StoreTaken(
+        __m128i* at, const __m128i* out, std::uint32_t taken)
+    {
+        if (taken == 0xFFFFu) {
+            for (std::ptrdiff_t i = 0; i < 3; ++i)
+                _mm_storeu_si128(at + i, out[i]);
+            return;
+        }
+        // The taken lanes as bytes, then as the bytes of their pixels.
+        const __m128i bit = _mm_setr_epi8(
+            1, 2, 4, 8, 16, 32, 64, static_cast<char>(128), 1, 2, 4, 8, 16, 32, 64, static_cast<char>(128));
+        const __m128i spread = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(taken)),
+            _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+        const __m128i lanes = _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+        const __m128i byLane[3] = {
+            _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+            _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+            _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15),
+        };
+        for (std::ptrdiff_t i = 0; i < 3; ++i)
+            _mm_storeu_si128(
+                at + i, _mm_blendv_epi8(_mm_loadu_si128(at + i), out[i], _mm_shuffle_epi8(lanes, byLane[i])));
+    }
+
     template <int Step>
     __attribute__((target("avx2"))) static void Shade(
         const ShadeRun& run, const SceneRasteriser::Worker::Terms& terms, BYTE* values)
@@ -562,6 +681,32 @@ void FillQuotients(SphereScratch& scratch, int cx, int r, int x0, int x1, int li
     QuotientRun heightRun(0, lightZ, r);
     for (int z = 0; z <= r; ++z, heightRun.Next())
         scratch.heightQuotient[z] = static_cast<std::int8_t>(zSign * heightRun.Value());
+}
+
+// Rows first .. end - 1 of a true-colour picture: the depth -32768 and the background row's pixels.
+void ClearBackgroundRows(const SceneRasteriser::Frame& frame, const BYTE* backgroundRow, int first, int end)
+{
+    const auto width = static_cast<std::size_t>(frame.width);
+    if (!frame.clearDrawnOnly) {
+        if (first < end)
+            std::fill(frame.depths + static_cast<std::size_t>(first) * width,
+                frame.depths + static_cast<std::size_t>(end) * width, std::int16_t(-32768));
+        for (int y = first; y < end; ++y)
+            std::memcpy(frame.pixels + static_cast<std::size_t>(y) * frame.stride, backgroundRow, 3 * width);
+        return;
+    }
+    for (int y = first; y < end; ++y) {
+        const int left = std::max(0, static_cast<int>(frame.drawn.left[y]));
+        const int right = std::min(frame.width - 1, static_cast<int>(frame.drawn.right[y]));
+        if (left > right)
+            continue;
+        const auto from = static_cast<std::size_t>(left);
+        const auto count = static_cast<std::size_t>(right) - from + 1;
+        std::int16_t* depths = frame.depths + static_cast<std::size_t>(y) * width + from;
+        std::fill(depths, depths + count, std::int16_t(-32768));
+        std::memcpy(frame.pixels + static_cast<std::size_t>(y) * frame.stride + 3 * from,
+            backgroundRow + 3 * from, 3 * count);
+    }
 }
 
 // One band of tiles for each set of lanes: the same code and the same bytes, the wider builds
@@ -764,23 +909,6 @@ void SceneRasteriser::BuildValueTables(SphereCanvas& canvas, bool dither)
 
 void SceneRasteriser::Prepare(SphereCanvas& canvas, Frame& frame)
 {
-    placed.clear();
-    for (std::size_t i = 0; i < spheres.size(); ++i) {
-        const SceneSphere& s = spheres[i];
-        const int r = s.radius;
-        if (r <= 0 || s.x + r < 0 || s.x - r > frame.width - 1 || s.y + r < 0 || s.y - r > frame.height - 1)
-            continue;
-        placed.push_back(
-            { s.x, s.y, s.depth, r, ClampDepth(s.depth + r), static_cast<int>(i), s.colour & 7 });
-    }
-    // Front to back by the nearest depth, equal ones in list order: a stable sort, by counting
-    // once there are many.
-    if (placed.size() < 4096)
-        std::stable_sort(placed.begin(), placed.end(),
-            [](const Placed& a, const Placed& b) { return a.nearest > b.nearest; });
-    else
-        SortByCounting();
-
     frame.tilesX = (frame.width + TileWidth - 1) / TileWidth;
     frame.tilesY = (frame.height + TileHeight - 1) / TileHeight;
     const auto tiles = static_cast<std::size_t>(frame.tilesX) * static_cast<std::size_t>(frame.tilesY);
@@ -790,98 +918,223 @@ void SceneRasteriser::Prepare(SphereCanvas& canvas, Frame& frame)
     BuildValueTables(canvas, frame.dither);
 }
 
-void SceneRasteriser::SortByCounting()
+namespace {
+
+// Spheres are placed and binned a fixed chunk of the list at a time, so the lists are the same
+// whichever thread takes which chunk.
+constexpr std::size_t PlaceChunk = 16384;
+// Binning stops paying, and its copies grow too large, where the spheres meet this many bands each
+// on average: then every band walks one list.
+constexpr std::size_t MostBandsEach = 8;
+
+// Whether sphere s reaches the picture, and as what.
+bool PlaceSphere(const SceneSphere& s, std::int32_t rank, int width, int height, Placed& out)
 {
-    counts.assign(65536, 0);
-    for (const Placed& p : placed)
-        ++counts[static_cast<std::size_t>(32767 - p.nearest)];
+    const int r = s.radius;
+    if (r <= 0 || s.x + r < 0 || s.x - r > width - 1 || s.y + r < 0 || s.y - r > height - 1)
+        return false;
+    out = { s.x, s.y, s.depth, s.radius, static_cast<std::int16_t>(ClampDepth(s.depth + r)),
+        static_cast<std::int16_t>(s.colour & 7), rank };
+    return true;
+}
+
+// list.resize(size), with room for an eighth more where it must grow: the lists of a turning
+// model grow a little now and then, and doubling each time would keep twice the memory.
+void ResizeWithRoom(std::vector<Placed>& list, std::size_t size)
+{
+    if (list.capacity() < size)
+        list.reserve(size + size / 8);
+    list.resize(size);
+}
+
+// A placed sphere and the bands its rows meet, first .. last.
+struct Staged {
+    Placed sphere;
+    std::uint16_t first, last;
+};
+
+// The bands a placed sphere's rows meet: first .. last (at least one).
+void BandsOf(const Placed& s, const std::int32_t* bandOfRow, int height, int& first, int& last)
+{
+    first = bandOfRow[std::max(0, s.cy - s.r)];
+    last = bandOfRow[std::min(height - 1, s.cy + s.r)];
+}
+
+} // namespace
+
+void SceneRasteriser::ForChunks(std::size_t chunks, int threads, const std::function<void(std::size_t)>& job)
+{
+    const int pieces
+        = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), chunks));
+    if (pieces <= 1) {
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+            job(chunk);
+        return;
+    }
+    EnsurePool(pieces);
+    std::atomic<std::size_t> next { 0 };
+    pool->Run(pieces, [&](int) {
+        for (std::size_t chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1))
+            job(chunk);
+    });
+}
+
+std::size_t SceneRasteriser::PlaceInChunks(const Frame& frame, int threads)
+{
+    const int width = frame.width;
+    const int height = frame.height;
+    const int bands = frame.bands;
+    const int bandRows = frame.bandTileRows * TileHeight;
+    // A sphere's bands by table, as a division by the band's rows would cost more than the
+    // rest of placing it.
+    bandOfRow.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        bandOfRow[static_cast<std::size_t>(y)] = y / bandRows;
+    chunksUsed = (spheres.size() + PlaceChunk - 1) / PlaceChunk;
+    if (chunkLists.size() < chunksUsed)
+        chunkLists.resize(chunksUsed);
+    // Room made here, on the calling thread, for half as many entries again as a chunk has
+    // spheres: the memory comes from the caller's heap, which holds what the caller freed
+    // (reading the structure), where the threads' own would add to it.
+    for (std::size_t chunk = 0; chunk < chunksUsed; ++chunk) {
+        const std::size_t length = std::min(spheres.size() - chunk * PlaceChunk, PlaceChunk);
+        if (chunkLists[chunk].spheres.capacity() < length + length / 2)
+            chunkLists[chunk].spheres.reserve(length + length / 2);
+        if (chunkLists[chunk].bandStarts.capacity() < static_cast<std::size_t>(bands) + 1)
+            chunkLists[chunk].bandStarts.reserve(static_cast<std::size_t>(bands) + 1);
+    }
+    ForChunks(chunksUsed, threads, [&](std::size_t chunk) {
+        ChunkList& list = chunkLists[chunk];
+        const std::size_t from = chunk * PlaceChunk;
+        const std::size_t end = std::min(spheres.size(), from + PlaceChunk);
+        int nearest = -32768;
+        int farthest = 32767;
+        list.everyBand = false;
+        list.bandStarts.assign(static_cast<std::size_t>(bands) + 1, 0);
+        if (bands == 1) {
+            list.spheres.resize(end - from);
+            std::size_t at = 0;
+            for (std::size_t i = from; i < end; ++i) {
+                Placed& p = list.spheres[at];
+                if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, p))
+                    continue;
+                ++at;
+                nearest = std::max<int>(nearest, p.nearest);
+                farthest = std::min<int>(farthest, p.nearest);
+            }
+            list.spheres.resize(at);
+            list.bandStarts[1] = static_cast<std::uint32_t>(at);
+            list.reaching = at;
+        } else {
+            // Placed once, into this thread's stage with their bands, and counted band by band
+            // (bandStarts[b + 1] counts band b); then written out band by band.
+            thread_local std::vector<Staged> stage;
+            if (stage.size() < end - from)
+                stage.resize(end - from);
+            std::uint32_t* starts = list.bandStarts.data();
+            std::size_t reaching = 0;
+            for (std::size_t i = from; i < end; ++i) {
+                Staged& staged = stage[reaching];
+                if (!PlaceSphere(spheres[i], static_cast<std::int32_t>(i), width, height, staged.sphere))
+                    continue;
+                ++reaching;
+                nearest = std::max<int>(nearest, staged.sphere.nearest);
+                farthest = std::min<int>(farthest, staged.sphere.nearest);
+                int first = 0, last = 0;
+                BandsOf(staged.sphere, bandOfRow.data(), height, first, last);
+                staged.first = static_cast<std::uint16_t>(first);
+                staged.last = static_cast<std::uint16_t>(last);
+                for (int b = first; b <= last; ++b)
+                    ++starts[b + 1];
+            }
+            for (int b = 0; b < bands; ++b)
+                starts[b + 1] += starts[b];
+            const std::size_t entries = starts[bands];
+            list.reaching = reaching;
+            list.everyBand = entries > MostBandsEach * reaching;
+            ResizeWithRoom(list.spheres, list.everyBand ? reaching : entries);
+            for (std::size_t k = 0; k < reaching; ++k) {
+                const Staged& staged = stage[k];
+                if (list.everyBand) {
+                    list.spheres[k] = staged.sphere;
+                    continue;
+                }
+                // starts[b] moves on as band b's entries are written, and ends where band b + 1's begin.
+                for (int b = staged.first; b <= staged.last; ++b)
+                    list.spheres[starts[b]++] = staged.sphere;
+            }
+            if (!list.everyBand) {
+                for (int b = bands; b > 0; --b)
+                    starts[b] = starts[b - 1];
+                starts[0] = 0;
+            }
+        }
+        list.nearest = nearest;
+        list.farthest = farthest;
+    });
+    std::size_t reaching = 0;
+    nearestDepth = -32768;
+    farthestDepth = 32767;
+    for (std::size_t chunk = 0; chunk < chunksUsed; ++chunk) {
+        const ChunkList& list = chunkLists[chunk];
+        reaching += list.reaching;
+        if (list.nearest >= list.farthest) {
+            nearestDepth = std::max(nearestDepth, list.nearest);
+            farthestDepth = std::min(farthestDepth, list.farthest);
+        }
+    }
+    return reaching;
+}
+
+std::size_t SceneRasteriser::SortBand(int band, Worker& worker) const
+{
+    // Band b's part of each chunk, in chunk order: the band's spheres in list order.
+    const auto b = static_cast<std::size_t>(band);
+    const auto forParts = [&](const auto& job) {
+        for (std::size_t chunk = 0; chunk < chunksUsed; ++chunk) {
+            const ChunkList& list = chunkLists[chunk];
+            if (list.everyBand)
+                job(list.spheres.data(), list.spheres.size());
+            else
+                job(list.spheres.data() + list.bandStarts[b], list.bandStarts[b + 1] - list.bandStarts[b]);
+        }
+    };
+    std::size_t count = 0;
+    forParts([&](const Placed*, std::size_t n) { count += n; });
+    // Grown only: what it grows by is initialised, what it holds beyond count is left.
+    std::vector<Placed>& sorted = worker.sorted;
+    if (sorted.size() < count)
+        ResizeWithRoom(sorted, count);
+    // Front to back by the nearest depth, equal ones in list order: a stable sort, by counting
+    // once there are many.
+    if (count < 4096) {
+        std::size_t at = 0;
+        forParts([&](const Placed* part, std::size_t n) {
+            std::copy_n(part, n, sorted.data() + at);
+            at += n;
+        });
+        std::stable_sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count),
+            [](const Placed& x, const Placed& y) { return x.nearest > y.nearest; });
+        return count;
+    }
+    std::vector<std::uint32_t>& counts = worker.depthCounts;
+    const int nearest = nearestDepth;
+    counts.assign(static_cast<std::size_t>(nearest - farthestDepth) + 1, 0);
+    forParts([&](const Placed* part, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts[static_cast<std::size_t>(nearest - part[i].nearest)];
+    });
     std::uint32_t start = 0;
     for (std::uint32_t& c : counts) {
         const std::uint32_t n = c;
         c = start;
         start += n;
     }
-    sorted.resize(placed.size());
-    for (const Placed& p : placed)
-        sorted[counts[static_cast<std::size_t>(32767 - p.nearest)]++] = p;
-    placed.swap(sorted);
-}
-
-namespace {
-
-// The placed spheres binned a chunk at a time; the chunks are fixed, so the lists are the same
-// whichever thread bins which chunk.
-constexpr std::size_t BinChunk = 32768;
-
-// The bands a sphere's rows meet: first .. last (none when last < first).
-void BandsOf(const SceneRasteriser::Placed& s, int bandRows, int bands, int height, int& first, int& last)
-{
-    first = std::max(0, s.cy - s.r) / bandRows;
-    last = std::min({ height - 1, s.cy + s.r }) / bandRows;
-    last = std::min(last, bands - 1);
-}
-
-} // namespace
-
-bool SceneRasteriser::BinByBand(const Frame& frame, int threads)
-{
-    const int bands = frame.bands;
-    const int bandRows = frame.bandTileRows * TileHeight;
-    const std::size_t chunks = (placed.size() + BinChunk - 1) / BinChunk;
-    const auto bandCount = static_cast<std::size_t>(bands);
-    chunkBandCounts.assign(chunks * bandCount, 0);
-    const auto forChunks = [&](const std::function<void(std::size_t)>& job) {
-        const int pieces = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), chunks));
-        if (pieces <= 1) {
-            for (std::size_t chunk = 0; chunk < chunks; ++chunk)
-                job(chunk);
-            return;
-        }
-        EnsurePool(pieces);
-        std::atomic<std::size_t> next { 0 };
-        pool->Run(pieces, [&](int) {
-            for (std::size_t chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1))
-                job(chunk);
-        });
-    };
-    forChunks([&](std::size_t chunk) {
-        std::int32_t* counted = chunkBandCounts.data() + chunk * bandCount;
-        const std::size_t end = std::min(placed.size(), (chunk + 1) * BinChunk);
-        for (std::size_t k = chunk * BinChunk; k < end; ++k) {
-            int first = 0, last = 0;
-            BandsOf(placed[k], bandRows, bands, frame.height, first, last);
-            for (int b = first; b <= last; ++b)
-                ++counted[b];
-        }
+    forParts([&](const Placed* part, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            sorted[counts[static_cast<std::size_t>(nearest - part[i].nearest)]++] = part[i];
     });
-    // Band by band, chunk by chunk: each count becomes where that chunk's entries of the band go.
-    bandStarts.resize(bandCount + 1);
-    std::int64_t at = 0;
-    for (std::size_t b = 0; b < bandCount; ++b) {
-        bandStarts[b] = static_cast<std::int32_t>(at);
-        for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-            std::int32_t& c = chunkBandCounts[chunk * bandCount + b];
-            const std::int32_t n = c;
-            c = static_cast<std::int32_t>(at);
-            at += n;
-        }
-    }
-    // Positions are 32-bit: a list longer than that (huge spheres over many bands) is not made.
-    if (at > std::numeric_limits<std::int32_t>::max())
-        return false;
-    bandStarts[bandCount] = static_cast<std::int32_t>(at);
-    bandSpheres.resize(static_cast<std::size_t>(at));
-    forChunks([&](std::size_t chunk) {
-        std::int32_t* next = chunkBandCounts.data() + chunk * bandCount;
-        const std::size_t end = std::min(placed.size(), (chunk + 1) * BinChunk);
-        for (std::size_t k = chunk * BinChunk; k < end; ++k) {
-            int first = 0, last = 0;
-            BandsOf(placed[k], bandRows, bands, frame.height, first, last);
-            for (int b = first; b <= last; ++b)
-                bandSpheres[static_cast<std::size_t>(next[b]++)] = static_cast<std::int32_t>(k);
-        }
-    });
-    return true;
+    return count;
 }
 
 bool SceneRasteriser::Draw(SphereCanvas& canvas) { return DrawFrame(canvas, false); }
@@ -930,14 +1183,8 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     frame.lightZ = canvas.LightZ();
     frame.initialDepth = initialDepth;
     Prepare(canvas, frame);
-    if (placed.empty()) {
-        clearAll();
-        return true;
-    }
-    frame.drawn = canvas.BeginDrawing();
-
     const int threads = std::min(
-        ThreadsFor(static_cast<long long>(frame.width) * frame.height, placed.size()), frame.tilesY);
+        ThreadsFor(static_cast<long long>(frame.width) * frame.height, spheres.size()), frame.tilesY);
     // Many narrow bands, taken in turn, so that the threads finish together where the spheres
     // cover a part of the picture only.
     frame.bands = threads == 1 ? 1 : std::min(frame.tilesY, 16 * threads);
@@ -947,11 +1194,13 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
         workers.push_back(std::make_unique<Worker>());
 
     // Each band walks only the spheres that meet its rows.
-    const bool binned = frame.bands > 1 && BinByBand(frame, threads);
-    const BandJob job { &frame, placed.data(), static_cast<int>(placed.size()),
-        binned ? bandStarts.data() : nullptr, binned ? bandSpheres.data() : nullptr, tileDepth.data(),
-        tileRank.data(), tileWriters.data(), indexByLevelSum.data(), ditherByLevel.data(),
-        ditherByPhase.data(), cleared ? &canvas : nullptr };
+    if (PlaceInChunks(frame, threads) == 0) {
+        clearAll();
+        return true;
+    }
+    frame.drawn = canvas.BeginDrawing();
+    const BandJob job { &frame, tileDepth.data(), tileRank.data(), tileWriters.data(), indexByLevelSum.data(),
+        ditherByLevel.data(), ditherByPhase.data(), cleared ? &canvas : nullptr };
     [[maybe_unused]] const LaneSet use = Lanes(); // one set only where the processor is not x86
     // A worker without its scratch takes no band, so the others draw them all; only when none
     // has one are bands left, and the picture is not whole.
@@ -963,16 +1212,18 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
             return;
         Worker& worker = *workers[static_cast<std::size_t>(index)];
         for (int band = nextBand++; band < frame.bands; band = nextBand++) {
+            const std::size_t count = SortBand(band, worker);
+            const BandList spheresOfBand { worker.sorted.data(), static_cast<int>(count) };
 #ifdef ORBITRAX_X86_LANES
             if (use == LaneSet::Avx512)
-                avx512::DrawBand(job, worker, *scratch, band);
+                avx512::DrawBand(job, spheresOfBand, worker, *scratch, band);
             else if (use == LaneSet::Avx2)
-                avx2::DrawBand(job, worker, *scratch, band);
+                avx2::DrawBand(job, spheresOfBand, worker, *scratch, band);
             else if (use == LaneSet::Sse2)
-                sse2::DrawBand(job, worker, *scratch, band);
+                sse2::DrawBand(job, spheresOfBand, worker, *scratch, band);
             else
 #endif
-                portable::DrawBand(job, worker, *scratch, band);
+                portable::DrawBand(job, spheresOfBand, worker, *scratch, band);
             ++bandsDrawn;
         }
     };
@@ -986,5 +1237,121 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     const int untaken = std::min(nextBand.load(), frame.bands);
     if (cleared && untaken < frame.bands)
         ClearPlannedRows(canvas, untaken * frame.bandTileRows * TileHeight, canvas.PlannedRows(), threads);
+    return bandsDrawn.load() == frame.bands;
+}
+
+void SceneRasteriser::ClearTrueColourRows(
+    const Frame& frame, const BYTE* background, int first, int end, int threads)
+{
+    threads = std::min(threads, (end - first) / 16);
+    if (threads <= 1) {
+        ClearBackgroundRows(frame, background, first, end);
+        return;
+    }
+    EnsurePool(threads);
+    const int chunk = std::max(16, (end - first) / (4 * threads));
+    std::atomic<int> next { first };
+    pool->Run(threads, [&](int) {
+        for (int from = next.fetch_add(chunk); from < end; from = next.fetch_add(chunk))
+            ClearBackgroundRows(frame, background, from, std::min(end, from + chunk));
+    });
+}
+
+namespace {
+// The bytes of a true-colour band's rows (three per pixel, two of depth) that a core keeps close.
+constexpr int BandBytes = 1024 * 1024;
+} // namespace
+
+bool SceneRasteriser::ClearAndDrawTrueColour(SphereCanvas& canvas, const TrueColours& colours)
+{
+    Frame frame;
+    frame.width = canvas.DibBitmap::Width();
+    frame.height = canvas.DibBitmap::Height();
+    if (canvas.BitsPerPixel() != 24 || canvas.DepthBuffer::Width() != frame.width
+        || canvas.DepthBuffer::Height() != frame.height || frame.width <= 0 || frame.height <= 0
+        || (colours.rgb == nullptr && !spheres.empty()) || colours.levels == nullptr)
+        return false;
+    frame.bits = 24;
+    frame.stride = canvas.Stride();
+    frame.depths = canvas.DepthBits();
+    frame.pixels = canvas.Bits();
+    if (frame.depths == nullptr || frame.pixels == nullptr)
+        return false;
+    frame.lightX = canvas.LightX();
+    frame.lightY = canvas.LightY();
+    frame.lightZ = canvas.LightZ();
+    frame.initialDepth = -32768;
+    backgroundRow.resize(std::size_t { 3 } * static_cast<std::size_t>(frame.width));
+    for (std::size_t at = 0; at < backgroundRow.size(); at += 3)
+        std::memcpy(&backgroundRow[at], colours.background, 3);
+    Prepare(canvas, frame);
+    // The canvas's record holds every column drawn since it was made or cleared, this
+    // rasteriser's frames and whatever was drawn into them after. Where the last frame here was of
+    // this picture with this background, and its rows were cleared to it, only those columns need
+    // clearing; otherwise (a new or cleared picture, another background) all of it.
+    std::int16_t uniform = 0;
+    const bool known = lastCleared.canvas == &canvas && lastCleared.pixels == frame.pixels
+        && lastCleared.depths == frame.depths && lastCleared.width == frame.width
+        && lastCleared.height == frame.height && lastCleared.stride == frame.stride
+        && std::memcmp(lastCleared.background, colours.background, 3) == 0 && !canvas.DepthUniform(uniform);
+    frame.drawn = canvas.BeginDrawing();
+    frame.clearDrawnOnly = known && frame.drawn.left != nullptr && frame.drawn.rows == frame.height;
+    lastCleared = { &canvas, frame.pixels, frame.depths, frame.width, frame.height, frame.stride, {} };
+    std::memcpy(lastCleared.background, colours.background, 3);
+    const int threads = std::min(
+        ThreadsFor(static_cast<long long>(frame.width) * frame.height, spheres.size()), frame.tilesY);
+    // Bands small enough for their pixels and depths to stay in a core's cache from their clear
+    // to their last sphere, on one thread too.
+    const int cachedTileRows = std::max(1, BandBytes / (5 * TileHeight * frame.width));
+    frame.bands = std::max(threads == 1 ? 1 : std::min(frame.tilesY, 16 * threads),
+        (frame.tilesY + cachedTileRows - 1) / cachedTileRows);
+    frame.bandTileRows = (frame.tilesY + frame.bands - 1) / frame.bands;
+    frame.bands = (frame.tilesY + frame.bandTileRows - 1) / frame.bandTileRows;
+    while (static_cast<int>(workers.size()) < threads)
+        workers.push_back(std::make_unique<Worker>());
+
+    if (PlaceInChunks(frame, threads) == 0) {
+        ClearTrueColourRows(frame, backgroundRow.data(), 0, frame.height, threads);
+        return true;
+    }
+    BandJob job { &frame, tileDepth.data(), tileRank.data(), tileWriters.data(), indexByLevelSum.data(),
+        ditherByLevel.data(), ditherByPhase.data(), nullptr };
+    job.colours = &colours;
+    job.backgroundRow = backgroundRow.data();
+    [[maybe_unused]] const LaneSet use = Lanes();
+    std::atomic<int> nextBand { 0 };
+    std::atomic<int> bandsDrawn { 0 };
+    const std::function<void(int)> drawBands = [&](int index) {
+        SphereScratch* scratch = SphereScratch::ForThisThread();
+        if (scratch == nullptr)
+            return;
+        Worker& worker = *workers[static_cast<std::size_t>(index)];
+        for (int band = nextBand++; band < frame.bands; band = nextBand++) {
+            const std::size_t count = SortBand(band, worker);
+            const BandList spheresOfBand { worker.sorted.data(), static_cast<int>(count) };
+#ifdef ORBITRAX_X86_LANES
+            if (use == LaneSet::Avx512)
+                avx512::DrawBand(job, spheresOfBand, worker, *scratch, band);
+            else if (use == LaneSet::Avx2)
+                avx2::DrawBand(job, spheresOfBand, worker, *scratch, band);
+            else if (use == LaneSet::Sse2)
+                sse2::DrawBand(job, spheresOfBand, worker, *scratch, band);
+            else
+#endif
+                portable::DrawBand(job, spheresOfBand, worker, *scratch, band);
+            ++bandsDrawn;
+        }
+    };
+    if (threads == 1) {
+        drawBands(0);
+    } else {
+        EnsurePool(threads);
+        pool->Run(threads, drawBands);
+    }
+    // The bands no thread took are cleared all the same.
+    const int untaken = std::min(nextBand.load(), frame.bands);
+    if (untaken < frame.bands)
+        ClearTrueColourRows(
+            frame, backgroundRow.data(), untaken * frame.bandTileRows * TileHeight, frame.height, threads);
     return bandsDrawn.load() == frame.bands;
 }

@@ -24,6 +24,9 @@
 // pool of threads that lives as long as the rasteriser; every band gives the same pixels whoever draws it.
 // ClearAndDraw clears each band just before it is drawn, on the thread that draws it.
 //
+// ClearAndDrawTrueColour draws the 24-bit picture by the same bands, each pixel's three bytes from
+// its sphere's own colour at its shade level.
+//
 // The fast path needs a canvas that lets the shader store 4- or 8-bit pixels after a depth test
 // (StoreMode DirectDepthTested) and whose depths all hold one value (nothing drawn since the last
 // Clear or Resize); otherwise the spheres are drawn with DrawSphere in list order.
@@ -92,6 +95,20 @@ public:
     // The rows are cleared even when the drawing fails.
     [[nodiscard]] bool ClearAndDraw(SphereCanvas& canvas, std::int32_t backgroundIndex);
 
+    // The true-colour picture (24 bits per pixel, blue, green, red): Spheres() by the same rule,
+    // sphere i in the colour rgb[i] (0xRRGGBB), each channel of intensity c at level l taking
+    // levels[c * Levels + l]. Each band of rows is cleared just before it is drawn, to the depth
+    // -32768 and the pixel background (blue, green, red; the row padding left as it is): where the
+    // last frame here was of the same picture and background, only the columns the canvas's record
+    // holds. False, nothing drawn, for a canvas that is not such a picture with a depth buffer of
+    // its size; false also when the picture could not be drawn whole.
+    struct TrueColours {
+        const std::uint32_t* rgb = nullptr;
+        const BYTE* levels = nullptr;
+        BYTE background[3] = {};
+    };
+    [[nodiscard]] bool ClearAndDrawTrueColour(SphereCanvas& canvas, const TrueColours& colours);
+
     // job(chunk) for every chunk 0 .. chunks - 1, shared among the threads a frame of items spheres
     // is drawn on (the caller one of them); returns when all are done. For the caller's own
     // per-sphere work, such as projecting the spheres, on the same threads.
@@ -103,22 +120,29 @@ public:
     // ---- Internals of a frame, named here for the band drawer ----
     struct Frame;
     struct Worker;
-    // A sphere in drawing order.
+    // A sphere that reaches the picture, as a band draws it.
     struct Placed {
-        int cx, cy, cz, r;
-        int nearest; // the greatest depth of any of its pixels
-        int rank; // position in the list: the lower wins equal depths
-        int colour;
+        std::int16_t cx, cy, cz, r;
+        std::int16_t nearest; // the greatest depth of any of its pixels
+        std::int16_t colour;
+        std::int32_t rank; // position in the list: the lower wins equal depths
     };
 
 private:
     bool DrawFrame(SphereCanvas& canvas, bool cleared);
+    // Rows first .. end - 1 of a true-colour canvas to the background, shared among the threads.
+    void ClearTrueColourRows(const Frame& frame, const BYTE* backgroundRow, int first, int end, int threads);
     // ClearPlanned for the rows first .. end - 1 of canvas, shared among the threads.
     void ClearPlannedRows(SphereCanvas& canvas, int first, int end, int threads);
     void Prepare(SphereCanvas& canvas, Frame& frame);
     void BuildValueTables(SphereCanvas& canvas, bool dither);
-    void SortByCounting();
-    bool BinByBand(const Frame& frame, int threads);
+    // Each fixed chunk of Spheres() into its ChunkList, the chunks shared among the threads;
+    // returns how many spheres reach the picture.
+    std::size_t PlaceInChunks(const Frame& frame, int threads);
+    // The spheres of a band in drawing order, gathered from the chunks into worker.sorted.
+    std::size_t SortBand(int band, Worker& worker) const;
+    // job(chunk) for chunks 0 .. chunks - 1 on at most threads threads.
+    void ForChunks(std::size_t chunks, int threads, const std::function<void(std::size_t)>& job);
     int ThreadsFor(long long pixels, std::size_t spheres) const;
     void EnsurePool(int threads);
 
@@ -128,16 +152,24 @@ private:
     std::unique_ptr<ThreadPool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 
-    // The spheres that reach the picture, then the same in drawing order.
-    std::vector<std::uint32_t> counts;
-    std::vector<Placed> placed;
-    std::vector<Placed> sorted;
-    // Per band, the positions in placed of the spheres whose rows meet the band's, in drawing
-    // order: band b's are bandSpheres[bandStarts[b] .. bandStarts[b + 1]). Per chunk of placed and
-    // band, the count of them (the chunk's own counts, then where its entries go).
-    std::vector<std::int32_t> bandStarts;
-    std::vector<std::int32_t> bandSpheres;
-    std::vector<std::int32_t> chunkBandCounts;
+    // Per fixed chunk of Spheres(), those of its spheres that reach the picture, in list order:
+    // band by band (band b's are spheres[bandStarts[b] .. bandStarts[b + 1])), or, where binning
+    // would copy them too often, once for every band (everyBand). How many they are, and the
+    // nearest and farthest nearest depth of them.
+    struct ChunkList {
+        std::vector<Placed> spheres;
+        std::vector<std::uint32_t> bandStarts;
+        bool everyBand = false;
+        std::size_t reaching = 0;
+        int nearest = 0;
+        int farthest = 0;
+    };
+    std::vector<ChunkList> chunkLists;
+    std::vector<std::int32_t> bandOfRow; // the band of each row of the picture
+    std::size_t chunksUsed = 0;
+    // The nearest and farthest nearest depth of the frame's spheres.
+    int nearestDepth = 0;
+    int farthestDepth = 0;
 
     // Per tile: a depth no greater than any it holds, the greatest rank that wrote into it, and
     // the newest entry of its list of writers.
@@ -155,4 +187,16 @@ private:
     // By colour, row position y & 7, column position (x & 3) and level 0 .. Levels - 1 (Dither): the
     // value at x & 7 = c in the low nibble, at c + 4 in the high one.
     std::vector<BYTE> ditherByPhase;
+    // One row of the true-colour background, copied into each row cleared.
+    std::vector<BYTE> backgroundRow;
+    // The true-colour picture the last frame cleared, and its background.
+    struct TrueColourCleared {
+        const SphereCanvas* canvas = nullptr;
+        const BYTE* pixels = nullptr;
+        const std::int16_t* depths = nullptr;
+        int width = 0;
+        int height = 0;
+        std::size_t stride = 0;
+        BYTE background[3] = {};
+    } lastCleared;
 };

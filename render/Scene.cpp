@@ -1,9 +1,11 @@
 #include "render/Scene.h"
 
 #include "render/ScreenClip.h"
+#include "render/SphereProjection.h"
 
 #include "geometry/Numeric.h"
 #include "imaging/BufferLocks.h"
+#include "imaging/CircleHeights.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Memory.h"
 #include "platform/win/Resource.h"
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -228,36 +232,70 @@ void Scene::AddBondCylinders(float bondRadius)
 {
     const MoleculeModel* model = Model();
     const std::int64_t pictureHeight = camera.pictureHeight;
-    for (std::int32_t j = 0; j < model->lineCount; ++j) {
-        const AtomLine line = model->lines[j];
-        if (line.first < 0 || line.second < 0 || line.first >= model->placeCount
-            || line.second >= model->placeCount || document->IsHidden(line.first)
-            || document->IsHidden(line.second))
-            continue;
-        const Vector3 a = Transform(model->positions[line.first], camera.viewMatrix);
-        const Vector3 b = Transform(model->positions[line.second], camera.viewMatrix);
-        const ProjectedPoint from = camera.ProjectPoint(a);
-        const ProjectedPoint to = camera.ProjectPoint(b);
-        if (!from.inFront || !to.inFront)
-            continue;
-        const std::int64_t fromRow = pictureHeight - from.y;
-        const std::int64_t toRow = pictureHeight - to.y;
-        const std::int64_t radius = camera.ProjectedRadius(bondRadius, (a.z + b.z) / 2.0f);
-        if (!FitsInt16(from.x) || !FitsInt16(fromRow) || !FitsInt16(to.x) || !FitsInt16(toRow)
-            || !FitsInt16(radius))
-            continue;
-        SceneCylinder cylinder;
-        cylinder.x0 = static_cast<std::int16_t>(from.x);
-        cylinder.y0 = static_cast<std::int16_t>(fromRow);
-        cylinder.depth0 = SaturateToInt16(TruncToInt64(static_cast<double>(from.z)));
-        cylinder.x1 = static_cast<std::int16_t>(to.x);
-        cylinder.y1 = static_cast<std::int16_t>(toRow);
-        cylinder.depth1 = SaturateToInt16(TruncToInt64(static_cast<double>(to.z)));
-        cylinder.radius = static_cast<std::int16_t>(std::max<std::int64_t>(radius, 1));
-        cylinder.colour0 = model->colours[line.first];
-        cylinder.colour1 = model->colours[line.second];
-        cylinders.push_back(cylinder);
+    // As the spheres: fixed chunks on the frame's threads, each into its own stretch of the list,
+    // closed up in chunk order, so that the list keeps bond order whoever projects which chunk.
+    // Each place once, as the bonds' ends: a place has several bonds.
+    const auto places = static_cast<std::size_t>(std::max(model->placeCount, 0));
+    placeImages.resize(places);
+    rasteriser.RunChunks(places, (places + ProjectionChunk - 1) / ProjectionChunk, [&](std::size_t chunk) {
+        const std::size_t end = std::min(places, (chunk + 1) * ProjectionChunk);
+        for (std::size_t i = chunk * ProjectionChunk; i < end; ++i)
+            placeImages[i] = camera.ProjectPoint(Transform(model->positions[i], camera.viewMatrix));
+    });
+    const auto lines = static_cast<std::size_t>(std::max(model->lineCount, 0));
+    const std::size_t chunks = (lines + ProjectionChunk - 1) / ProjectionChunk;
+    cylinders.resize(lines);
+    cylinderBonds.resize(lines);
+    bondCounts.resize(chunks);
+    rasteriser.RunChunks(lines, chunks, [&](std::size_t chunk) {
+        const std::size_t first = chunk * ProjectionChunk;
+        const std::size_t last = std::min(lines, first + ProjectionChunk);
+        SceneCylinder* out = cylinders.data() + first;
+        std::int32_t* outBond = cylinderBonds.data() + first;
+        for (std::size_t j = first; j < last; ++j) {
+            const AtomLine line = model->lines[j];
+            if (line.first < 0 || line.second < 0 || line.first >= model->placeCount
+                || line.second >= model->placeCount || document->IsHidden(line.first)
+                || document->IsHidden(line.second))
+                continue;
+            const ProjectedPoint& from = placeImages[static_cast<std::size_t>(line.first)];
+            const ProjectedPoint& to = placeImages[static_cast<std::size_t>(line.second)];
+            if (!from.inFront || !to.inFront)
+                continue;
+            const std::int64_t fromRow = pictureHeight - from.y;
+            const std::int64_t toRow = pictureHeight - to.y;
+            // The images keep the view-space depths.
+            const std::int64_t radius = camera.ProjectedRadius(bondRadius, (from.z + to.z) / 2.0f);
+            if (!FitsInt16(from.x) || !FitsInt16(fromRow) || !FitsInt16(to.x) || !FitsInt16(toRow)
+                || !FitsInt16(radius))
+                continue;
+            SceneCylinder& cylinder = *out++;
+            cylinder.x0 = static_cast<std::int16_t>(from.x);
+            cylinder.y0 = static_cast<std::int16_t>(fromRow);
+            cylinder.depth0 = SaturateToInt16(TruncToInt64(static_cast<double>(from.z)));
+            cylinder.x1 = static_cast<std::int16_t>(to.x);
+            cylinder.y1 = static_cast<std::int16_t>(toRow);
+            cylinder.depth1 = SaturateToInt16(TruncToInt64(static_cast<double>(to.z)));
+            cylinder.radius = static_cast<std::int16_t>(std::max<std::int64_t>(radius, 1));
+            cylinder.colour0 = model->colours[line.first];
+            cylinder.colour1 = model->colours[line.second];
+            *outBond++ = static_cast<std::int32_t>(j);
+        }
+        bondCounts[chunk] = static_cast<std::size_t>(out - (cylinders.data() + first));
+    });
+    std::size_t kept = 0;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::size_t first = chunk * ProjectionChunk;
+        if (kept != first) {
+            std::copy_n(cylinders.begin() + static_cast<std::ptrdiff_t>(first), bondCounts[chunk],
+                cylinders.begin() + static_cast<std::ptrdiff_t>(kept));
+            std::copy_n(cylinderBonds.begin() + static_cast<std::ptrdiff_t>(first), bondCounts[chunk],
+                cylinderBonds.begin() + static_cast<std::ptrdiff_t>(kept));
+        }
+        kept += bondCounts[chunk];
     }
+    cylinders.resize(kept);
+    cylinderBonds.resize(kept);
 }
 
 bool Scene::Render(const std::int16_t* clearTo)
@@ -268,20 +306,19 @@ bool Scene::Render(const std::int16_t* clearTo)
     const DWORD start = GetTickCount();
     const MoleculeModel* model = Model();
     const std::int32_t placeCount = model != nullptr ? model->placeCount : 0;
-    const std::int64_t pictureHeight = camera.pictureHeight;
     std::vector<SceneSphere>& spheres = rasteriser.Spheres();
     cylinders.clear();
-    spheres.clear();
-    spherePlaces.clear();
+    cylinderBonds.clear();
     const bool trueColours = colourMode == ColourMode::TrueColour;
-    // True colour draws the ball model alone.
-    const DrawStyle drawStyle = trueColours ? DrawStyle::Spacefill : style;
+    const DrawStyle drawStyle = style;
     const float bondRadius = drawStyle == DrawStyle::Spacefill ? 0.0f : BondRadius();
     std::vector<TrueColourSphere>& shaded = trueColour.Spheres();
     shaded.clear();
     if (trueColours && (document == nullptr || !SchemeColours(*document, colourScheme, schemeColours))) {
         schemeColours.Clear();
         if (document != nullptr) { // no memory for the colours: no whole picture
+            spheres.clear();
+            spherePlaces.clear();
             noPicture = true;
             return false;
         }
@@ -291,9 +328,12 @@ bool Scene::Render(const std::int16_t* clearTo)
     const auto places
         = static_cast<std::size_t>(drawStyle == DrawStyle::Wireframe ? 0 : std::max(placeCount, 0));
     const std::size_t chunks = (places + ProjectionChunk - 1) / ProjectionChunk;
+    // Kept at their size from the last frame, so that only what they grow by is initialised (on
+    // one thread) before the chunks overwrite them.
     spheres.resize(places);
     spherePlaces.resize(places);
     projectedCounts.resize(chunks);
+    const SphereProjection projection(camera);
     rasteriser.RunChunks(places, chunks, [&](std::size_t chunk) {
         const std::size_t first = chunk * ProjectionChunk;
         const std::size_t last = std::min(places, first + ProjectionChunk);
@@ -302,21 +342,14 @@ bool Scene::Render(const std::int16_t* clearTo)
         for (std::size_t i = first; i < last; ++i) {
             if (model->colours[i] == EmptyPlace || document->IsHidden(static_cast<std::int64_t>(i)))
                 continue;
-            const Vector3 view = Transform(model->positions[i], camera.viewMatrix);
-            const ProjectedPoint image = camera.ProjectPoint(view);
-            if (!image.inFront)
-                continue;
-            const std::int64_t row = pictureHeight - image.y;
             const float modelRadius = drawStyle == DrawStyle::BallStick ? model->radii[i] / 4.0f
                 : drawStyle == DrawStyle::Sticks                        ? bondRadius
                                                                         : model->radii[i];
-            const std::int64_t radius = camera.ProjectedRadius(modelRadius, image.z);
-            // Too close to the eye for 16-bit screen values: skipped like an atom behind it.
-            if (!FitsInt16(image.x) || !FitsInt16(row) || !FitsInt16(radius))
+            // Behind the eye, or too close to it for 16-bit screen values: skipped.
+            if (!projection.Project(model->positions[i], modelRadius, *out))
                 continue;
-            const std::int16_t depth = SaturateToInt16(TruncToInt64(static_cast<double>(image.z)));
-            *out++ = { static_cast<std::int16_t>(image.x), static_cast<std::int16_t>(row), depth,
-                static_cast<std::int16_t>(radius), model->colours[i] };
+            out->colour = model->colours[i];
+            ++out;
             *outPlace++ = static_cast<std::int32_t>(i);
         }
         projectedCounts[chunk] = static_cast<std::size_t>(out - (spheres.data() + first));
@@ -334,6 +367,12 @@ bool Scene::Render(const std::int16_t* clearTo)
     }
     spheres.resize(kept);
     spherePlaces.resize(kept);
+    if (model != nullptr && (drawStyle == DrawStyle::BallStick || drawStyle == DrawStyle::Sticks))
+        AddBondCylinders(bondRadius);
+    const CylinderRasteriser::ChunkRunner run
+        = [this](std::size_t items, std::size_t pieces, const std::function<void(std::size_t)>& job) {
+              rasteriser.RunChunks(items, pieces, job);
+          };
     if (trueColours) {
         // The same spheres in each place's own colour; the sphere list stays, for picking.
         shaded.reserve(kept);
@@ -343,9 +382,21 @@ bool Scene::Render(const std::int16_t* clearTo)
             shaded.push_back({ sphere.x, sphere.y, sphere.depth, sphere.radius,
                 place < schemeColours.Size() ? schemeColours[place] : 0 });
         }
-        // The true-colour picture is cleared whole with every frame, to the exact background.
+        // The true-colour picture is cleared with every frame, to the exact background.
         backgroundDepth = -32768;
-        const bool shown = trueColour.ClearAndDraw(canvas, lighting);
+        bool shown = trueColour.ClearAndDraw(canvas, lighting, rasteriser);
+        if (shown && !cylinders.empty()) {
+            // Each half in its atom's colour, after the spheres as in the other modes.
+            cylinderColours.resize(2 * cylinders.size());
+            for (std::size_t k = 0; k < cylinders.size(); ++k) {
+                const AtomLine line = model->lines[cylinderBonds[k]];
+                const auto first = static_cast<std::size_t>(line.first);
+                const auto second = static_cast<std::size_t>(line.second);
+                cylinderColours[2 * k] = first < schemeColours.Size() ? schemeColours[first] : 0;
+                cylinderColours[2 * k + 1] = second < schemeColours.Size() ? schemeColours[second] : 0;
+            }
+            shown = cylinderRasteriser.DrawTrueColour(canvas, cylinders, cylinderColours, lighting, run);
+        }
         renderTimeTotal += GetTickCount() - start;
         ++renderCount;
         if (!shown)
@@ -355,30 +406,56 @@ bool Scene::Render(const std::int16_t* clearTo)
     // A fresh picture's depths (Resize) are not those of a cleared one; either is below every sphere.
     std::int16_t uniform = -32768;
     backgroundDepth = clearTo == nullptr && canvas.DepthUniform(uniform) ? uniform : std::int16_t(-32768);
-    if (style == DrawStyle::BallStick || style == DrawStyle::Sticks)
-        AddBondCylinders(bondRadius);
     const bool drawn
         = clearTo != nullptr ? rasteriser.ClearAndDraw(canvas, *clearTo) : rasteriser.Draw(canvas);
-    // After the spheres, in bond order: a cylinder takes a pixel only where it is nearer.
-    if (drawn && !cylinders.empty()) {
-        if (StoresDirectly(canvas)) {
-            // Bands of rows on the frame's threads: each pixel still sees the cylinders in order.
-            const SphereCanvas::DrawnRows record = canvas.BeginDrawing();
-            const int rows = canvas.DibBitmap::Height();
-            constexpr int Bands = 64;
-            rasteriser.RunChunks(cylinders.size(), Bands, [&](std::size_t band) {
-                const auto b = static_cast<int>(band);
-                DrawCylinderBand(canvas, cylinders, rows * b / Bands, rows * (b + 1) / Bands, record);
-            });
-        } else {
-            DrawCylinders(canvas, cylinders);
-        }
-    }
+    // After the spheres: a cylinder takes a pixel only where it is nearer, as in bond order.
+    if (drawn && !cylinders.empty())
+        cylinderRasteriser.Draw(canvas, cylinders, run);
     renderTimeTotal += GetTickCount() - start;
     ++renderCount;
     if (!drawn)
         noPicture = true;
     return drawn;
+}
+
+PickedPrimitive Scene::PrimitiveAt(int x, int y) const
+{
+    PickedPrimitive picked;
+    if (noPicture)
+        return picked;
+    const int width = canvas.DibBitmap::Width();
+    const int height = canvas.DibBitmap::Height();
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return picked;
+    // The picture's rows count up from its bottom edge.
+    const int row = height - 1 - y;
+    const std::vector<SceneSphere>& spheres = rasteriser.Spheres();
+    int bestDepth = backgroundDepth;
+    for (std::size_t k = 0; k < spheres.size(); ++k) {
+        const SceneSphere& s = spheres[k];
+        if (std::abs(x - s.x) > s.radius || std::abs(row - s.y) > s.radius)
+            continue;
+        int depth = 0;
+        // Strictly nearer: equal depths stay with the earlier sphere.
+        if (SphereDepthAt(s.x, s.y, s.depth, s.radius, x, row, depth)
+            && (picked.kind == PickedPrimitive::Kind::None || depth > bestDepth)) {
+            picked = { PickedPrimitive::Kind::Atom, spherePlaces[k] };
+            bestDepth = depth;
+        }
+    }
+    // Cylinders after every sphere, each only where strictly nearer than what shows.
+    for (std::size_t k = 0; k < cylinders.size(); ++k) {
+        const SceneCylinder& c = cylinders[k];
+        if (std::abs(x - c.x0) > std::abs(c.x1 - c.x0) + c.radius + 1
+            || std::abs(row - c.y0) > std::abs(c.y1 - c.y0) + c.radius + 1)
+            continue;
+        int depth = 0;
+        if (CylinderDepthAt(c, x, row, depth) && depth > bestDepth) {
+            picked = { PickedPrimitive::Kind::Bond, cylinderBonds[k] };
+            bestDepth = depth;
+        }
+    }
+    return picked;
 }
 
 void Scene::Paint(HDC dc, const RECT* update)

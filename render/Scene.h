@@ -63,6 +63,14 @@ enum class SizeOutcome {
 
 enum class ZoomStep { In, Out, Normal };
 
+// What a pixel of the picture shows: an atom (its place), a bond (its line in the model), or
+// nothing.
+struct PickedPrimitive {
+    enum class Kind { None, Atom, Bond };
+    Kind kind = Kind::None;
+    std::int64_t index = -1;
+};
+
 class Scene {
 public:
     Scene() = default;
@@ -213,6 +221,10 @@ public:
     // -1 over the background, outside the picture and without one. Hidden atoms are not drawn,
     // so never picked. Costs a test of each drawn sphere; needs no memory.
     std::int64_t AtomAt(int x, int y) const;
+    // The atom or bond shown at the pixel by the same rule over the spheres and the cylinders
+    // of the last render: the nearest depth, on equal depths the lower primitive, atoms before
+    // bonds. A bond is a cylinder in the styles that draw them (not a wireframe line).
+    PickedPrimitive PrimitiveAt(int x, int y) const;
 
     // True when Paint draws something of the document over the picture: the marks of the
     // selected atoms, labels or measurements.
@@ -292,6 +304,11 @@ private:
     bool lineOn = false; // Draw Lines
     DrawStyle style = DrawStyle::Spacefill;
     std::vector<SceneCylinder> cylinders; // the bonds of a render in a style that draws them
+    std::vector<std::int32_t> cylinderBonds; // the line of each cylinder
+    std::vector<ProjectedPoint> placeImages; // each place's image, for the cylinders' ends
+    std::vector<std::size_t> bondCounts; // cylinders per projection chunk
+    std::vector<std::uint32_t> cylinderColours; // true colour: two per cylinder
+    CylinderRasteriser cylinderRasteriser;
     bool noPicture = true; // no picture could be made for the current size
     bool animating = false; // the animation timer runs: the cursor is left alone
     ColourMode colourMode = ColourMode::Palette256;

@@ -140,16 +140,21 @@ ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
     return written;
 }
 
-// The view as a view file, replaced whole or not at all.
-int SaveView(const std::string& path, const ViewState& view, bool withFrame)
+// The view as Save View writes it, replaced whole or not at all: a view file, or a script once
+// atoms are selected, hidden, labelled, coloured or measured.
+int SaveView(const std::string& path, const ViewState& view, const Document& document, bool withFrame)
 {
-    OutputFile output;
+    std::string text;
     std::string reason;
+    if (!WriteStateScript(view, document, withFrame, text, reason)) {
+        PrintFailure("cannot write", path, reason);
+        return 1;
+    }
+    OutputFile output;
     if (!output.Open(path, reason)) {
         PrintFailure("cannot write", path, reason);
         return 1;
     }
-    const std::string text = WriteViewText(view, withFrame);
     if (std::fwrite(text.data(), 1, text.size(), output.Stream()) != text.size() || !output.Commit(reason)) {
         PrintFailure("could not write", path, reason.empty() ? "the write failed" : reason);
         return 1;
@@ -496,7 +501,7 @@ int Render(RenderOptions& options)
     if (options.Movie()) {
         if (RenderMovie(*scene, document, options, settings.solid, frames, view) != 0)
             return 1;
-        return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view, withFrame);
+        return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view, document, withFrame);
     }
     // The picture is final; its depths would only add to the memory the image is written with,
     // unless they are to tell the background from the spheres.
@@ -511,7 +516,7 @@ int Render(RenderOptions& options)
     } else if (WritePicture(*scene, options, options.outputPath, view) != 0) {
         return 1;
     }
-    return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view, withFrame);
+    return options.saveViewPath.empty() ? 0 : SaveView(options.saveViewPath, view, document, withFrame);
 }
 
 // ---- --script: one script over many inputs, on several threads ----

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -295,4 +296,143 @@ TEST(CylinderShader, EndOnZeroRadiusAndHugeCylindersAreSafe)
         LiteralDrawCylinder(literal, c);
     EXPECT_EQ(FirstDifference(canvas, literal), "");
     EXPECT_EQ(*canvas.At(15, 15) > -32768, true); // the crossing one drew through the middle
+}
+
+// The rasteriser's own order (bands, front to back, a rank per pixel for ties) against the literal
+// walk in list order: random mixed scenes and scenes packed into a few depths, where cylinders tie
+// with each other and with the spheres at many pixels; chunks run in reverse, and on threads.
+TEST(CylinderShader, TheBandedRasteriserEqualsTheLiteralWalk)
+{
+    SeededRandom random(4099);
+    SceneRasteriser pool;
+    pool.SetThreadCount(4);
+    const CylinderRasteriser::ChunkRunner reversed
+        = [](std::size_t, std::size_t chunks, const std::function<void(std::size_t)>& job) {
+              for (std::size_t chunk = chunks; chunk-- > 0;)
+                  job(chunk);
+          };
+    // Items enough for the pool to share the chunks among its threads.
+    const CylinderRasteriser::ChunkRunner threaded
+        = [&pool](std::size_t, std::size_t chunks, const std::function<void(std::size_t)>& job) {
+              pool.RunChunks(std::size_t { 1 } << 20, chunks, job);
+          };
+    for (const bool dither : { false, true }) {
+        for (const bool packed : { false, true }) {
+            for (int scene = 0; scene < 16; ++scene) {
+                SCOPED_TRACE(std::string(dither ? "Dither" : "Palette256") + (packed ? ", packed" : "")
+                    + ", scene " + std::to_string(scene));
+                const int width = random.Between(20, 90);
+                const int height = random.Between(20, 90);
+                const int lx = random.Between(-150, 150), ly = random.Between(-150, 150);
+                const int lz = random.Between(-40, 150);
+                LiteralCanvas fast;
+                LiteralCanvas literal;
+                Prepare(fast, width, height, dither, lx, ly, lz);
+                Prepare(literal, width, height, dither, lx, ly, lz);
+                if (HasFatalFailure())
+                    return;
+                SceneRasteriser spheresFirst;
+                std::vector<SceneSphere>& spheres = spheresFirst.Spheres();
+                std::vector<SceneCylinder> cylinders;
+                const int count = random.Between(1, packed ? 60 : 25);
+                for (int n = 0; n < count; ++n) {
+                    SceneCylinder c = RandomCylinder(random, width, height);
+                    if (packed) { // flat, at one of three depths: equal depths everywhere
+                        c.depth0 = S16(random.Between(-1, 1) * 4);
+                        c.depth1 = random.Between(0, 3) == 0 ? S16(c.depth0 + 1) : c.depth0;
+                        c.radius = S16(random.Between(1, 6));
+                    }
+                    cylinders.push_back(c);
+                    if (random.Between(0, 1) != 0) {
+                        const int r = random.Between(0, 1) != 0 ? c.radius : random.Between(0, 20);
+                        spheres.push_back({ c.x0, c.y0, c.depth0, S16(r), c.colour0 });
+                        spheres.push_back({ c.x1, c.y1, c.depth1, S16(r), c.colour1 });
+                    }
+                }
+                ASSERT_TRUE(spheresFirst.Draw(fast));
+                CylinderRasteriser rasteriser;
+                rasteriser.Draw(fast, cylinders, scene % 2 == 0 ? reversed : threaded);
+                for (const SceneSphere& s : spheres)
+                    literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour);
+                for (const SceneCylinder& c : cylinders)
+                    LiteralDrawCylinder(literal, c);
+                ASSERT_EQ(FirstDifference(fast, literal), "");
+                // A second frame into the same rasteriser: its ranks of the first frame are stale.
+                fast.Clear(0);
+                literal.Clear(0);
+                std::reverse(cylinders.begin(), cylinders.end());
+                rasteriser.Draw(fast, cylinders, reversed);
+                for (const SceneCylinder& c : cylinders)
+                    LiteralDrawCylinder(literal, c);
+                ASSERT_EQ(FirstDifference(fast, literal), "");
+                fast.UnlockBuffers();
+                literal.UnlockBuffers();
+            }
+        }
+    }
+}
+
+// The depth picking takes is the depth drawn, at every pixel a lone cylinder covers.
+TEST(CylinderShader, CylinderDepthAtIsTheDrawnDepth)
+{
+    SeededRandom random(31);
+    for (int n = 0; n < 60; ++n) {
+        LiteralCanvas canvas;
+        Prepare(canvas, 50, 50, false, 40, 70, 90);
+        ASSERT_FALSE(HasFatalFailure());
+        const SceneCylinder c = RandomCylinder(random, 50, 50);
+        DrawCylinders(canvas, { c });
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 50; ++x) {
+                int depth = 0;
+                const bool inside = CylinderDepthAt(c, x, y, depth);
+                const std::int16_t held = *canvas.At(S16(x), S16(y));
+                ASSERT_EQ(inside, held != -32768) << x << "," << y;
+                if (inside) {
+                    ASSERT_EQ(depth, held) << x << "," << y;
+                }
+            }
+        }
+        canvas.UnlockBuffers();
+    }
+}
+
+// Every pixel the rule gives is drawn over a depth just one less near than its own: the drawers'
+// early rejections (the nearest depth a cylinder or one of its rows can reach) never skip a pixel
+// that is in front, steep and end-on cylinders and wide ones included.
+TEST(CylinderShader, NoPixelInFrontIsSkipped)
+{
+    SeededRandom random(97);
+    for (int n = 0; n < 400; ++n) {
+        LiteralCanvas canvas;
+        Prepare(canvas, 48, 48, false, 30, -50, 100);
+        ASSERT_FALSE(HasFatalFailure());
+        SceneCylinder c = RandomCylinder(random, 48, 48);
+        if (n % 4 == 0) { // steep: the depth changes much faster than the picture position
+            c.depth1 = S16(c.depth0 + random.Between(-3000, 3000));
+            c.radius = S16(random.Between(1, 40));
+        }
+        if (n % 4 == 1)
+            c.radius = S16(random.Between(200, 400));
+        int covered = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const RulePixel p = Rule(c, x, y, canvas.LightX(), canvas.LightY(), canvas.LightZ());
+                if (p.inside)
+                    *canvas.At(S16(x), S16(y)) = S16(p.depth - 1);
+            }
+        }
+        DrawCylinders(canvas, { c });
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const RulePixel p = Rule(c, x, y, canvas.LightX(), canvas.LightY(), canvas.LightZ());
+                if (p.inside) {
+                    ASSERT_EQ(*canvas.At(S16(x), S16(y)), p.depth)
+                        << "cylinder " << n << " at " << x << "," << y;
+                    ++covered;
+                }
+            }
+        }
+        canvas.UnlockBuffers();
+    }
 }

@@ -196,6 +196,74 @@ TEST_P(SceneRasteriserLanes, EqualsTheLiteralWalkForThousandsOfSpheres)
     }
 }
 
+// Thousands of spheres with a handful of nearest depths, placed and binned a chunk of the list at
+// a time on several threads and sorted band by band: twins far apart in the list (in other chunks)
+// with other colours, so that a sphere lost, doubled or put out of list order among its equals
+// shows. Small spheres at random, each in a band or two; and large ones on a close grid across
+// most bands, so that every band walks them all, each showing where it lies nearest.
+TEST(SceneRasteriser, ManyEqualDepthsInChunksAndBandsEqualTheLiteralWalk)
+{
+    ResetFaults();
+    struct Case {
+        const char* name;
+        int width, height, count, smallest, largest;
+        int spacing; // of the grid, each sphere nearer than those before; 0: at random
+        int twinAfter; // sphere n, from this n on every fifth, is a twin of sphere n - twinAfter
+    };
+    const Case cases[] = {
+        { "small spheres", 200, 160, 40000, 1, 4, 0, 17000 },
+        { "large spheres across most bands", 48, 320, 1712, 80, 80, 3, 800 },
+    };
+    SeededRandom random(29);
+    for (const Case& c : cases) {
+        std::vector<SceneSphere> spheres;
+        for (int n = 0; n < c.count; ++n) {
+            if (n >= c.twinAfter && n % 5 == 0) {
+                SceneSphere twin = spheres[static_cast<std::size_t>(n - c.twinAfter)];
+                twin.colour = S16((twin.colour + 1) & 7);
+                spheres.push_back(twin);
+                continue;
+            }
+            const int columns = c.spacing > 0 ? c.width / c.spacing : 0;
+            const int x = c.spacing > 0 ? n % columns * c.spacing : random.Between(-4, c.width + 4);
+            const int y = c.spacing > 0 ? n / columns * c.spacing : random.Between(-4, c.height + 4);
+            const int depth = c.spacing > 0 ? n : random.Between(0, 2);
+            spheres.push_back({ S16(x), S16(y), S16(depth), S16(random.Between(c.smallest, c.largest)),
+                S16(random.Between(0, 7)) });
+        }
+        for (const bool dither : { false, true }) {
+            LiteralCanvas literal;
+            literal.DepthBuffer::Enabled(1);
+            literal.DibBitmap::Enabled(1);
+            literal.SetDither(dither);
+            literal.SetLightDirection(-2, 3, 4);
+            literal.BuildShadeTables(90, 220, 160, 5, RGB(30, 60, 140));
+            ASSERT_EQ(literal.Resize(S16(c.width), S16(c.height), dither ? 4 : 8), 0);
+            literal.Clear(0);
+            for (const SceneSphere& s : spheres)
+                literal.LiteralDrawSphere(s.x, s.y, s.depth, s.radius, s.colour, s.radius > 200);
+            for (const int threads : { 1, 2, 5, 8 }) {
+                SCOPED_TRACE(std::string(c.name) + (dither ? ", Dither" : ", Palette256") + ", threads "
+                    + std::to_string(threads));
+                LiteralCanvas fast;
+                fast.DepthBuffer::Enabled(1);
+                fast.DibBitmap::Enabled(1);
+                fast.SetDither(dither);
+                fast.SetLightDirection(-2, 3, 4);
+                fast.BuildShadeTables(90, 220, 160, 5, RGB(30, 60, 140));
+                ASSERT_EQ(fast.Resize(S16(c.width), S16(c.height), dither ? 4 : 8), 0);
+                SceneRasteriser rasteriser;
+                rasteriser.SetThreadCount(threads);
+                rasteriser.Spheres() = spheres;
+                ASSERT_TRUE(rasteriser.ClearAndDraw(fast, 0));
+                EXPECT_EQ(FirstDifference(fast, literal), "");
+                fast.UnlockBuffers();
+            }
+            literal.UnlockBuffers();
+        }
+    }
+}
+
 // Where two spheres give a pixel the same depth, the one earlier in the list keeps it, whichever
 // the rasteriser draws first: exact twins in both orders, and a small sphere whose nearest point
 // touches a larger one's surface.

@@ -121,6 +121,144 @@ TEST(TrueColour, EveryPixelIsTheLiteralRule)
     }
 }
 
+// Each set of lanes on its own (one the processor lacks shows as skipped, with the reason), on one
+// thread and on several, with pictures wide enough for one thread to draw them in bands, and one
+// rasteriser for frames of different sizes and lights. Each picture is drawn over an earlier frame
+// of other spheres (and pixels another drawer put there, as cylinders do), under the same
+// background or another. The frames on three threads go through another rasteriser's bands, as
+// a scene that keeps its spheres has them drawn.
+class TrueColourLanes : public ::testing::TestWithParam<SceneRasteriser::LaneSet> {
+protected:
+    void SetUp() override
+    {
+        if (!SceneRasteriser::ProcessorHas(GetParam()))
+            GTEST_SKIP() << "this processor has no " << SceneRasteriser::LaneSetName(GetParam())
+                         << " (with the extensions its lanes use): those lanes were not run";
+    }
+};
+
+std::string LaneSetTestName(const ::testing::TestParamInfo<SceneRasteriser::LaneSet>& set)
+{
+    const char* const names[] = { "SSE2", "AVX2", "AVX512", "Portable" };
+    return names[static_cast<int>(set.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSet, TrueColourLanes,
+    ::testing::Values(SceneRasteriser::LaneSet::Sse2, SceneRasteriser::LaneSet::Avx2,
+        SceneRasteriser::LaneSet::Avx512, SceneRasteriser::LaneSet::Portable),
+    LaneSetTestName);
+
+TEST_P(TrueColourLanes, EveryPixelIsTheLiteralRuleBandedAndOnEveryThreadCount)
+{
+    SeededRandom random(2626);
+    TrueColourRasteriser rasteriser;
+    rasteriser.SetWidestLanes(GetParam());
+    SceneRasteriser shared;
+    shared.SetWidestLanes(GetParam());
+    shared.SetThreadCount(3);
+    // The shared bands' spheres: the true-colour ones', each in a colour of the eight that is not drawn.
+    const auto draw = [&](SphereCanvas& canvas, const Lighting& l, int threads) {
+        if (threads != 3)
+            return rasteriser.ClearAndDraw(canvas, l);
+        shared.Spheres().clear();
+        for (const TrueColourSphere& s : rasteriser.Spheres())
+            shared.Spheres().push_back({ s.x, s.y, s.depth, s.radius, static_cast<std::int16_t>(s.rgb & 7) });
+        return rasteriser.ClearAndDraw(canvas, l, shared);
+    };
+    struct Size {
+        int width, height;
+    };
+    // A pixel, tiles cut by the edges, and rows so long that one thread draws them in bands.
+    const Size sizes[] = { { 1, 1 }, { 17, 13 }, { 64, 48 }, { 101, 77 }, { 333, 211 }, { 1700, 300 } };
+    for (const Size& size : sizes) {
+        for (const int threads : { 1, 3, 8 }) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", threads "
+                + std::to_string(threads));
+            rasteriser.SetThreadCount(threads);
+            Lighting l;
+            l.ambient = static_cast<std::int16_t>(random.Between(0, 255));
+            l.reflect = static_cast<std::int16_t>(random.Between(0, 255));
+            l.specular = static_cast<std::int16_t>(random.Between(0, 1) * random.Between(0, 255));
+            l.highlight = static_cast<std::int16_t>(random.Between(1, 16));
+            l.lightX = static_cast<std::int16_t>(random.Between(-5, 5));
+            l.lightY = static_cast<std::int16_t>(random.Between(-5, 5));
+            l.lightZ = static_cast<std::int16_t>(random.Between(-5, 5));
+            l.background = static_cast<COLORREF>(random.Next() & 0xFFFFFF);
+            SphereCanvas canvas;
+            canvas.DepthBuffer::Enabled(1);
+            canvas.DibBitmap::Enabled(1);
+            canvas.SetLightDirection(l.lightX, l.lightY, l.lightZ);
+            canvas.BuildShadeTables(l.ambient, l.reflect, l.specular, l.highlight, l.background);
+            const ColourModeSetUp setUp
+                = SetUpColourMode(canvas, ColourMode::TrueColour, static_cast<std::int16_t>(size.width),
+                    static_cast<std::int16_t>(size.height), HPALETTE(), l.background);
+            ASSERT_EQ(setUp.failures, 0);
+            std::vector<TrueColourSphere>& spheres = rasteriser.Spheres();
+            const int reach = std::max(size.width, size.height);
+            const auto scene = [&] {
+                spheres.clear();
+                for (int i = random.Between(0, 120); i > 0; --i) {
+                    TrueColourSphere s;
+                    // Mostly small, some across many bands; some saturating at either end of the depths.
+                    const int r
+                        = random.Between(0, 9) == 0 ? random.Between(0, reach) : random.Between(0, 25);
+                    s.x = static_cast<std::int16_t>(random.Between(-r - 5, size.width + r + 5));
+                    s.y = static_cast<std::int16_t>(random.Between(-r - 5, size.height + r + 5));
+                    s.radius = static_cast<std::int16_t>(r);
+                    int depth = random.Between(-60, 60);
+                    if (random.Between(0, 12) == 0)
+                        depth = random.Between(0, 1) ? random.Between(32767 - r - 30, 32767)
+                                                     : random.Between(-32768, -32700);
+                    s.depth = static_cast<std::int16_t>(depth);
+                    // Few colours, so that spheres share their colour's pixels, and some of their own.
+                    s.rgb = random.Between(0, 2) == 0
+                        ? static_cast<std::uint32_t>(random.Next() & 0xFFFFFF)
+                        : 0x102030u * static_cast<std::uint32_t>(random.Between(0, 7));
+                    spheres.push_back(s);
+                    if (random.Between(0, 5) == 0) { // a twin that ties everywhere
+                        s.rgb ^= 0x808080;
+                        spheres.push_back(s);
+                    }
+                }
+            };
+            scene();
+            Lighting before = l;
+            if (random.Between(0, 3) == 0)
+                before.background ^= 0x010000;
+            ASSERT_TRUE(draw(canvas, before, threads));
+            {
+                // Another drawer's pixels, with their depths, in the record of what was drawn.
+                const SphereCanvas::DrawnRows record = canvas.BeginDrawing();
+                const int x = random.Between(0, size.width - 1);
+                const int y = random.Between(0, size.height - 1);
+                canvas.Bits()[static_cast<std::size_t>(y) * canvas.Stride() + static_cast<std::size_t>(3 * x)]
+                    ^= 0xFF;
+                *canvas.DepthBuffer::At(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) = 12345;
+                record.Mark(y, x, x);
+            }
+            scene();
+            ASSERT_TRUE(draw(canvas, l, threads));
+            const Expected expected = Literal(spheres, size.width, size.height, canvas, l);
+            const BYTE* rows = canvas.Bits();
+            for (int y = 0; y < size.height; ++y) {
+                for (int x = 0; x < size.width; ++x) {
+                    const auto at = static_cast<std::size_t>(y * size.width + x);
+                    ASSERT_EQ(
+                        *canvas.DepthBuffer::At(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+                        expected.depth[at])
+                        << x << "," << y;
+                    const BYTE* p = rows + static_cast<std::size_t>(y) * canvas.Stride()
+                        + static_cast<std::size_t>(3 * x);
+                    const std::uint32_t rgb = static_cast<std::uint32_t>(p[2]) << 16
+                        | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+                    ASSERT_EQ(rgb, expected.rgb[at]) << x << "," << y;
+                }
+            }
+            canvas.UnlockBuffers();
+        }
+    }
+}
+
 TEST(TrueColour, FullAndEmptyChannelsAreTheEightColoursBeforeQuantisation)
 {
     SphereShader shader;
@@ -143,6 +281,12 @@ TEST(TrueColour, FullAndEmptyChannelsAreTheEightColoursBeforeQuantisation)
     TrueColourRasteriser rasteriser;
     rasteriser.Spheres().push_back({ 5, 5, 0, 4, 0xFFFFFF });
     EXPECT_FALSE(rasteriser.ClearAndDraw(eight, Lighting {}));
+    // Nor does one whose bands hold another list of spheres.
+    SceneRasteriser other;
+    SphereCanvas picture;
+    ASSERT_EQ(SetUpColourMode(picture, ColourMode::TrueColour, 10, 10, HPALETTE(), 0).failures, 0);
+    EXPECT_FALSE(rasteriser.ClearAndDraw(picture, Lighting {}, other));
+    picture.UnlockBuffers();
     eight.UnlockBuffers();
 }
 

@@ -831,6 +831,25 @@ TEST_F(RenderTool, SavedViewGivesTheSamePictureByteForByte)
     }
 }
 
+// With atoms selected, hidden and labelled the saved view is a script of the whole state: run on
+// the same file it gives the same picture, where the view alone would not.
+TEST_F(RenderTool, SavedStateReplaysSelectionHidingAndLabels)
+{
+    const std::string path = Example("caffeine.pdb");
+    const ToolRun saved = Tool({ path, Temp("a.png"), "--turn", "20,40", "--select", "element N", "--hide",
+        "element H", "--label", "element", "--save-view", Temp("state.txt") });
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const std::string state = ReadText(Temp("state.txt"));
+    EXPECT_EQ(state.rfind("orbitrax-view 1\n", 0), std::string::npos) << "a script, not a view file:\n"
+                                                                      << state;
+    const ToolRun replayed = Tool({ "--script", Temp("state.txt"), path, "--output", Temp("%s-b.png") });
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(ReadBytes(Temp("a.png")), ReadBytes(Temp("caffeine-b.png")));
+    const ToolRun viewOnly = Tool({ path, Temp("c.png"), "--turn", "20,40" });
+    ASSERT_EQ(viewOnly.status, 0) << viewOnly.err;
+    EXPECT_NE(ReadBytes(Temp("a.png")), ReadBytes(Temp("c.png")));
+}
+
 // Random actions, settings, modes, lines and sizes: the saved view replays them exactly, from a
 // view file alone, at the size it names.
 TEST_F(RenderTool, ViewSavedAfterRandomActionsReplaysExactly)

@@ -2,6 +2,8 @@
 // spin steered from the press point, the timer ticks and the animation's menu bar.
 #include "ViewerTestSupport.h"
 
+#include "app/PreviewLines.h"
+
 #include "platform/win/Tick.h"
 #include "resources/ResourceIds.h"
 
@@ -82,12 +84,35 @@ TEST_F(MouseAnimationTest, TheNextMoveErasesThePreviewExactly)
     });
 }
 
-// Past 50,000 lines the preview is every stride-th line: the same lines are undrawn, so drawing
-// that sample once more restores the screen, and the lines between are not drawn at all.
+// Every line up to the limit; past it, each sampled line once, in order, within the list, and as
+// many as the limit allows whatever the count.
+TEST(PreviewLines, TheSampleStaysWithinTheListAndTheLimit)
+{
+    const struct {
+        std::int32_t lines, previewed;
+    } cases[] = { { 0, 0 }, { 1, 1 }, { 50'000, 50'000 }, { 50'001, 49'984 }, { 6'666'668, 49'984 },
+        { 2'147'483'647, 49'984 } };
+    for (const auto& c : cases) {
+        std::int32_t count = 0;
+        std::int32_t last = -1;
+        bool ordered = true;
+        ForEachPreviewLine(c.lines, [&](std::int32_t j) {
+            ordered = ordered && j > last && j < c.lines;
+            last = j;
+            ++count;
+        });
+        EXPECT_TRUE(ordered) << c.lines << " lines";
+        EXPECT_EQ(count, c.previewed) << c.lines << " lines";
+    }
+}
+
+// Past 50,000 lines the preview is a fixed sample, runs of lines spread over the list: the same
+// lines are undrawn, so drawing that sample once more restores the screen, and the lines between
+// are not drawn at all.
 TEST_F(MouseAnimationTest, AHugeModelPreviewsAFixedSampleOfItsLinesAndErasesItExactly)
 {
     host->AnswerMessageBox(IDOK);
-    // 60,001 carbons in rows of 300, 3 apart: 59,800 lines, every second one previewed.
+    // 60,001 carbons in rows of 300, 3 apart: 59,800 lines, 49,984 of them previewed.
     std::string text = "60001\nchain\n";
     for (int i = 0; i <= 60000; ++i) {
         const int row = i / 300;
@@ -106,9 +131,13 @@ TEST_F(MouseAnimationTest, AHugeModelPreviewsAFixedSampleOfItsLinesAndErasesItEx
         Surface restored = *screen;
         const HDC dc = CreateSurfaceDC(&restored, HWND());
         SetROP2(dc, R2_NOT);
-        for (int j = 0; j < model.lineCount; j += 2)
+        int previewed = 0;
+        ForEachPreviewLine(model.lineCount, [&](std::int32_t j) {
             window.GetScene().DrawAtomLine(dc, model.previewPositions[model.lines[j].first],
                 model.previewPositions[model.lines[j].second]);
+            ++previewed;
+        });
+        EXPECT_EQ(previewed, 49984);
         DeleteSurfaceDC(dc);
         EXPECT_EQ(restored.pixels, before.pixels);
         EXPECT_NE(screen->pixels, before.pixels);

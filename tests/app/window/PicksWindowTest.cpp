@@ -6,6 +6,10 @@
 #include "platform/win/UserDialog.h"
 #include "resources/ResourceIds.h"
 
+#include "selection/Measure.h"
+
+#include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -55,6 +59,36 @@ TEST_F(PicksWindowTest, TheTooltipSaysWhatTheAtomIsWhereThePointerRests)
         Mouse(window, WM_MOUSEMOVE, 0, 0);
         SendMessage(window.HWindow, WM_TIMER, HoverTimerId, 0);
         EXPECT_TRUE(window.ToolTip().empty());
+    });
+}
+
+TEST_F(PicksWindowTest, OverABondTheTooltipNamesItsAtomsAndLength)
+{
+    RunViewer(Example("caffeine.pdb"), [&](TMoleculeWindow& window) {
+        window.GetScene().SetStyle(DrawStyle::BallStick);
+        Resize(window, 300, 200);
+        int x = -1;
+        int y = 0;
+        PickedPrimitive bond;
+        for (y = 0; y < 200 && bond.kind != PickedPrimitive::Kind::Bond; ++y)
+            for (x = 0; x < 300 && bond.kind != PickedPrimitive::Kind::Bond; ++x)
+                bond = window.GetScene().PrimitiveAt(x, y);
+        ASSERT_EQ(bond.kind, PickedPrimitive::Kind::Bond);
+        --x;
+        --y;
+        Mouse(window, WM_MOUSEMOVE, x, y);
+        SendMessage(window.HWindow, WM_TIMER, HoverTimerId, 0);
+        const MoleculeModel& model = *window.GetDocument().Model();
+        const AtomLine line = model.lines[bond.index];
+        const std::optional<double> length = Distance(window.GetDocument().FileCoordinates(line.first),
+            window.GetDocument().FileCoordinates(line.second));
+        ASSERT_TRUE(length.has_value());
+        char value[32];
+        std::snprintf(value, sizeof value, "\n%.3f \xC3\x85", *length);
+        EXPECT_EQ(window.ToolTip().rfind("bond ", 0), 0u) << window.ToolTip();
+        EXPECT_NE(window.ToolTip().find(value), std::string::npos) << window.ToolTip();
+        EXPECT_GT(*length, 0.9);
+        EXPECT_LT(*length, 1.6);
     });
 }
 
