@@ -2,7 +2,9 @@
 // solvated protein (0.1 atoms per cubic angstrom): 26 chains, residues of six atoms, over half of
 // them water, and one 50-atom ligand in the middle. Two layouts: "in order", as files have them
 // (atoms near in the file are near in space: the box is filled brick after brick of 10 angstrom,
-// 100 atoms each), and "scattered", every atom anywhere, the worst case for the caches.
+// 100 atoms each), and "scattered", every atom anywhere, the worst case for the caches. A third,
+// "water box", is waters alone on a grid of 3.1 angstrom (an oxygen and two hydrogens 0.96 angstrom
+// from it), where a third of the atoms are sources of "within 5.0 of name O".
 #include "import/Elements.h"
 #include "selection/SelectionExpression.h"
 
@@ -28,14 +30,20 @@ struct Million {
     std::vector<AtomPosition> position;
     std::array<std::string, 26> chainNames;
 
-    explicit Million(bool scattered)
+    enum class Layout { InOrder, Scattered, WaterBox };
+
+    explicit Million(Layout layout)
     {
+        for (std::size_t c = 0; c < chainNames.size(); ++c)
+            chainNames[c] = std::string(1, static_cast<char>('A' + c));
+        if (layout == Layout::WaterBox) {
+            FillWaterBox();
+            return;
+        }
         static constexpr std::string_view Names[] = { "N", "CA", "C", "O", "CB", "H" };
         static constexpr std::uint8_t Elements[] = { 7, 6, 6, 8, 6, 1 };
         static constexpr std::string_view Residues[]
             = { "ALA", "GLY", "SER", "LEU", "HOH", "HOH", "HOH", "HOH", "HOH" };
-        for (std::size_t c = 0; c < chainNames.size(); ++c)
-            chainNames[c] = std::string(1, static_cast<char>('A' + c));
         const double side = std::cbrt(static_cast<double>(AtomCount) / 0.1);
         std::mt19937_64 random(1);
         std::uniform_real_distribution<double> coordinate(0.0, side);
@@ -51,10 +59,30 @@ struct Million {
             if (ligand)
                 position.push_back({ side / 2 + coordinate(random) / side * 8,
                     side / 2 + coordinate(random) / side * 8, side / 2 + coordinate(random) / side * 8 });
-            else if (scattered)
+            else if (layout == Layout::Scattered)
                 position.push_back({ coordinate(random), coordinate(random), coordinate(random) });
             else
                 position.push_back(InBrick(i, side, random));
+        }
+    }
+
+    void FillWaterBox()
+    {
+        static constexpr std::string_view Names[] = { "O", "H1", "H2" };
+        const std::size_t waters = (AtomCount + 2) / 3;
+        const auto side = static_cast<std::size_t>(std::ceil(std::cbrt(static_cast<double>(waters))));
+        for (std::size_t i = 0; i < AtomCount; ++i) {
+            const std::size_t w = i / 3;
+            const std::size_t k = i % 3;
+            element.push_back(k == 0 ? 8 : 1);
+            name.push_back(Names[k]);
+            residue.push_back("HOH");
+            residueNumber.push_back(static_cast<std::int32_t>(w % 10000));
+            chain.push_back(chainNames[i * 26 / AtomCount]);
+            serial.push_back(static_cast<std::int64_t>(i + 1));
+            position.push_back({ static_cast<double>(w % side) * 3.1 + (k == 1 ? 0.96 : 0.0),
+                static_cast<double>(w / side % side) * 3.1 + (k == 2 ? 0.96 : 0.0),
+                static_cast<double>(w / side / side) * 3.1 });
         }
     }
 
@@ -85,14 +113,19 @@ const char* const Expressions[] = {
     "within 5.0 of chain A",
     "not water and within 3 of water",
     "within 5 of not water",
+    "within 5.0 of name O",
 };
+
+constexpr const char* LayoutNames[] = { ", in order (", ", scattered (", ", water box (" };
 
 void Select(benchmark::State& state)
 {
-    static const Million inOrder(false);
-    static const Million scattered(true);
-    const bool scatter = state.range(1) != 0;
-    const AtomTable table = (scatter ? scattered : inOrder).Table();
+    static const Million inOrder(Million::Layout::InOrder);
+    static const Million scattered(Million::Layout::Scattered);
+    static const Million waterBox(Million::Layout::WaterBox);
+    const Million* layouts[] = { &inOrder, &scattered, &waterBox };
+    const auto layout = static_cast<std::size_t>(state.range(1));
+    const AtomTable table = layouts[layout]->Table();
     const char* text = Expressions[state.range(0)];
     SelectionExpression expression;
     SelectionError error;
@@ -109,12 +142,11 @@ void Select(benchmark::State& state)
     }
     for (const std::uint8_t s : selected)
         count += s;
-    state.SetLabel(
-        std::string(text) + (scatter ? ", scattered (" : ", in order (") + std::to_string(count) + " atoms)");
+    state.SetLabel(std::string(text) + LayoutNames[layout] + std::to_string(count) + " atoms)");
 }
 
 } // namespace
 
 BENCHMARK(Select)
-    ->ArgsProduct({ benchmark::CreateDenseRange(0, std::size(Expressions) - 1, 1), { 0, 1 } })
+    ->ArgsProduct({ benchmark::CreateDenseRange(0, std::size(Expressions) - 1, 1), { 0, 1, 2 } })
     ->Unit(benchmark::kMillisecond);

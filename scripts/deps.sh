@@ -37,12 +37,13 @@ packages=(
 )
 
 # scripts/cross-test.sh: the cross compiler, the emulator, and the processor's own builds of the
-# libraries its libraries link (ORBITRAX_CROSS_ARCH=arm64)
+# libraries its libraries and orbitrax-render link (ORBITRAX_CROSS_ARCH=arm64)
 cross=${ORBITRAX_CROSS_ARCH:-}
 if [ -n "$cross" ]; then
     triplet=$(dpkg-architecture -a "$cross" -q DEB_HOST_GNU_TYPE 2>/dev/null)
     packages+=(g++-"$triplet" qemu-user libc6:"$cross" libstdc++6:"$cross"
-        zlib1g-dev:"$cross" libxml2-dev:"$cross" libfreetype-dev:"$cross" libfontconfig-dev:"$cross")
+        zlib1g-dev:"$cross" libxml2-dev:"$cross" libfreetype-dev:"$cross" libfontconfig-dev:"$cross"
+        libpng-dev:"$cross" libgif-dev:"$cross")
 fi
 
 missing=()

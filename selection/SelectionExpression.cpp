@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -472,55 +474,67 @@ void MarkRanges(
 
 // ---- "within" through a cell grid ----
 
+// Both are straight-line code (& rather than &&, selects rather than early returns): they run for
+// every atom, and their outcomes need follow no pattern that a branch predictor could learn.
 bool Usable(const AtomPosition& p)
 {
     constexpr double limit = SelectionExpression::MaxCoordinate;
-    return std::fabs(p.x) <= limit && std::fabs(p.y) <= limit && std::fabs(p.z) <= limit; // false for NaN
+    return (std::fabs(p.x) <= limit) & (std::fabs(p.y) <= limit) & (std::fabs(p.z) <= limit); // false for NaN
 }
 
 // The cell of a quotient, clamped to 0 .. n - 1 before it is converted (NaN goes to 0).
 int CellOf(double t, int n)
 {
-    if (!(t >= 0.0))
-        return 0;
-    if (t >= static_cast<double>(n - 1))
-        return n - 1;
-    return static_cast<int>(t);
+    const double last = static_cast<double>(n - 1);
+    const double low = t >= 0.0 ? t : 0.0;
+    return static_cast<int>(low < last ? low : last);
 }
 
-class SourceGrid {
+// Index is the type of a place in sorted and of an atom's index: 32 bits unless the table has
+// 2^32 atoms or more, so that the grid's arrays take half the memory (and half the page faults
+// of memory fresh from the system, a good part of the time here).
+template <typename Index> class SourceGrid {
 public:
     SourceGrid(std::span<const AtomPosition> positions, const Bytes& source, double distance_)
         : distance(distance_)
         , squared(distance_ * distance_)
     {
-        std::vector<std::size_t> members;
+        // The sources, gathered without a branch on the source bytes, then those usable.
+        const auto members = std::make_unique_for_overwrite<Index[]>(source.size());
+        std::size_t sources = 0;
         for (std::size_t i = 0; i < source.size(); ++i) {
-            if (source[i] && Usable(positions[i]))
-                members.push_back(i);
+            members[sources] = static_cast<Index>(i);
+            sources += static_cast<std::size_t>(source[i] != 0);
         }
-        if (members.empty())
-            return;
-        low = high = positions[members[0]];
-        for (const std::size_t i : members) {
-            const AtomPosition& p = positions[i];
+        std::size_t usable = 0;
+        for (std::size_t m = 0; m < sources; ++m) {
+            const AtomPosition& p = positions[members[m]];
+            if (!Usable(p))
+                continue;
+            if (usable == 0)
+                low = high = p;
             low = { std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z) };
             high = { std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z) };
+            members[usable++] = members[m];
         }
+        sources = usable;
+        if (sources == 0)
+            return;
         reachLow = { low.x - distance, low.y - distance, low.z - distance };
         reachHigh = { high.x + distance, high.y + distance, high.z + distance };
-        // Two kinds of grid. Where the sources are dense (at least one a cell on average), cells
-        // a little narrower than the distance over the square root of 3: an atom in the same cell
+        // Two kinds of grid, of at most two cells a source. Where the distance allows it, cells a
+        // little narrower than the distance over the square root of 3: an atom in the same cell
         // as a source is within the distance of it without a comparison, and the other atoms
-        // search the 125 cells around theirs. Otherwise cells at least the distance wide, whose
-        // 27 around an atom hold every source within reach, wider still where the sources are
-        // sparse. The margins of 1e-5 angstrom exceed the rounding of any cell's bounds (below
-        // 1e-6 angstrom while coordinates stay within MaxCoordinate), so no source within the
-        // distance is missed and no atom beyond it is taken.
-        const double sources = static_cast<double>(members.size());
+        // search the 125 cells around theirs, which hold no more sources than the 27 cells of the
+        // other kind. Otherwise (tiny distances, or few sources over a large box) cells at least
+        // the distance wide, whose 27 around an atom hold every source within reach, wider still
+        // where the sources are sparse. The margins of 1e-5 angstrom exceed the rounding of any
+        // cell's bounds (below 1e-6 angstrom while coordinates stay within MaxCoordinate), so no
+        // source within the distance is missed and no atom beyond it is taken.
+        const double limit = 2.0 * static_cast<double>(sources) + 64.0;
         if (distance >= 1e-3) {
             cell = (distance - 1e-5) / std::sqrt(3.0);
-            if (FitCells(sources)) {
+            if (FitCells(limit)) {
                 reach = 2;
                 sameCellReaches = true;
             }
@@ -528,37 +542,65 @@ public:
         if (!sameCellReaches) {
             cell = distance * (1.0 + 1e-6) + 1e-5;
             reach = 1;
-            while (!FitCells(2.0 * sources + 64.0))
+            while (!FitCells(limit))
                 cell *= 1.25;
         }
         const std::size_t cells = static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1])
             * static_cast<std::size_t>(size[2]);
-        // Counting sort of the sources by cell: start[c] .. start[c + 1] are cell c's.
+        // Counting sort of the sources by cell: start[c] .. start[c + 1] are cell c's. Scattered
+        // sources are put in place as the atoms are below, by blocks of cells first.
         start.assign(cells + 1, 0);
-        std::vector<std::size_t> cellOf(members.size());
-        for (std::size_t m = 0; m < members.size(); ++m) {
-            cellOf[m] = CellIndex(positions[members[m]]);
-            ++start[cellOf[m] + 1];
+        shift = BlockShift(cells);
+        const std::size_t blocks = ((cells - 1) >> shift) + 1;
+        std::array<std::size_t, MaxBlocks + 1> blockStart {};
+        for (std::size_t m = 0; m < sources; ++m) {
+            const std::size_t c = CellIndex(positions[members[m]]);
+            ++start[c + 1];
+            ++blockStart[(c >> shift) + 1];
         }
         for (std::size_t c = 0; c < cells; ++c)
             start[c + 1] += start[c];
-        sorted.resize(members.size());
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (std::size_t m = 0; m < members.size(); ++m)
-            sorted[next[cellOf[m]]++] = positions[members[m]];
+        for (std::size_t b = 0; b < blocks; ++b)
+            blockStart[b + 1] += blockStart[b];
+        const auto staged = std::make_unique_for_overwrite<Staged[]>(sources);
+        {
+            std::array<std::size_t, MaxBlocks> next {};
+            std::copy_n(blockStart.begin(), blocks, next.begin());
+            const std::size_t mask = (std::size_t { 1 } << shift) - 1;
+            for (std::size_t m = 0; m < sources; ++m) {
+                const std::size_t c = CellIndex(positions[members[m]]);
+                staged[next[c >> shift]++] = { members[m], static_cast<std::uint32_t>(c & mask) };
+            }
+        }
+        sorted.resize(sources);
+        std::vector<Index> next(std::size_t { 1 } << shift);
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::size_t firstCell = b << shift;
+            const std::size_t cellsHere = std::min(next.size(), cells - firstCell);
+            std::copy_n(start.begin() + static_cast<std::ptrdiff_t>(firstCell), cellsHere, next.begin());
+            for (std::size_t j = blockStart[b]; j < blockStart[b + 1]; ++j) {
+                if (j + 16 < blockStart[b + 1])
+                    __builtin_prefetch(&positions[staged[j + 16].index]);
+                sorted[next[staged[j].cell]++] = positions[staged[j].index];
+            }
+        }
+        MarkCellsNearSources();
     }
 
     // Marks every usable atom that is a source or lies within the distance of one. The atoms
-    // are taken cell by cell, so that the sources around a cell are gathered once for all of its
-    // atoms and stay in the cache while they are compared.
+    // that need a search are taken cell by cell, so that the sources around a cell are gathered
+    // once for all of its atoms and stay in the cache while they are compared. They are put in
+    // cell order in two steps, first by blocks of consecutive cells and then by cell within each
+    // block: placed straight by cell, scattered atoms would cost a miss in the cache each.
     void MarkReached(std::span<const AtomPosition> positions, const Bytes& source, Bytes& selected) const
     {
         if (sorted.empty())
             return; // no usable source: nothing is reached, not even the sources
-        std::vector<std::size_t> candidates;
-        std::vector<std::size_t> cellOf;
-        candidates.reserve(positions.size());
-        cellOf.reserve(positions.size());
+        const std::size_t cells = start.size() - 1;
+        const std::size_t blocks = ((cells - 1) >> shift) + 1;
+        // The atoms that need a search are marked 2 for the moment and counted by block.
+        constexpr std::uint8_t Searched = 2;
+        std::array<std::size_t, MaxBlocks + 1> blockStart {};
         for (std::size_t i = 0; i < positions.size(); ++i) {
             const AtomPosition& p = positions[i];
             if (!Usable(p))
@@ -571,45 +613,147 @@ public:
                 || p.z < reachLow.z || p.z > reachHigh.z)
                 continue;
             const std::size_t c = CellIndex(p);
+            if (!nearSources.empty() && !nearSources[c])
+                continue;
             // Only inside the sources' box is an atom really in the cell it is counted in.
             if (sameCellReaches && start[c] != start[c + 1] && Inside(p)) {
                 selected[i] = 1;
                 continue;
             }
-            candidates.push_back(i);
-            cellOf.push_back(c);
+            selected[i] = Searched;
+            ++blockStart[(c >> shift) + 1];
         }
-        const std::size_t cells = start.size() - 1;
-        std::vector<std::size_t> first(cells + 1, 0);
-        for (const std::size_t c : cellOf)
-            ++first[c + 1];
-        for (std::size_t c = 0; c < cells; ++c)
-            first[c + 1] += first[c];
-        // The candidates' positions are copied in cell order with them: read through their
-        // indices, each would cost a miss in the cache.
-        struct Candidate {
-            AtomPosition position;
-            std::size_t index;
-        };
-        std::vector<Candidate> order(candidates.size());
+        std::size_t largest = 0;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            largest = std::max(largest, blockStart[b + 1]);
+            blockStart[b + 1] += blockStart[b];
+        }
+        const std::size_t candidates = blockStart[blocks];
+        if (candidates == 0)
+            return;
+        // Only the candidates' indices are staged by block; a block's positions are then read
+        // (asked for ahead) into order, by cell, where they stay in the cache while compared.
+        const auto staged = std::make_unique_for_overwrite<Staged[]>(candidates);
         {
-            std::vector<std::size_t> next(first.begin(), first.end() - 1);
-            for (std::size_t k = 0; k < candidates.size(); ++k)
-                order[next[cellOf[k]]++] = { positions[candidates[k]], candidates[k] };
+            std::array<std::size_t, MaxBlocks> next {};
+            std::copy_n(blockStart.begin(), blocks, next.begin());
+            const std::size_t mask = (std::size_t { 1 } << shift) - 1;
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                if (selected[i] != Searched)
+                    continue;
+                selected[i] = 0;
+                const std::size_t c = CellIndex(positions[i]);
+                staged[next[c >> shift]++] = { static_cast<Index>(i), static_cast<std::uint32_t>(c & mask) };
+            }
         }
+        std::vector<Candidate> order(largest); // one block's
+        std::vector<Index> first((std::size_t { 1 } << shift) + 1);
+        std::vector<Index> next(first.size());
         Runs runs;
-        for (std::size_t c = 0; c < cells; ++c) {
-            if (first[c] == first[c + 1])
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::span<const Staged> block(&staged[blockStart[b]], blockStart[b + 1] - blockStart[b]);
+            if (block.empty())
                 continue;
-            Around(c, runs);
-            for (std::size_t k = first[c]; k < first[c + 1]; ++k) {
-                if (Reaches(order[k].position, runs))
-                    selected[order[k].index] = 1;
+            std::fill(first.begin(), first.end(), Index { 0 });
+            for (const Staged& k : block)
+                ++first[k.cell + 1];
+            for (std::size_t c = 0; c + 1 < first.size(); ++c)
+                first[c + 1] += first[c];
+            std::copy(first.begin(), first.end(), next.begin());
+            for (std::size_t j = 0; j < block.size(); ++j) {
+                // Scattered atoms are read from far apart: ask for them a little ahead.
+                if (j + 16 < block.size())
+                    __builtin_prefetch(&positions[block[j + 16].index]);
+                const Staged& k = block[j];
+                const AtomPosition& p = positions[k.index];
+                order[next[k.cell]++] = { p.x, p.y, p.z, k.index };
+            }
+            for (std::size_t c = 0; c + 1 < first.size(); ++c) {
+                if (first[c] == first[c + 1])
+                    continue;
+                const Around around = AroundCell((b << shift) + c);
+                if (first[c + 1] - first[c] <= 2) {
+                    for (std::size_t k = first[c]; k < first[c + 1]; ++k) {
+                        if (Reaches({ order[k].x, order[k].y, order[k].z }, around))
+                            selected[order[k].index] = 1;
+                    }
+                    continue;
+                }
+                Gather(around, runs);
+                for (std::size_t k = first[c]; k < first[c + 1]; ++k) {
+                    if (Reaches({ order[k].x, order[k].y, order[k].z }, runs))
+                        selected[order[k].index] = 1;
+                }
             }
         }
     }
 
 private:
+    // Cells are put in order in blocks of consecutive cells, few enough that the places where
+    // each block's atoms go next stay in the cache.
+    static constexpr std::size_t MaxBlocks = 256;
+
+    // Without initialisers, so that the arrays of them are not filled twice.
+    struct Staged {
+        Index index;
+        std::uint32_t cell; // in its block
+    };
+    struct Candidate {
+        double x, y, z;
+        Index index;
+    };
+
+    // nearSources[c] for every cell with a source within reach cells each way, the cells with
+    // sources grown by reach along each axis in turn; an atom of any other cell needs no search.
+    // Worth it only where the sources leave most cells empty (clusters in a large box), so
+    // otherwise left empty, every cell counting as near.
+    void MarkCellsNearSources()
+    {
+        const std::size_t cells = start.size() - 1;
+        std::size_t occupied = 0;
+        for (std::size_t c = 0; c < cells; ++c)
+            occupied += static_cast<std::size_t>(start[c] != start[c + 1]);
+        if (occupied * 4 >= cells)
+            return;
+        nearSources.resize(cells);
+        for (std::size_t c = 0; c < cells; ++c)
+            nearSources[c] = start[c] != start[c + 1] ? 1 : 0;
+        std::vector<std::uint8_t> grown(cells);
+        const std::size_t n[3] = { static_cast<std::size_t>(size[0]), static_cast<std::size_t>(size[1]),
+            static_cast<std::size_t>(size[2]) };
+        const auto r = static_cast<std::size_t>(reach);
+        std::size_t stride = 1;
+        for (int axis = 0; axis < 3; ++axis) {
+            // Lines along the axis: outer cells below it (stride of them in a row), inner above.
+            const std::size_t length = n[axis];
+            const std::size_t outer = cells / (stride * length);
+            for (std::size_t o = 0; o < outer; ++o) {
+                for (std::size_t i = 0; i < stride; ++i) {
+                    const std::size_t base = o * stride * length + i;
+                    for (std::size_t k = 0; k < length; ++k) {
+                        const std::size_t from = k - std::min(k, r);
+                        const std::size_t to = k + std::min(length - 1 - k, r);
+                        std::uint8_t any = 0;
+                        for (std::size_t d = from; d <= to; ++d)
+                            any |= nearSources[base + d * stride];
+                        grown[base + k * stride] = any;
+                    }
+                }
+            }
+            nearSources.swap(grown);
+            stride *= length;
+        }
+    }
+
+    // The blocks are runs of 2^shift consecutive cells, at most MaxBlocks of them.
+    static int BlockShift(std::size_t cells)
+    {
+        int shift = 0;
+        while ((cells - 1) >> shift >= MaxBlocks)
+            ++shift;
+        return shift;
+    }
+
     // Sets the grid's size for the cell width when it needs at most limit cells.
     bool FitCells(double limit)
     {
@@ -627,55 +771,122 @@ private:
 
     bool Inside(const AtomPosition& p) const
     {
-        return p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y && p.z >= low.z
-            && p.z <= high.z;
+        return (p.x >= low.x) & (p.x <= high.x) & (p.y >= low.y) & (p.y <= high.y) & (p.z >= low.z)
+            & (p.z <= high.z);
     }
 
-    // The sources of the cells around one (reach cells each way), a run of sorted for each row.
-    struct Runs {
-        std::size_t count = 0;
-        std::size_t from[25] = {};
-        std::size_t to[25] = {};
+    // A cell, its place in the grid and the cells of its row within reach.
+    struct Around {
+        std::size_t cell = 0;
+        int x = 0, y = 0, z = 0;
+        std::size_t fromX = 0, toX = 0; // the row's first and last cells within reach
     };
 
-    void Around(std::size_t c, Runs& runs) const
+    Around AroundCell(std::size_t c) const
     {
-        runs.count = 0;
         const std::size_t width = static_cast<std::size_t>(size[0]);
         const std::size_t rows = static_cast<std::size_t>(size[1]);
-        const int centre[3] = { static_cast<int>(c % width), static_cast<int>(c / width % rows),
-            static_cast<int>(c / width / rows) };
-        int from[3];
-        int to[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            from[axis] = std::max(centre[axis] - reach, 0);
-            to[axis] = std::min(centre[axis] + reach, size[axis] - 1);
+        Around around;
+        around.cell = c;
+        around.x = static_cast<int>(c % width);
+        around.y = static_cast<int>(c / width % rows);
+        around.z = static_cast<int>(c / width / rows);
+        around.fromX = static_cast<std::size_t>(std::max(around.x - reach, 0));
+        around.toX = static_cast<std::size_t>(std::min(around.x + reach, size[0] - 1));
+        return around;
+    }
+
+    // The sources around a cell are taken the nearest cells first, so that a search that stops at
+    // the first source reached stops early: the cell itself, the rest of its row, then the rows
+    // by their distance from it (NearestRows).
+    static constexpr std::array<std::array<int, 2>, 25> NearestRows
+        = { { { 0, 0 }, { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 }, { -1, -1 }, { 1, -1 }, { -1, 1 }, { 1, 1 },
+            { -2, 0 }, { 2, 0 }, { 0, -2 }, { 0, 2 }, { -2, -1 }, { 2, -1 }, { -2, 1 }, { 2, 1 }, { -1, -2 },
+            { 1, -2 }, { -1, 2 }, { 1, 2 }, { -2, -2 }, { 2, -2 }, { -2, 2 }, { 2, 2 } } };
+
+    // The rows within reach: the first nine of NearestRows for reach 1, all for reach 2.
+    std::size_t RowCount() const { return reach == 1 ? 9 : NearestRows.size(); }
+
+    // Where row r of NearestRows starts in start (at the cell of fromX), or false when it lies
+    // outside the grid.
+    bool RowAround(const Around& around, std::size_t r, std::size_t& row) const
+    {
+        const int y = around.y + NearestRows[r][0];
+        const int z = around.z + NearestRows[r][1];
+        if (y < 0 || y >= size[1] || z < 0 || z >= size[2])
+            return false;
+        row = (static_cast<std::size_t>(z) * static_cast<std::size_t>(size[1]) + static_cast<std::size_t>(y))
+                * static_cast<std::size_t>(size[0])
+            + around.fromX;
+        return true;
+    }
+
+    // Whether a source of the cells around p's (reach cells each way) is within the distance,
+    // each row found only when the nearer ones had none: the way for a cell of one or two atoms.
+    bool Reaches(const AtomPosition& p, const Around& around) const
+    {
+        const std::size_t c = around.cell;
+        const std::size_t x = static_cast<std::size_t>(around.x);
+        if (Within(p, start[c], start[c + 1]) || Within(p, start[c - (x - around.fromX)], start[c])
+            || Within(p, start[c + 1], start[c + 1 + (around.toX - x)]))
+            return true;
+        const std::size_t width = around.toX - around.fromX + 1;
+        std::size_t row = 0;
+        for (std::size_t r = 1; r < RowCount(); ++r) {
+            if (RowAround(around, r, row) && Within(p, start[row], start[row + width]))
+                return true;
         }
-        for (int z = from[2]; z <= to[2]; ++z) {
-            for (int y = from[1]; y <= to[1]; ++y) {
-                const std::size_t row
-                    = (static_cast<std::size_t>(z) * rows + static_cast<std::size_t>(y)) * width;
-                const std::size_t begin = start[row + static_cast<std::size_t>(from[0])];
-                const std::size_t end = start[row + static_cast<std::size_t>(to[0]) + 1];
-                if (begin == end)
-                    continue;
-                runs.from[runs.count] = begin;
-                runs.to[runs.count] = end;
-                ++runs.count;
-            }
+        return false;
+    }
+
+    // The runs of sorted around a cell in the same order, found once for the many atoms of a cell.
+    struct Runs {
+        std::size_t count = 0;
+        std::array<Index, 27> from {};
+        std::array<Index, 27> to {};
+    };
+
+    void Gather(const Around& around, Runs& runs) const
+    {
+        runs.count = 0;
+        const auto add = [&](Index begin, Index end) {
+            if (begin == end)
+                return;
+            runs.from[runs.count] = begin;
+            runs.to[runs.count] = end;
+            ++runs.count;
+        };
+        const std::size_t c = around.cell;
+        const std::size_t x = static_cast<std::size_t>(around.x);
+        add(start[c], start[c + 1]);
+        add(start[c - (x - around.fromX)], start[c]);
+        add(start[c + 1], start[c + 1 + (around.toX - x)]);
+        const std::size_t width = around.toX - around.fromX + 1;
+        std::size_t row = 0;
+        for (std::size_t r = 1; r < RowCount(); ++r) {
+            if (RowAround(around, r, row))
+                add(start[row], start[row + width]);
         }
     }
 
     bool Reaches(const AtomPosition& p, const Runs& runs) const
     {
         for (std::size_t r = 0; r < runs.count; ++r) {
-            for (std::size_t s = runs.from[r]; s < runs.to[r]; ++s) {
-                const double dx = sorted[s].x - p.x;
-                const double dy = sorted[s].y - p.y;
-                const double dz = sorted[s].z - p.z;
-                if (dx * dx + dy * dy + dz * dz <= squared)
-                    return true;
-            }
+            if (Within(p, runs.from[r], runs.to[r]))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether one of sorted[from .. to) is within the distance of p.
+    bool Within(const AtomPosition& p, std::size_t from, std::size_t to) const
+    {
+        for (std::size_t s = from; s < to; ++s) {
+            const double dx = sorted[s].x - p.x;
+            const double dy = sorted[s].y - p.y;
+            const double dz = sorted[s].z - p.z;
+            if (dx * dx + dy * dy + dz * dz <= squared)
+                return true;
         }
         return false;
     }
@@ -707,9 +918,19 @@ private:
     AtomPosition reachLow; // the box widened by the distance
     AtomPosition reachHigh;
     int size[3] = { 1, 1, 1 };
-    std::vector<std::size_t> start; // rows of size[0] cells, planes of size[1] rows
+    int shift = 0; // of the blocks of cells
+    std::vector<Index> start; // rows of size[0] cells, planes of size[1] rows
     std::vector<AtomPosition> sorted; // the sources in cell order
+    std::vector<std::uint8_t> nearSources; // by cell; empty when every cell counts as near
 };
+
+template <typename Index>
+void MarkWithin(
+    std::span<const AtomPosition> positions, const Bytes& source, double distance, Bytes& selected)
+{
+    const SourceGrid<Index> grid(positions, source, distance);
+    grid.MarkReached(positions, source, selected);
+}
 
 } // namespace
 
@@ -807,8 +1028,10 @@ void SelectionExpression::EvaluateNode(
         EvaluateNode(node.children[0], table, source);
         if (!table.Has(table.position))
             return;
-        const SourceGrid grid(table.position, source, node.distance);
-        grid.MarkReached(table.position, source, selected);
+        if (count < std::numeric_limits<std::uint32_t>::max())
+            MarkWithin<std::uint32_t>(table.position, source, node.distance, selected);
+        else
+            MarkWithin<std::size_t>(table.position, source, node.distance, selected);
         return;
     }
     }

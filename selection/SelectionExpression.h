@@ -22,8 +22,8 @@
 // Parse checks the whole text; a mistake gives its column (1-based, counted in characters of the
 // UTF-8 text) and what was expected there. Evaluate gives one byte per atom, 1 selected and 0
 // not; it costs time linear in the atoms for every test ("within" goes through a grid of cells
-// at least the distance wide, never over all pairs) and aborts like any vector when the heap is
-// exhausted.
+// about as wide as the distance, never over all pairs) and aborts like any vector when the heap
+// is exhausted.
 #pragma once
 
 #include "selection/AtomTable.h"

@@ -288,4 +288,67 @@ TEST(SelectionExpression, WithinEqualsTheSearchOverAllPairs)
     }
 }
 
+// The same over a box of waters on a lattice (an oxygen and two hydrogens 0.96 angstrom from it),
+// large enough for grids of thousands of cells, with distances at the lattice's own spacings, a
+// few waters scattered through the box in file order, and sources that are the oxygens, one
+// layer of the box, two clusters of waters, or every tenth atom.
+TEST(SelectionExpression, WithinOverALatticeEqualsTheSearchOverAllPairs)
+{
+    constexpr int Side = 12;
+    constexpr double Step = 3.1;
+    std::vector<AtomPosition> positions;
+    std::vector<std::string_view> names;
+    std::vector<std::int32_t> residues;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> anywhere(0.0, Side * Step);
+    for (int w = 0; w < Side * Side * Side; ++w) {
+        AtomPosition o { (w % Side) * Step, (w / Side % Side) * Step, (w / Side / Side) * Step };
+        if (w % 97 == 0)
+            o = { anywhere(random), anywhere(random), anywhere(random) };
+        positions.push_back(o);
+        positions.push_back({ o.x + 0.96, o.y, o.z });
+        positions.push_back({ o.x, o.y + 0.96, o.z });
+        names.insert(names.end(), { "O", "H1", "H2" });
+        const auto layer = static_cast<std::int32_t>(w / Side / Side);
+        residues.insert(residues.end(), 3, layer);
+    }
+    std::vector<std::int64_t> serials(positions.size());
+    // Serial 1: two clusters of waters, leaving most of the box far from any source; serial 3:
+    // every tenth atom.
+    for (std::size_t i = 0; i < serials.size(); ++i) {
+        const std::size_t w = i / 3;
+        serials[i] = w < 24 || (w >= 1000 && w < 1024) ? 1 : i % 10 == 0 ? 3 : 2;
+    }
+    AtomTable table;
+    table.atomCount = positions.size();
+    table.atomName = names;
+    table.residueNumber = residues;
+    table.serial = serials;
+    table.position = positions;
+    for (const char* sources : { "name O", "resid 5", "serial 1", "serial 3" }) {
+        std::vector<std::uint8_t> source;
+        SelectionExpression parsed;
+        SelectionError error;
+        ASSERT_TRUE(parsed.Parse(sources, AnyCaseElement, error)) << error.Message();
+        parsed.Evaluate(table, source);
+        for (const char* distance : { "0.96", "2", "3.1", "4.384062043356595", "5", "9.3" }) {
+            const std::string text = std::string("within ") + distance + " of " + sources;
+            ASSERT_TRUE(parsed.Parse(text, AnyCaseElement, error)) << error.Message();
+            std::vector<std::uint8_t> selected;
+            parsed.Evaluate(table, selected);
+            const double d = std::strtod(distance, nullptr);
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                bool reached = false;
+                for (std::size_t j = 0; j < positions.size() && !reached; ++j) {
+                    const double dx = positions[j].x - positions[i].x;
+                    const double dy = positions[j].y - positions[i].y;
+                    const double dz = positions[j].z - positions[i].z;
+                    reached = source[j] != 0 && dx * dx + dy * dy + dz * dz <= d * d;
+                }
+                ASSERT_EQ(selected[i], reached ? 1 : 0) << text << " atom " << i;
+            }
+        }
+    }
+}
+
 } // namespace
