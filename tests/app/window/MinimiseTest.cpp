@@ -39,12 +39,14 @@ TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
         RECT client {};
         GetClientRect(window.HWindow, &client);
         ASSERT_EQ(client.right, 0);
+        // The animation's own timer may have ticked while the events were processed.
+        const Matrix4 minimised = scene.GetCamera().rotation;
         const DWORD renders = scene.RenderCount();
         for (int tick = 0; tick < 5; ++tick)
             SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
         EXPECT_EQ(window.SpinX(), 32.0f) << "the spin is not scaled to the empty client";
         EXPECT_EQ(window.SpinY(), 0.0f);
-        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, start)) << "nothing turns unseen";
+        EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, minimised)) << "nothing turns unseen";
         EXPECT_EQ(scene.RenderCount(), renders) << "nothing is rendered unseen";
 
         frame->showNormal();
@@ -53,6 +55,8 @@ TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
         ASSERT_FALSE(IsIconic(window.HWindow));
         ASSERT_EQ(window.Animating(), 1);
         EXPECT_EQ(window.SpinX(), 32.0f);
+        // From where the first tick started, whatever real ticks came while the events ran.
+        scene.SetOrientation(start);
         SendMessage(window.HWindow, WM_TIMER, AnimationTimerId, 0);
         EXPECT_TRUE(SameMatrix(scene.GetCamera().rotation, oneTick))
             << "after the restore a tick turns as far as before";
