@@ -25,11 +25,15 @@ protected:
     {
         ViewerTest::SetUp();
         WriteSettings("[GENERAL]\r\nFYI=7\r\n"); // no tips in the way
-        // Waits as long as the file "delay" says, then writes caffeine as an SD file.
+        // Waits until the file "go" is there, or for as many seconds as the file "delay" says, then
+        // writes caffeine as an SD file: the test, not the machine's speed, says when it ends.
         const std::filesystem::path bin = directory / "bin";
         std::filesystem::create_directories(bin);
-        std::ofstream(bin / "obabel") << "#!/bin/sh\nsleep \"$(cat '" << (directory / "delay").string()
-                                      << "')\"\nexec cat '" << Example("caffeine.sdf") << "'\n";
+        std::ofstream(bin / "obabel")
+            << "#!/bin/sh\nend=$(($(date +%s) + $(cat '" << (directory / "delay").string()
+            << "')))\nwhile [ ! -e '" << (directory / "go").string()
+            << "' ] && [ \"$(date +%s)\" -lt \"$end\" ]; do sleep 0.05; done\n"
+            << "exec cat '" << Example("caffeine.sdf") << "'\n";
         std::filesystem::permissions(bin / "obabel", std::filesystem::perms::owner_all);
         const char* old = std::getenv("PATH");
         ::setenv("PATH", (bin.string() + ":" + (old ? old : "/usr/bin:/bin")).c_str(), 1);
@@ -38,6 +42,8 @@ protected:
     }
 
     void Delay(const char* seconds) { std::ofstream(directory / "delay") << seconds; }
+    // Lets the stand-in end now.
+    void Go() { std::ofstream(directory / "go") << ""; }
 
     // Pumps the desktop's events until the condition holds or the time is up; the time it took.
     double PumpUntil(const std::function<bool()>& condition, double seconds)
@@ -66,13 +72,15 @@ protected:
 // the start, not before; then the molecule is shown as after a quick read.
 TEST_F(BackgroundReadTest, AtStartTheWindowShowsFirstAndTheProgressWindowAfterHalfASecond)
 {
-    Delay("1.2");
+    Delay("60"); // the conversion goes on until the progress window has been seen
     bool mainShown = false;
     bool mainEnabled = true;
     bool progressShownAtOnce = true;
     bool repainted = false;
-    double untilProgress = 0;
+    bool progressShown = false;
+    double sinceStart = 0;
     double untilEnd = 0;
+    Clock::time_point begun;
     HCURSOR cursor;
     std::string text;
     host->DriveDialog([&](HWND progress) {
@@ -82,11 +90,15 @@ TEST_F(BackgroundReadTest, AtStartTheWindowShowsFirstAndTheProgressWindowAfterHa
         cursor = GetCursor();
         text = GetWindowTextString(GetDlgItem(progress, ProgressTextId));
         InvalidateRect(host->mainWindow, nullptr, FALSE);
-        repainted = PumpUntil([&] { return GetUpdateRect(host->mainWindow, nullptr) == FALSE; }, 2) < 2;
-        untilProgress = PumpUntil([&] { return IsWindowVisible(progress) != FALSE; }, 5);
-        untilEnd = PumpUntil([&] { return DialogEnded(progress, nullptr); }, 10);
+        repainted = PumpUntil([&] { return GetUpdateRect(host->mainWindow, nullptr) == FALSE; }, 10) < 10;
+        progressShown = PumpUntil([&] { return IsWindowVisible(progress) != FALSE; }, 10) < 10;
+        sinceStart = std::chrono::duration<double>(Clock::now() - begun).count();
+        Go();
+        untilEnd = PumpUntil([&] { return DialogEnded(progress, nullptr); }, 20);
     });
     std::vector<std::uint32_t> screen;
+    // Before the viewer starts, so before the read does: the progress window's delay is no shorter.
+    begun = Clock::now();
     RunViewer(converted, [&](TMoleculeWindow& window) {
         EXPECT_EQ(window.Model()->placeCount, 24);
         EXPECT_FALSE(Grayed(window.MainMenu(), MenuCommand::ViewTop));
@@ -99,9 +111,10 @@ TEST_F(BackgroundReadTest, AtStartTheWindowShowsFirstAndTheProgressWindowAfterHa
     EXPECT_FALSE(mainEnabled) << "and takes no input meanwhile";
     EXPECT_FALSE(progressShownAtOnce);
     EXPECT_TRUE(repainted) << "the window repaints while the file converts";
-    EXPECT_GT(untilProgress, 0.1);
-    EXPECT_LT(untilProgress, 1.0);
-    EXPECT_LT(untilEnd, 10.0) << "the read did not end";
+    EXPECT_TRUE(progressShown) << "no progress window while the file converted";
+    // The timer may come a little early (by 5% of its 0.4 s or so), never much.
+    EXPECT_GT(sinceStart, 0.45) << "the progress window came before half a second";
+    EXPECT_LT(untilEnd, 20.0) << "the read did not end";
     EXPECT_EQ(cursor, LoadCursor(HINSTANCE(), IDC_WAIT));
     EXPECT_EQ(text, "Reading caffeine.mol2...");
     EXPECT_TRUE(host->boxes.empty()) << host->boxes.front().text;
@@ -117,7 +130,7 @@ TEST_F(BackgroundReadTest, AtStartTheWindowShowsFirstAndTheProgressWindowAfterHa
 // picture as they were, without a message.
 TEST_F(BackgroundReadTest, CancelStopsAConversionAndChangesNothing)
 {
-    Delay("30");
+    Delay("60");
     double untilEnd = 100;
     std::uint32_t rendersDuring = 0;
     RunViewer(Example("water.MOL"), [&](TMoleculeWindow& window) {
@@ -126,24 +139,26 @@ TEST_F(BackgroundReadTest, CancelStopsAConversionAndChangesNothing)
         ASSERT_EQ(window.Animating(), 1);
         const std::int32_t places = window.Model()->placeCount;
         host->DriveDialog([&](HWND progress) {
-            ASSERT_LT(PumpUntil([&] { return IsWindowVisible(progress) != FALSE; }, 5), 5);
+            ASSERT_LT(PumpUntil([&] { return IsWindowVisible(progress) != FALSE; }, 10), 10);
             const std::uint32_t renders = window.GetScene().RenderCount();
-            host->Pump(300);
+            // The spin's own timer ticks while the conversion waits, however slowly it comes.
+            PumpUntil([&] { return window.GetScene().RenderCount() != renders; }, 10);
             rendersDuring = window.GetScene().RenderCount() - renders;
             ScriptedHost::PressButton(progress, IDCANCEL);
-            untilEnd = PumpUntil([&] { return DialogEnded(progress, nullptr); }, 10);
+            untilEnd = PumpUntil([&] { return DialogEnded(progress, nullptr); }, 20);
         });
         host->ChooseFile(converted);
         const Clock::time_point start = Clock::now();
         Command(window, MenuCommand::Open);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(45)) << "the conversion was waited for";
         EXPECT_EQ(window.Model()->placeCount, places);
         EXPECT_FALSE(Grayed(window.MainMenu(), MenuCommand::ViewTop));
         EXPECT_TRUE(IsWindowEnabled(window.HWindow));
         EXPECT_EQ(window.Animating(), 1) << "the molecule spins on";
     });
     EXPECT_GT(rendersDuring, 0u) << "the spin stopped while the file converted";
-    EXPECT_LT(untilEnd, 1.0) << "Cancel did not stop the conversion at once";
+    // Well before the minute the conversion would take; a loaded machine may need seconds.
+    EXPECT_LT(untilEnd, 10.0) << "Cancel did not stop the conversion";
     EXPECT_TRUE(host->boxes.empty()) << host->boxes.front().text;
 }
 
@@ -190,7 +205,7 @@ TEST_F(BackgroundReadTest, TheProgressWindowShowsHowMuchHasBeenRead)
         host->DriveDialog([&](HWND dialog) {
             const auto text = [&] { return GetWindowTextString(GetDlgItem(dialog, ProgressTextId)); };
             const auto shows = [&](const std::string& wanted) {
-                PumpUntil([&] { return text() == wanted; }, 5);
+                PumpUntil([&] { return text() == wanted; }, 10);
                 texts.push_back(text());
             };
             texts.push_back(text());

@@ -213,7 +213,7 @@ TEST_F(DropAndSaveTest, NamesInAnyLanguage)
     for (std::size_t i = 0; i < typed.size(); ++i) {
         // The file dialog's modal run is Qt's own while the person acts.
         host->DriveDialog([&](HWND dialog) {
-            for (int waited = 0; waited < 5000 && !DialogEnded(dialog, nullptr); waited += 10)
+            for (int waited = 0; waited < 20000 && !DialogEnded(dialog, nullptr); waited += 10)
                 host->Pump(10);
         });
     }

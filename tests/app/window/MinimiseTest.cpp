@@ -12,6 +12,17 @@ namespace {
 
 bool SameMatrix(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Handles the desktop's events until the condition holds: a loaded machine may take long to report
+// a change of the frame's state. False when ten seconds were not enough.
+template <class Condition> bool EventsUntil(QtHost& qt, Condition condition)
+{
+    for (int waited = 0; waited < 10000 && !condition(); waited += 10) {
+        qt.ProcessEvents(10);
+        HostDispatchAll();
+    }
+    return condition();
+}
+
 class MinimiseTest : public ViewerTest { };
 
 TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
@@ -32,13 +43,16 @@ TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
         // As the desktop does it: the frame is minimised, the host reports it.
         QtTopLevel* frame = qt->FrameOf(window.HWindow);
         ASSERT_NE(frame, nullptr);
+        RECT shown {};
+        GetClientRect(window.HWindow, &shown);
         frame->showMinimized();
-        qt->ProcessEvents(20);
-        HostDispatchAll();
-        ASSERT_TRUE(IsIconic(window.HWindow));
         RECT client {};
-        GetClientRect(window.HWindow, &client);
-        ASSERT_EQ(client.right, 0);
+        ASSERT_TRUE(EventsUntil(*qt,
+            [&] {
+                GetClientRect(window.HWindow, &client);
+                return IsIconic(window.HWindow) && client.right == 0;
+            }))
+            << "iconic " << IsIconic(window.HWindow) << ", client width " << client.right;
         // The animation's own timer may have ticked while the events were processed.
         const Matrix4 minimised = scene.GetCamera().rotation;
         const DWORD renders = scene.RenderCount();
@@ -50,9 +64,12 @@ TEST_F(MinimiseTest, TicksWhileMinimisedKeepTheSpin)
         EXPECT_EQ(scene.RenderCount(), renders) << "nothing is rendered unseen";
 
         frame->showNormal();
-        qt->ProcessEvents(20);
-        HostDispatchAll();
-        ASSERT_FALSE(IsIconic(window.HWindow));
+        ASSERT_TRUE(EventsUntil(*qt,
+            [&] {
+                GetClientRect(window.HWindow, &client);
+                return !IsIconic(window.HWindow) && client.right == shown.right;
+            }))
+            << "iconic " << IsIconic(window.HWindow) << ", client width " << client.right;
         ASSERT_EQ(window.Animating(), 1);
         EXPECT_EQ(window.SpinX(), 32.0f);
         // From where the first tick started, whatever real ticks came while the events ran.
