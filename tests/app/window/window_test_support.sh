@@ -4,7 +4,8 @@
 #               covers the window; removed when the script ends
 #   fail TEXT   reports a failed check and counts it in failures; the script goes on
 #   wait_for NAME [--onlyvisible]
-#               waits (about ten seconds) for a window of that name; false when none came
+#               waits (about half a minute: a loaded machine or a sanitizer build starts slowly) for
+#               a window of that name; false when none came
 #   start_viewer COMMAND...
 #               runs the viewer's command line with that settings directory in the background
 #               (its process id in pid) and waits until its main window is shown
@@ -20,7 +21,7 @@ fail() {
 }
 
 wait_for() {
-    for _ in $(seq 50); do
+    for _ in $(seq 150); do
         xdotool search ${2:+"$2"} --name "$1" >/dev/null 2>&1 && return 0
         sleep 0.2
     done
