@@ -173,23 +173,15 @@ struct FloorSteps {
 };
 
 // Rank of each cylinder pixel of the frame, for a drawer that takes cylinders out of list order:
-// at an equal depth the lower rank wins. A row is reset (to -1: not a cylinder's, never given up
-// on a tie) the first time a frame touches it.
+// at an equal depth the lower rank wins. Ranks are stored offset by the frame's base, which grows
+// with every frame, so that what earlier frames left is below every rank of this one: not a
+// cylinder's, never given up on a tie, without clearing anything.
 struct RankRows {
-    std::int32_t* ranks = nullptr;
-    std::uint32_t* stamps = nullptr;
-    std::uint32_t stamp = 0;
+    std::uint32_t* ranks = nullptr;
+    std::uint32_t base = 0;
     std::size_t width = 0;
 
-    std::int32_t* Row(int y) const
-    {
-        std::int32_t* row = ranks + static_cast<std::size_t>(y) * width;
-        if (stamps[y] != stamp) {
-            std::fill_n(row, width, -1);
-            stamps[y] = stamp;
-        }
-        return row;
-    }
+    std::uint32_t* Row(int y) const { return ranks + static_cast<std::size_t>(y) * width; }
 };
 
 // The cylinder's pixels in rows firstRow .. endRow - 1 against the depths (rows of width): a pixel
@@ -281,6 +273,7 @@ void WalkRows(const SceneCylinder& c, Prepared& p, std::int64_t lx, std::int64_t
         return;
     // Copies the compiler may keep in registers: the picture's byte stores could alias p.
     const Store put = store;
+    const auto rankOffset = static_cast<std::uint32_t>(rank);
     const std::int64_t dx = p.dx;
     const std::int64_t dy = p.dy;
     const std::int64_t x0 = p.x0;
@@ -304,7 +297,7 @@ void WalkRows(const SceneCylinder& c, Prepared& p, std::int64_t lx, std::int64_t
         if (first > last)
             continue;
         std::int16_t* row = depths + static_cast<std::size_t>(y) * width;
-        std::int32_t* rankRow = nullptr;
+        std::uint32_t* rankRow = nullptr;
         int drawnFirst = INT_MAX;
         int drawnLast = -1;
         std::int64_t perp = dx * qy - dy * (first - x0);
@@ -333,11 +326,11 @@ void WalkRows(const SceneCylinder& c, Prepared& p, std::int64_t lx, std::int64_t
                 return;
             if (ranks != nullptr && rankRow == nullptr)
                 rankRow = ranks->Row(y);
-            if (stored == held && (rankRow == nullptr || rankRow[x] <= rank))
+            if (stored == held && (rankRow == nullptr || rankRow[x] <= ranks->base + rankOffset))
                 return;
             row[x] = stored;
             if (rankRow != nullptr)
-                rankRow[x] = rank;
+                rankRow[x] = ranks->base + rankOffset;
             const std::int64_t levelSum
                 = (perpAt * shadeA * (std::int64_t { 1 } << fine) + hFine * shadeB) >> (FixedShift + fine);
             const int level = static_cast<int>(std::clamp<std::int64_t>(levelSum, 0, 127));
@@ -643,16 +636,15 @@ void CylinderRasteriser::DrawBands(SphereCanvas& canvas, const std::vector<Scene
         return;
     Bin(height, cylinders, run);
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (ranks.size() != pixels) {
-        ranks.assign(pixels, -1);
-        stamps.assign(static_cast<std::size_t>(height), 0);
-        stamp = 0;
+    // This frame's ranks are rankBase .. rankBase + size - 1; where they would wrap, the ranks
+    // start again from a cleared buffer.
+    const auto count = static_cast<std::uint32_t>(cylinders.size());
+    if (ranks.size() != pixels || rankBase > UINT32_MAX - count) {
+        ranks.assign(pixels, 0);
+        rankBase = 1;
     }
-    if (++stamp == 0) { // wrapped: every row's stamp could match again
-        std::fill(stamps.begin(), stamps.end(), 0);
-        stamp = 1;
-    }
-    const RankRows rows { ranks.data(), stamps.data(), stamp, static_cast<std::size_t>(width) };
+    const RankRows rows { ranks.data(), rankBase, static_cast<std::size_t>(width) };
+    rankBase += count;
     const std::int64_t lx = canvas.LightX();
     const std::int64_t ly = canvas.LightY();
     const std::int64_t lz = canvas.LightZ();

@@ -94,11 +94,10 @@ private:
     // drawn there since.
     std::vector<std::int16_t> tileDepths;
     std::vector<std::uint8_t> tileStale;
-    // Per pixel the list position of the cylinder that holds it, valid in the rows whose stamp is
-    // the frame's.
-    std::vector<std::int32_t> ranks;
-    std::vector<std::uint32_t> stamps;
-    std::uint32_t stamp = 0;
+    // Per pixel the list position of the cylinder that holds it plus its frame's base; below the
+    // current frame's base, no cylinder of this frame holds the pixel.
+    std::vector<std::uint32_t> ranks;
+    std::uint32_t rankBase = 1;
     // ShadeValue of every intensity at every level, by intensity: 256 rows of 128.
     std::vector<BYTE> levels;
     Lighting levelsLighting;

@@ -11,6 +11,7 @@
 #include "platform/win/Resource.h"
 #include "platform/win/Tick.h"
 #include "platform/win/User.h"
+#include "selection/Measure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -416,6 +417,27 @@ bool Scene::Render(const std::int16_t* clearTo)
     if (!drawn)
         noPicture = true;
     return drawn;
+}
+
+PickRecord Scene::PickAt(int x, int y) const
+{
+    const PickedPrimitive picked = PrimitiveAt(x, y);
+    PickRecord pick;
+    if (document != nullptr) {
+        pick = document->Describe(picked.kind == PickedPrimitive::Kind::Atom ? picked.index : -1);
+        const MoleculeModel* shown = document->Model();
+        if (picked.kind == PickedPrimitive::Kind::Bond && shown != nullptr && picked.index >= 0
+            && picked.index < shown->lineCount) {
+            const AtomLine line = shown->lines[picked.index];
+            pick.bond = { static_cast<std::size_t>(document->NumberOfPlace(line.first)),
+                static_cast<std::size_t>(document->NumberOfPlace(line.second)) };
+            pick.length
+                = Distance(document->FileCoordinates(line.first), document->FileCoordinates(line.second));
+        }
+    }
+    pick.x = x;
+    pick.y = y;
+    return pick;
 }
 
 PickedPrimitive Scene::PrimitiveAt(int x, int y) const

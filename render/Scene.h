@@ -39,6 +39,7 @@
 #include "model/MoleculeModel.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Types.h"
+#include "selection/JsonLines.h"
 #include "wo/Owners.h"
 
 #include <cstdint>
@@ -225,6 +226,9 @@ public:
     // of the last render: the nearest depth, on equal depths the lower primitive, atoms before
     // bonds. A bond is a cylinder in the styles that draw them (not a wireframe line).
     PickedPrimitive PrimitiveAt(int x, int y) const;
+    // What the pixel shows as a pick prints it: the atom and what its file says, or over a bond
+    // the atoms it joins (numbered as atoms are) and its length; x and y filled in.
+    PickRecord PickAt(int x, int y) const;
 
     // True when Paint draws something of the document over the picture: the marks of the
     // selected atoms, labels or measurements.

@@ -772,16 +772,13 @@ bool RunCommand(const Script& script, const ScriptCommand& command, ScriptRun& r
         return true;
     }
     case ScriptOp::Pick: {
-        // The atom under the pixel of the picture as it would be written now.
+        // What the pixel of the picture shows as it would be written now.
         std::string reason;
         if (!SyncScene(run, reason))
             return fail(reason);
         const int x = static_cast<int>(command.numbers[0]);
         const int y = static_cast<int>(command.numbers[1]);
-        PickRecord pick = run.document.Describe(run.scene.AtomAt(x, y));
-        pick.x = x;
-        pick.y = y;
-        run.picks.push_back(pick);
+        run.picks.push_back(run.scene.PickAt(x, y));
         return true;
     }
     case ScriptOp::Print: {

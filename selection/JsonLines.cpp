@@ -19,6 +19,13 @@ std::string PickJson(const PickRecord& pick)
     json["y"] = pick.y;
     if (!pick.atom) {
         json["atom"] = nullptr;
+        if (pick.bond) {
+            json["bond"] = { pick.bond->first, pick.bond->second };
+            if (pick.length)
+                json["length"] = *pick.length;
+            else
+                json["length"] = nullptr;
+        }
         return Line(json);
     }
     json["atom"] = *pick.atom;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 // What one picture coordinate shows: the atom (1-based index in file order, or the place of a
 // model file; none over the background) and what the file says of it.
@@ -29,10 +30,14 @@ struct PickRecord {
     std::optional<std::string> chain;
     std::optional<std::int64_t> serial;
     std::optional<AtomPosition> position;
+    // Over a bond (no atom): the atoms it joins, as atom numbers them, and its length.
+    std::optional<std::pair<std::size_t, std::size_t>> bond;
+    std::optional<double> length;
 };
 
 // {"x":120,"y":80,"atom":17,"element":"C",...,"position":[12.345,4.5,-8.901]}; over the
-// background {"x":3,"y":4,"atom":null}.
+// background {"x":3,"y":4,"atom":null}; over a bond {"x":5,"y":6,"atom":null,"bond":[3,4],
+// "length":1.458}.
 std::string PickJson(const PickRecord& pick);
 
 // {"atoms":[1,2],"distance":1.234567}: two atoms give "distance" (angstrom), three "angle", four

@@ -807,9 +807,7 @@ bool RunRenderQuery(
 {
     switch (query.kind) {
     case RenderQuery::Kind::Pick: {
-        PickRecord pick = document.Describe(scene.AtomAt(query.x, query.y));
-        pick.x = query.x;
-        pick.y = query.y;
+        const PickRecord pick = scene.PickAt(query.x, query.y);
         std::puts(PickJson(pick).c_str());
         return true;
     }

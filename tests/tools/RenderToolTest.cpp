@@ -425,6 +425,18 @@ TEST_F(RenderTool, PicksPrintTheAtomsRecords)
     EXPECT_EQ(model.out.find("\"element\""), std::string::npos) << model.out;
 }
 
+// In Ball and Stick the middle of the picture shows the bond between the two atoms: the pick names
+// the atoms it joins and its length; in Spacefill the same pixel shows the first atom.
+TEST_F(RenderTool, PicksNameTheBondShown)
+{
+    const ToolRun sticks = Tool({ "bond.xyz", Temp("b.png"), "--style", "ballstick", "--pick", "200,150" });
+    ASSERT_EQ(sticks.status, 0) << sticks.err;
+    EXPECT_EQ(sticks.out, "{\"x\":200,\"y\":150,\"atom\":null,\"bond\":[1,2],\"length\":1.5}\n");
+    const ToolRun balls = Tool({ "bond.xyz", Temp("c.png"), "--pick", "200,150" });
+    ASSERT_EQ(balls.status, 0) << balls.err;
+    EXPECT_EQ(balls.out.rfind("{\"x\":200,\"y\":150,\"atom\":1,", 0), 0u) << balls.out;
+}
+
 // Without marks, labels or measurements a BMP is the raw picture, as before; with any of them it
 // is what the window shows, and a label changes pixels only near its atoms.
 TEST_F(RenderTool, OverlaysChangeThePictureOnlyWhenAskedFor)
