@@ -726,24 +726,6 @@ void CylinderRasteriser::Draw(
         [&](std::size_t i) { return IndexedStoreFor(canvas, cylinders[i]); });
 }
 
-void CylinderRasteriser::BuildLevels(const Lighting& lighting)
-{
-    const Lighting& l = lighting;
-    const Lighting& k = levelsLighting;
-    if (levelsValid && l.ambient == k.ambient && l.reflect == k.reflect && l.specular == k.specular
-        && l.highlight == k.highlight)
-        return;
-    levels.resize(std::size_t { 256 } * SphereShader::Levels);
-    for (int intensity = 0; intensity < 256; ++intensity)
-        for (int level = 0; level < SphereShader::Levels; ++level)
-            levels[static_cast<std::size_t>(intensity) * SphereShader::Levels
-                + static_cast<std::size_t>(level)]
-                = static_cast<BYTE>(SphereShader::ShadeValue(
-                    intensity, level, l.ambient, l.reflect, l.specular, l.highlight));
-    levelsLighting = lighting;
-    levelsValid = true;
-}
-
 bool CylinderRasteriser::DrawTrueColour(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders,
     const std::vector<std::uint32_t>& colours, const Lighting& lighting, const ChunkRunner& run)
 {
@@ -753,12 +735,10 @@ bool CylinderRasteriser::DrawTrueColour(SphereCanvas& canvas, const std::vector<
         || canvas.DepthBuffer::Height() != height || canvas.Bits() == nullptr
         || colours.size() != 2 * cylinders.size())
         return false;
-    BuildLevels(lighting);
+    levels.Build(lighting);
     BYTE* const pixels = canvas.Bits();
     const auto rowBytes = static_cast<std::size_t>(canvas.Stride());
-    const auto rowOf = [this](std::uint32_t channel) {
-        return levels.data() + static_cast<std::size_t>(channel & 0xFF) * SphereShader::Levels;
-    };
+    const auto rowOf = [this](std::uint32_t channel) { return levels.Row(channel); };
     // Marked as drawn, so that the next frame's clear of the drawn columns takes these pixels too.
     const SphereCanvas::DrawnRows record = canvas.BeginDrawing();
     DrawBands(canvas, cylinders, run, &record, [&](std::size_t i) {

@@ -25,6 +25,7 @@
 // behind the least depth held in every tile of the band it reaches is not looked at further.
 #pragma once
 
+#include "imaging/ChannelLevels.h"
 #include "imaging/Lighting.h"
 #include "imaging/SphereCanvas.h"
 
@@ -81,7 +82,6 @@ private:
     template <class StoreFor>
     void DrawBands(SphereCanvas& canvas, const std::vector<SceneCylinder>& cylinders, const ChunkRunner& run,
         const SphereCanvas::DrawnRows* record, const StoreFor& storeFor);
-    void BuildLevels(const Lighting& lighting);
 
     // The band of each row; per band b its cylinders' keys (nearest depth, then list position)
     // in keys[bandStarts[b] .. bandStarts[b + 1]); per chunk of the list and band, a count.
@@ -98,8 +98,5 @@ private:
     // current frame's base, no cylinder of this frame holds the pixel.
     std::vector<std::uint32_t> ranks;
     std::uint32_t rankBase = 1;
-    // ShadeValue of every intensity at every level, by intensity: 256 rows of 128.
-    std::vector<BYTE> levels;
-    Lighting levelsLighting;
-    bool levelsValid = false;
+    ChannelLevels levels;
 };

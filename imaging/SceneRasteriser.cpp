@@ -83,10 +83,8 @@ struct SceneRasteriser::Worker {
     const std::uint32_t* pixelByLevel = nullptr; // the sphere being drawn
 };
 
-namespace {
-
 // What a band needs, gathered so that the band can be compiled once for each instruction set.
-struct BandJob {
+struct SceneRasteriser::BandJob {
     const SceneRasteriser::Frame* frame;
     std::int16_t* tileDepth;
     std::int32_t* tileRank;
@@ -99,6 +97,10 @@ struct BandJob {
     const SceneRasteriser::TrueColours* colours = nullptr;
     const BYTE* backgroundRow = nullptr;
 };
+
+namespace {
+
+using BandJob = SceneRasteriser::BandJob;
 
 // The spheres a band walks, in drawing order.
 struct BandList {
@@ -1137,6 +1139,44 @@ std::size_t SceneRasteriser::SortBand(int band, Worker& worker) const
     return count;
 }
 
+int SceneRasteriser::DrawBands(const BandJob& job, const Frame& frame, int threads, int& drawn)
+{
+    [[maybe_unused]] const LaneSet use = Lanes(); // one set only where the processor is not x86
+    // A worker without its scratch takes no band, so the others draw them all; only when none
+    // has one are bands left, and the picture is not whole.
+    std::atomic<int> nextBand { 0 };
+    std::atomic<int> bandsDrawn { 0 };
+    const std::function<void(int)> drawBands = [&](int index) {
+        SphereScratch* scratch = SphereScratch::ForThisThread();
+        if (scratch == nullptr)
+            return;
+        Worker& worker = *workers[static_cast<std::size_t>(index)];
+        for (int band = nextBand++; band < frame.bands; band = nextBand++) {
+            const std::size_t count = SortBand(band, worker);
+            const BandList spheresOfBand { worker.sorted.data(), static_cast<int>(count) };
+#ifdef ORBITRAX_X86_LANES
+            if (use == LaneSet::Avx512)
+                avx512::DrawBand(job, spheresOfBand, worker, *scratch, band);
+            else if (use == LaneSet::Avx2)
+                avx2::DrawBand(job, spheresOfBand, worker, *scratch, band);
+            else if (use == LaneSet::Sse2)
+                sse2::DrawBand(job, spheresOfBand, worker, *scratch, band);
+            else
+#endif
+                portable::DrawBand(job, spheresOfBand, worker, *scratch, band);
+            ++bandsDrawn;
+        }
+    };
+    if (threads == 1) {
+        drawBands(0);
+    } else {
+        EnsurePool(threads);
+        pool->Run(threads, drawBands);
+    }
+    drawn = bandsDrawn.load();
+    return std::min(nextBand.load(), frame.bands);
+}
+
 bool SceneRasteriser::Draw(SphereCanvas& canvas) { return DrawFrame(canvas, false); }
 
 bool SceneRasteriser::ClearAndDraw(SphereCanvas& canvas, std::int32_t backgroundIndex)
@@ -1201,43 +1241,12 @@ bool SceneRasteriser::DrawFrame(SphereCanvas& canvas, bool cleared)
     frame.drawn = canvas.BeginDrawing();
     const BandJob job { &frame, tileDepth.data(), tileRank.data(), tileWriters.data(), indexByLevelSum.data(),
         ditherByLevel.data(), ditherByPhase.data(), cleared ? &canvas : nullptr };
-    [[maybe_unused]] const LaneSet use = Lanes(); // one set only where the processor is not x86
-    // A worker without its scratch takes no band, so the others draw them all; only when none
-    // has one are bands left, and the picture is not whole.
-    std::atomic<int> nextBand { 0 };
-    std::atomic<int> bandsDrawn { 0 };
-    const std::function<void(int)> drawBands = [&](int index) {
-        SphereScratch* scratch = SphereScratch::ForThisThread();
-        if (scratch == nullptr)
-            return;
-        Worker& worker = *workers[static_cast<std::size_t>(index)];
-        for (int band = nextBand++; band < frame.bands; band = nextBand++) {
-            const std::size_t count = SortBand(band, worker);
-            const BandList spheresOfBand { worker.sorted.data(), static_cast<int>(count) };
-#ifdef ORBITRAX_X86_LANES
-            if (use == LaneSet::Avx512)
-                avx512::DrawBand(job, spheresOfBand, worker, *scratch, band);
-            else if (use == LaneSet::Avx2)
-                avx2::DrawBand(job, spheresOfBand, worker, *scratch, band);
-            else if (use == LaneSet::Sse2)
-                sse2::DrawBand(job, spheresOfBand, worker, *scratch, band);
-            else
-#endif
-                portable::DrawBand(job, spheresOfBand, worker, *scratch, band);
-            ++bandsDrawn;
-        }
-    };
-    if (threads == 1) {
-        drawBands(0);
-    } else {
-        EnsurePool(threads);
-        pool->Run(threads, drawBands);
-    }
+    int bandsDrawn = 0;
+    const int untaken = DrawBands(job, frame, threads, bandsDrawn);
     // Bands go out in order, and a band taken is cleared: those left are the last ones.
-    const int untaken = std::min(nextBand.load(), frame.bands);
     if (cleared && untaken < frame.bands)
         ClearPlannedRows(canvas, untaken * frame.bandTileRows * TileHeight, canvas.PlannedRows(), threads);
-    return bandsDrawn.load() == frame.bands;
+    return bandsDrawn == frame.bands;
 }
 
 void SceneRasteriser::ClearTrueColourRows(
@@ -1318,40 +1327,11 @@ bool SceneRasteriser::ClearAndDrawTrueColour(SphereCanvas& canvas, const TrueCol
         ditherByLevel.data(), ditherByPhase.data(), nullptr };
     job.colours = &colours;
     job.backgroundRow = backgroundRow.data();
-    [[maybe_unused]] const LaneSet use = Lanes();
-    std::atomic<int> nextBand { 0 };
-    std::atomic<int> bandsDrawn { 0 };
-    const std::function<void(int)> drawBands = [&](int index) {
-        SphereScratch* scratch = SphereScratch::ForThisThread();
-        if (scratch == nullptr)
-            return;
-        Worker& worker = *workers[static_cast<std::size_t>(index)];
-        for (int band = nextBand++; band < frame.bands; band = nextBand++) {
-            const std::size_t count = SortBand(band, worker);
-            const BandList spheresOfBand { worker.sorted.data(), static_cast<int>(count) };
-#ifdef ORBITRAX_X86_LANES
-            if (use == LaneSet::Avx512)
-                avx512::DrawBand(job, spheresOfBand, worker, *scratch, band);
-            else if (use == LaneSet::Avx2)
-                avx2::DrawBand(job, spheresOfBand, worker, *scratch, band);
-            else if (use == LaneSet::Sse2)
-                sse2::DrawBand(job, spheresOfBand, worker, *scratch, band);
-            else
-#endif
-                portable::DrawBand(job, spheresOfBand, worker, *scratch, band);
-            ++bandsDrawn;
-        }
-    };
-    if (threads == 1) {
-        drawBands(0);
-    } else {
-        EnsurePool(threads);
-        pool->Run(threads, drawBands);
-    }
+    int bandsDrawn = 0;
+    const int untaken = DrawBands(job, frame, threads, bandsDrawn);
     // The bands no thread took are cleared all the same.
-    const int untaken = std::min(nextBand.load(), frame.bands);
     if (untaken < frame.bands)
         ClearTrueColourRows(
             frame, backgroundRow.data(), untaken * frame.bandTileRows * TileHeight, frame.height, threads);
-    return bandsDrawn.load() == frame.bands;
+    return bandsDrawn == frame.bands;
 }

@@ -120,6 +120,7 @@ public:
     // ---- Internals of a frame, named here for the band drawer ----
     struct Frame;
     struct Worker;
+    struct BandJob;
     // A sphere that reaches the picture, as a band draws it.
     struct Placed {
         std::int16_t cx, cy, cz, r;
@@ -141,6 +142,9 @@ private:
     std::size_t PlaceInChunks(const Frame& frame, int threads);
     // The spheres of a band in drawing order, gathered from the chunks into worker.sorted.
     std::size_t SortBand(int band, Worker& worker) const;
+    // The frame's bands drawn with job on `threads` threads, taken in order, each sorted on the
+    // thread that takes it; returns how many were taken, and in drawn how many were drawn.
+    int DrawBands(const BandJob& job, const Frame& frame, int threads, int& drawn);
     // job(chunk) for chunks 0 .. chunks - 1 on at most threads threads.
     void ForChunks(std::size_t chunks, int threads, const std::function<void(std::size_t)>& job);
     int ThreadsFor(long long pixels, std::size_t spheres) const;

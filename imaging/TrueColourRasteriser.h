@@ -15,6 +15,7 @@
 // the other modes.
 #pragma once
 
+#include "imaging/ChannelLevels.h"
 #include "imaging/Lighting.h"
 #include "imaging/SceneRasteriser.h"
 #include "imaging/SphereCanvas.h"
@@ -52,13 +53,8 @@ public:
     void SetWidestLanes(SceneRasteriser::LaneSet lanes) { bands.SetWidestLanes(lanes); }
 
 private:
-    void BuildLevels(const Lighting& lighting);
-
     std::vector<TrueColourSphere> spheres;
     SceneRasteriser bands; // its spheres: these, colour aside
     std::vector<std::uint32_t> colours; // by list position
-    // ShadeValue of every intensity 0 .. 255 at every level, by intensity: 256 rows of 128.
-    std::vector<BYTE> levels;
-    Lighting levelsLighting;
-    bool levelsValid = false;
+    ChannelLevels levels;
 };
