@@ -173,6 +173,7 @@ public:
     void CMApplyView(TMessage& message);
     // What Apply View does with the name the dialog gave.
     void ApplyViewFile(const char* path);
+    ViewState ClientView() const;
     bool ChooseTextFile(const char* filter, const char* title, char (&fileName)[OpenFileBufferSize]);
     void ShowViewChecks(const ViewState& view);
     // Runs a script file against the window's document, from the view shown; a mistake says

@@ -34,13 +34,7 @@ void TMoleculeWindow::CMSaveView(TMessage&)
     // The writer takes "-" for standard output; here it is a file of that name.
     if (path == "-")
         path = "./-";
-    ViewState view = scene.View();
-    RECT client {};
-    GetClientRect(HWindow, &client);
-    if (client.right > 0 && client.bottom > 0) {
-        view.width = client.right;
-        view.height = client.bottom;
-    }
+    ViewState view = ClientView();
     // The whole state as a script (the frame shown, for a file that has several).
     std::string text;
     std::string reason;
@@ -62,6 +56,20 @@ void TMoleculeWindow::CMSaveView(TMessage&)
         return;
     }
     SavedFileWritten(path.c_str());
+}
+
+// The scene's view at the size of the client area the window has now (the scene's own while it
+// has none, as when minimised).
+ViewState TMoleculeWindow::ClientView() const
+{
+    ViewState view = scene.View();
+    RECT client {};
+    GetClientRect(HWindow, &client);
+    if (client.right > 0 && client.bottom > 0) {
+        view.width = client.right;
+        view.height = client.bottom;
+    }
+    return view;
 }
 
 // The open dialog of Apply View and Run Script: a view or script file to read, into fileName.
@@ -219,13 +227,7 @@ void TMoleculeWindow::RunScriptFile(const char* path, bool takeSize)
     }
 
     StopPlaying();
-    ViewState view = scene.View();
-    RECT client {};
-    GetClientRect(HWindow, &client);
-    if (client.right > 0 && client.bottom > 0) {
-        view.width = client.right;
-        view.height = client.bottom;
-    }
+    ViewState view = ClientView();
     std::int16_t solid = settings.solid;
     std::string printed; // not shown in the window
     const bool done = RunScriptText(text, path, document, scene, *this, view, solid, printed, error);

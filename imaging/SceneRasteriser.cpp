@@ -829,19 +829,7 @@ void SceneRasteriser::EnsurePool(int threads)
 void SceneRasteriser::RunChunks(
     std::size_t items, std::size_t chunks, const std::function<void(std::size_t)>& job)
 {
-    const int threads
-        = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ThreadsFor(0, items)), chunks));
-    if (threads <= 1) {
-        for (std::size_t chunk = 0; chunk < chunks; ++chunk)
-            job(chunk);
-        return;
-    }
-    EnsurePool(threads);
-    std::atomic<std::size_t> next { 0 };
-    pool->Run(threads, [&](int) {
-        for (std::size_t chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1))
-            job(chunk);
-    });
+    ForChunks(chunks, ThreadsFor(0, items), job);
 }
 
 void SceneRasteriser::Clear(SphereCanvas& canvas, std::int32_t backgroundIndex)

@@ -62,16 +62,6 @@ public:
     void DrawSphere(std::int16_t centreX, std::int16_t centreY, std::int16_t centreDepth, std::int16_t radius,
         std::int16_t colour);
 
-    // DrawSphere's pixels, depths and shade levels for a 24-bit picture (PixelBits: blue, green,
-    // red) tested against DepthBits, each pixel the three rows' values at its level (each row 128
-    // entries, ShadeValue of the atom's channel): no colour table, no quantisation. Needs both
-    // memories; draws nothing otherwise. Equal depths keep what is there; with ranks (one per
-    // pixel, rows of surface width, read only where a depth was stored) they go to the lower rank,
-    // and the rank of each pixel taken is stored, so that spheres may come in any order.
-    void DrawTrueColourSphere(std::int16_t centreX, std::int16_t centreY, std::int16_t centreDepth,
-        std::int16_t radius, const BYTE* red, const BYTE* green, const BYTE* blue, std::int32_t rank = 0,
-        std::int32_t* ranks = nullptr);
-
     // ---- The operations an owner supplies ----
     virtual void PlotPixel(std::int16_t x, std::int16_t y, std::int16_t depth, std::int32_t value);
     virtual std::int16_t* DepthBits();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 #include <system_error>
 
 namespace {
@@ -291,6 +292,23 @@ std::string_view BaseName(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The parts one after another in joined; false when there is no memory for them.
+bool JoinParts(std::span<const std::string_view> parts, GrowableArray<char>& joined)
+{
+    std::size_t size = 0;
+    for (const std::string_view part : parts)
+        size += part.size();
+    if (!joined.Resize(size))
+        return false;
+    std::size_t at = 0;
+    for (const std::string_view part : parts) {
+        if (!part.empty())
+            std::memcpy(joined.Data() + at, part.data(), part.size());
+        at += part.size();
+    }
+    return true;
+}
+
 } // namespace
 
 Trajectory::Trajectory(std::size_t cachedFrames)
@@ -448,17 +466,8 @@ bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::strin
         // the reader's line 2 is the record's first line.
         const std::string_view parts[] = { "data_frame ", index_->MmcifLoopHeader(), "\n", text };
         GrowableArray<char> wrapped;
-        std::size_t size = 0;
-        for (const std::string_view part : parts)
-            size += part.size();
-        if (!wrapped.Resize(size))
+        if (!JoinParts(parts, wrapped))
             return Fail(problem, record.line, "frame %zu: not enough memory", k + 1);
-        std::size_t at = 0;
-        for (const std::string_view part : parts) {
-            if (!part.empty())
-                std::memcpy(wrapped.Data() + at, part.data(), part.size());
-            at += part.size();
-        }
         MmcifOptions options;
         options.atomsOnly = decodeOnly;
         read = ReadMmcif({ wrapped.Data(), wrapped.Size() }, structure, problem, options);
@@ -481,17 +490,8 @@ bool Trajectory::ReadRecord(std::size_t k, const FrameRecord& record, std::strin
         const std::string_view close[3] = { root.empty() ? "" : "</", name, root.empty() ? "" : ">" };
         const std::string_view parts[] = { declaration, root, text, close[0], close[1], close[2] };
         GrowableArray<char> wrapped;
-        std::size_t size = 0;
-        for (const std::string_view part : parts)
-            size += part.size();
-        if (!wrapped.Resize(size))
+        if (!JoinParts(parts, wrapped))
             return Fail(problem, record.line, "frame %zu: not enough memory", k + 1);
-        std::size_t at = 0;
-        for (const std::string_view part : parts) {
-            if (!part.empty())
-                std::memcpy(wrapped.Data() + at, part.data(), part.size());
-            at += part.size();
-        }
         read = ReadCml({ wrapped.Data(), wrapped.Size() }, structure, problem);
         break;
     }

@@ -115,6 +115,20 @@ ImageWrite WritePackedDibBmp(
     return ImageWrite::Done;
 }
 
+ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
+{
+    GlobalBuffer& memory = scene.Canvas().DibBitmap::Memory();
+    const DWORD blockBytes = GlobalSize(memory.Handle());
+    const auto* block = static_cast<const std::uint8_t*>(memory.Lock());
+    ImageWrite written = ImageWrite::Failed;
+    if (block != nullptr && blockBytes != 0)
+        written = WritePackedDibBmp(file, block, blockBytes, reason);
+    else
+        reason = "no picture";
+    scene.Canvas().UnlockBuffers();
+    return written;
+}
+
 ImageWrite WriteSurfaceBmp24(std::FILE* file, const Surface& surface, std::string& reason)
 {
     const auto width = static_cast<std::uint32_t>(surface.width);

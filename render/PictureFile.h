@@ -36,6 +36,9 @@ enum class ImageWrite {
 
 [[nodiscard]] ImageWrite WritePackedDibBmp(
     std::FILE* file, const std::uint8_t* block, std::size_t blockBytes, std::string& reason);
+// The scene's picture memory block through WritePackedDibBmp: the picture exactly ("no picture"
+// when there is none).
+[[nodiscard]] ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason);
 [[nodiscard]] ImageWrite WriteSurfaceBmp24(std::FILE* file, const Surface& surface, std::string& reason);
 [[nodiscard]] ImageWrite WriteSurfacePng(
     std::FILE* file, const Surface& surface, std::string& reason, bool alpha = false);

@@ -440,9 +440,10 @@ PickRecord Scene::PickAt(int x, int y) const
     return pick;
 }
 
-PickedPrimitive Scene::PrimitiveAt(int x, int y) const
+PickedPrimitive Scene::SphereAt(int x, int y, int& depthShown) const
 {
     PickedPrimitive picked;
+    depthShown = backgroundDepth;
     if (noPicture)
         return picked;
     const int width = canvas.DibBitmap::Width();
@@ -452,19 +453,37 @@ PickedPrimitive Scene::PrimitiveAt(int x, int y) const
     // The picture's rows count up from its bottom edge.
     const int row = height - 1 - y;
     const std::vector<SceneSphere>& spheres = rasteriser.Spheres();
-    int bestDepth = backgroundDepth;
     for (std::size_t k = 0; k < spheres.size(); ++k) {
         const SceneSphere& s = spheres[k];
+        // The bounding square first: most spheres are far from the pixel.
         if (std::abs(x - s.x) > s.radius || std::abs(row - s.y) > s.radius)
             continue;
         int depth = 0;
-        // Strictly nearer: equal depths stay with the earlier sphere.
+        // Strictly nearer: on equal depths the sphere earlier in the list, the lower place, keeps it.
         if (SphereDepthAt(s.x, s.y, s.depth, s.radius, x, row, depth)
-            && (picked.kind == PickedPrimitive::Kind::None || depth > bestDepth)) {
+            && (picked.kind == PickedPrimitive::Kind::None || depth > depthShown)) {
             picked = { PickedPrimitive::Kind::Atom, spherePlaces[k] };
-            bestDepth = depth;
+            depthShown = depth;
         }
     }
+    return picked;
+}
+
+std::int64_t Scene::AtomAt(int x, int y) const
+{
+    int depth = 0;
+    const PickedPrimitive picked = SphereAt(x, y, depth);
+    return picked.kind == PickedPrimitive::Kind::Atom ? picked.index : -1;
+}
+
+PickedPrimitive Scene::PrimitiveAt(int x, int y) const
+{
+    int bestDepth = 0;
+    PickedPrimitive picked = SphereAt(x, y, bestDepth);
+    const int height = canvas.DibBitmap::Height();
+    if (noPicture || x < 0 || y < 0 || x >= canvas.DibBitmap::Width() || y >= height)
+        return picked;
+    const int row = height - 1 - y;
     // Cylinders after every sphere, each only where strictly nearer than what shows.
     for (std::size_t k = 0; k < cylinders.size(); ++k) {
         const SceneCylinder& c = cylinders[k];

@@ -289,6 +289,9 @@ private:
     // The screen point (column, row from the top) of a place's centre as its sphere is drawn;
     // false when it is at or behind the eye or beyond 16 bits.
     bool ScreenCentre(std::int64_t place, int& x, int& y) const;
+    // The sphere that shows at pixel x, y (from the top left) by the rasteriser's depth and tie rule,
+    // and in depthShown its depth there (backgroundDepth where none does); none outside the picture.
+    PickedPrimitive SphereAt(int x, int y, int& depthShown) const;
 
     const Document* document = nullptr;
     Camera camera;

@@ -77,35 +77,6 @@ template <class Keep> void Ring(Surface& surface, int cx, int cy, int r, std::ui
 
 } // namespace
 
-std::int64_t Scene::AtomAt(int x, int y) const
-{
-    if (noPicture)
-        return -1;
-    const int width = canvas.DibBitmap::Width();
-    const int height = canvas.DibBitmap::Height();
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return -1;
-    // The picture's rows count up from its bottom edge.
-    const int row = height - 1 - y;
-    const std::vector<SceneSphere>& spheres = rasteriser.Spheres();
-    int bestDepth = 0;
-    std::size_t best = spheres.size();
-    for (std::size_t k = 0; k < spheres.size(); ++k) {
-        const SceneSphere& s = spheres[k];
-        // The bounding square first: most spheres are far from the pixel.
-        if (std::abs(x - s.x) > s.radius || std::abs(row - s.y) > s.radius)
-            continue;
-        int depth = 0;
-        // Strictly nearer: on equal depths the sphere earlier in the list, the lower place, keeps it.
-        if (SphereDepthAt(s.x, s.y, s.depth, s.radius, x, row, depth)
-            && (best == spheres.size() || depth > bestDepth)) {
-            best = k;
-            bestDepth = depth;
-        }
-    }
-    return best == spheres.size() ? -1 : spherePlaces[best];
-}
-
 bool Scene::HasOverlay() const
 {
     const MoleculeModel* model = Model();
@@ -164,15 +135,20 @@ void Scene::DrawOverlay(HDC dc)
         }
     }
 
+    // The screen centres of a measurement's atoms; false where one is hidden or off the screen.
+    const auto measuredPoints = [&](const Measurement& measurement, int(&xs)[4], int(&ys)[4]) {
+        for (int i = 0; i < measurement.count; ++i) {
+            const std::int64_t place = measurement.places[static_cast<std::size_t>(i)];
+            if (document->IsHidden(place) || !ScreenCentre(place, xs[i], ys[i]))
+                return false;
+        }
+        return true;
+    };
+
     for (const Measurement& measurement : document->Measurements()) {
         int xs[4];
         int ys[4];
-        bool seen = true;
-        for (int i = 0; i < measurement.count && seen; ++i) {
-            const std::int64_t place = measurement.places[static_cast<std::size_t>(i)];
-            seen = !document->IsHidden(place) && ScreenCentre(place, xs[i], ys[i]);
-        }
-        if (!seen)
+        if (!measuredPoints(measurement, xs, ys))
             continue;
         for (int i = 0; i + 1 < measurement.count; ++i) {
             int ends[4] = {};
@@ -214,12 +190,7 @@ void Scene::DrawOverlay(HDC dc)
     for (const Measurement& measurement : document->Measurements()) {
         int xs[4];
         int ys[4];
-        bool seen = true;
-        for (int i = 0; i < measurement.count && seen; ++i) {
-            const std::int64_t place = measurement.places[static_cast<std::size_t>(i)];
-            seen = !document->IsHidden(place) && ScreenCentre(place, xs[i], ys[i]);
-        }
-        if (!seen)
+        if (!measuredPoints(measurement, xs, ys))
             continue;
         // A distance at the middle of its line, an angle at its vertex, a torsion at the middle
         // of its axis.

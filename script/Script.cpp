@@ -462,21 +462,6 @@ bool SyncScene(ScriptRun& run, std::string& reason)
 
 namespace {
 
-// The picture's memory block behind a BMP file header: the picture exactly.
-ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
-{
-    GlobalBuffer& memory = scene.Canvas().DibBitmap::Memory();
-    const DWORD blockBytes = GlobalSize(memory.Handle());
-    const auto* block = static_cast<const std::uint8_t*>(memory.Lock());
-    ImageWrite written = ImageWrite::Failed;
-    if (block != nullptr && blockBytes != 0)
-        written = WritePackedDibBmp(file, block, blockBytes, reason);
-    else
-        reason = "no picture";
-    scene.Canvas().UnlockBuffers();
-    return written;
-}
-
 // A GIF of one picture, as orbitrax-render writes one: the picture cut to the client area (it is
 // one pixel larger each way, the extra row at the bottom and column at the right), shown for the
 // command line's default delay.

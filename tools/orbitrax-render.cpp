@@ -125,19 +125,22 @@ void PrintNoMemory(const RenderOptions& options)
         options.clientHeight);
 }
 
-// The picture's memory block behind a BMP file header.
-ImageWrite WritePictureBlock(std::FILE* file, Scene& scene, std::string& reason)
+// The settings file --settings names into settings (the built-in ones without it). Settings asked
+// for by name are part of the picture: false, said, when the file cannot be read.
+bool LoadNamedSettings(const RenderOptions& options, ViewerSettings& settings, std::int16_t& lineOn)
 {
-    GlobalBuffer& memory = scene.Canvas().DibBitmap::Memory();
-    const DWORD blockBytes = GlobalSize(memory.Handle());
-    const auto* block = static_cast<const std::uint8_t*>(memory.Lock());
-    ImageWrite written = ImageWrite::Failed;
-    if (block != nullptr && blockBytes != 0)
-        written = WritePackedDibBmp(file, block, blockBytes, reason);
-    else
-        reason = "no picture";
-    scene.Canvas().UnlockBuffers();
-    return written;
+    if (options.settingsPath.empty())
+        return true;
+    const std::string settingsFile = SettingsFilePath(options.settingsPath);
+    const ProfileState state = GetProfileState(settingsFile.c_str());
+    if (state != ProfileState::Readable) {
+        PrintFailure("cannot read settings", options.settingsPath,
+            state == ProfileState::Missing ? "no such file" : "it is not a readable regular file");
+        return false;
+    }
+    PrintedSettingsMessages messages;
+    LoadSettings(settings, lineOn, settingsFile.c_str(), messages);
+    return true;
 }
 
 // The view as Save View writes it, replaced whole or not at all: a view file, or a script once
@@ -397,18 +400,8 @@ int Render(RenderOptions& options)
     }
     ViewerSettings settings;
     std::int16_t settingsLineOn = 0;
-    if (!options.settingsPath.empty()) {
-        // Settings asked for by name are part of the picture: without them it would be another.
-        const std::string settingsFile = SettingsFilePath(options.settingsPath);
-        const ProfileState state = GetProfileState(settingsFile.c_str());
-        if (state != ProfileState::Readable) {
-            PrintFailure("cannot read settings", options.settingsPath,
-                state == ProfileState::Missing ? "no such file" : "it is not a readable regular file");
-            return 1;
-        }
-        PrintedSettingsMessages messages;
-        LoadSettings(settings, settingsLineOn, settingsFile.c_str(), messages);
-    }
+    if (!LoadNamedSettings(options, settings, settingsLineOn))
+        return 1;
 
     const std::unique_ptr<Scene> scene(new (std::nothrow) Scene());
     if (!scene) {
@@ -675,17 +668,8 @@ int RunScriptBatch(RenderOptions& options)
     }
     ViewerSettings settings;
     std::int16_t settingsLineOn = 0;
-    if (!options.settingsPath.empty()) {
-        const std::string settingsFile = SettingsFilePath(options.settingsPath);
-        const ProfileState state = GetProfileState(settingsFile.c_str());
-        if (state != ProfileState::Readable) {
-            PrintFailure("cannot read settings", options.settingsPath,
-                state == ProfileState::Missing ? "no such file" : "it is not a readable regular file");
-            return 1;
-        }
-        PrintedSettingsMessages messages;
-        LoadSettings(settings, settingsLineOn, settingsFile.c_str(), messages);
-    }
+    if (!LoadNamedSettings(options, settings, settingsLineOn))
+        return 1;
 
     const int wanted = options.jobs > 0 ? options.jobs : UsableProcessors();
     const int jobs
